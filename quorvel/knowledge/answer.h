@@ -1,0 +1,82 @@
+// The vocabulary of the quiz: every value a fact or an option can take, the
+// eligibility rule a question carries, and the question record itself.
+
+#ifndef QUORVEL_KNOWLEDGE_ANSWER_H_
+#define QUORVEL_KNOWLEDGE_ANSWER_H_
+
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel {
+
+// Values 0 to 24. The numbers are internal: never shown, never read.
+enum answer : int {
+  ionic,
+  covalent,
+  metallic,
+  dispersion,
+  dipole_dipole,
+  hydrogen_bonding,
+  not_applicable,
+  only_nonmetals,
+  only_metals,
+  nonmetals_and_metals,
+  high,
+  low,
+  solid,
+  liquid,
+  gas,
+  malleable,
+  brittle,
+  always,
+  never,
+  not_solid,
+  yes,
+  no,
+  continuous,
+  molecular,
+  noanswer,
+};
+
+// Eligibility rules, 0 to 8. What each demands of the shown facts lives with
+// the turn composer.
+enum flag : unsigned {
+  NOTHING,
+  ONLY_IF_STATE_OR_POLARITY_GIVEN,
+  ONLY_IF_POLARITY_GIVEN,
+  ONLY_IF_SECONDARY_GIVEN,
+  NOT_JUST_HIGH_SOLID_BRITTLE_CONTINUOUS_NOTAPPLICABLE,
+  NOT_JUST_COVALENT,
+  NOT_JUST_COVALENT_HIGH_SOLID_CONTINUOUS_NOTAPPLICABLE,
+  NOT_JUST_MALLEABLE_BRITTLE,
+  NOT_JUST_COVALENT_MALLEABLE,
+};
+
+// The display text of `a`. Any value outside 0..23, noanswer included,
+// displays as "<error>".
+std::string_view answerText(answer a);
+
+// Writes the display text of `a`, with nothing before or after it.
+void print(answer a, std::ostream& out = std::cout);
+
+// One question of the bank. A plain value: copies share nothing.
+struct question {
+  std::string info;             // the fact label, e.g. "Made of:"
+  std::string text;             // the question sentence
+  std::vector<answer> options;  // option n on screen is element n - 1
+  flag flags = NOTHING;
+
+  // Equal when info, text, flags and options (in order) are all equal.
+  bool operator==(const question& other) const;
+  bool operator!=(const question& other) const { return !(*this == other); }
+
+  // Writes `text` and a line break, then each option as "n. <text>" and a
+  // line break, numbered from 1. Writes nothing of `info`.
+  void printAndOptions(std::ostream& out = std::cout) const;
+};
+
+}  // namespace quorvel
+
+#endif  // QUORVEL_KNOWLEDGE_ANSWER_H_

@@ -1,0 +1,168 @@
+#include "quorvel/knowledge/answer.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace quorvel {
+namespace {
+
+std::string printed(answer a) {
+  std::ostringstream out;
+  print(a, out);
+  return out.str();
+}
+
+std::string displayed(const question& question) {
+  std::ostringstream out;
+  question.printAndOptions(out);
+  return out.str();
+}
+
+TEST(PrintTest, WritesEachDisplayTextExactly) {
+  const struct {
+    int value;
+    const char* text;
+  } cases[] = {
+      {0, "ionic"},
+      {1, "covalent"},
+      {2, "metallic"},
+      {3, "dispersion forces"},
+      {4, "dipole-dipole attraction"},
+      {5, "hydrogen bonding"},
+      {6, "substance has primary bonding only"},
+      {7, "only nonmetals"},
+      {8, "only metals"},
+      {9, "metals and nonmetals"},
+      {10, "high"},
+      {11, "low"},
+      {12, "solid"},
+      {13, "liquid"},
+      {14, "gas"},
+      {15, "malleable"},
+      {16, "brittle"},
+      {17, "always"},
+      {18, "never"},
+      {19, "only when not in solid form"},
+      {20, "yes"},
+      {21, "no"},
+      {22, "continuous"},
+      {23, "molecular"},
+      {24, "<error>"},
+      {25, "<error>"},
+      {-1, "<error>"},
+      {2147483647, "<error>"},
+      {-2147483647 - 1, "<error>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.text, printed(static_cast<answer>(c.value))) << c.value;
+  }
+}
+
+TEST(PrintTest, EnumeratorsHaveTheirFixedNumbers) {
+  EXPECT_EQ(0, ionic);
+  EXPECT_EQ(6, not_applicable);
+  EXPECT_EQ(9, nonmetals_and_metals);
+  EXPECT_EQ(19, not_solid);
+  EXPECT_EQ(24, noanswer);
+  EXPECT_EQ(0u, NOTHING);
+  EXPECT_EQ(4u, NOT_JUST_HIGH_SOLID_BRITTLE_CONTINUOUS_NOTAPPLICABLE);
+  EXPECT_EQ(8u, NOT_JUST_COVALENT_MALLEABLE);
+}
+
+TEST(PrintTest, TwoCallsRunTogether) {
+  std::ostringstream out;
+  print(yes, out);
+  print(no, out);
+  EXPECT_EQ("yesno", out.str());
+}
+
+TEST(PrintAndOptionsTest, NumbersOptionsFromOneOnLinesOfTheirOwn) {
+  question q3{"Made of:",
+              "Which elements is it most likely to be made of?",
+              {only_nonmetals, nonmetals_and_metals, only_metals},
+              NOT_JUST_HIGH_SOLID_BRITTLE_CONTINUOUS_NOTAPPLICABLE};
+  EXPECT_EQ(
+      "Which elements is it most likely to be made of?\n"
+      "1. only nonmetals\n"
+      "2. metals and nonmetals\n"
+      "3. only metals\n",
+      displayed(q3));
+}
+
+TEST(PrintAndOptionsTest, WithoutOptionsWritesTheTextLineOnly) {
+  EXPECT_EQ("Any options?\n",
+            displayed(question{"Label:", "Any options?", {}, NOTHING}));
+  EXPECT_EQ("\n", displayed(question{}));
+}
+
+TEST(PrintAndOptionsTest, TenthOptionHasNoPadding) {
+  question many{"", "Pick:", std::vector<answer>(10, low), NOTHING};
+  many.options[9] = noanswer;
+  const std::string text = displayed(many);
+  EXPECT_NE(std::string::npos, text.find("\n9. low\n10. <error>\n"));
+  EXPECT_EQ(std::string::npos, text.find(" 1."));
+  EXPECT_EQ(std::string::npos, text.find("01."));
+}
+
+class QuestionEqualityTest : public ::testing::Test {
+ protected:
+  const question base{
+      "State at room temperature:",
+      "Which state is it most likely to be at room temperature?",
+      {solid, liquid},
+      NOT_JUST_MALLEABLE_BRITTLE};
+};
+
+TEST_F(QuestionEqualityTest, EachFieldTakesPart) {
+  const struct {
+    const char* change;
+    void (*apply)(question&);
+  } cases[] = {
+      {"info", [](question& x) { x.info += " "; }},
+      {"info case", [](question& x) { x.info[0] = 's'; }},
+      {"text", [](question& x) { x.text.pop_back(); }},
+      {"flags", [](question& x) { x.flags = ONLY_IF_SECONDARY_GIVEN; }},
+      {"option order",
+       [](question& x) { std::swap(x.options[0], x.options[1]); }},
+      {"option value", [](question& x) { x.options[1] = gas; }},
+      {"extra option", [](question& x) { x.options.push_back(gas); }},
+      {"fewer options", [](question& x) { x.options.pop_back(); }},
+  };
+  for (const auto& c : cases) {
+    question changed = base;
+    c.apply(changed);
+    EXPECT_FALSE(changed == base) << c.change;
+    EXPECT_FALSE(base == changed) << c.change;
+  }
+}
+
+TEST_F(QuestionEqualityTest, ComparesContentNotIdentity) {
+  const question rebuilt{std::string("State at room ") + "temperature:",
+                         base.text,
+                         {solid, liquid},
+                         NOT_JUST_MALLEABLE_BRITTLE};
+  EXPECT_TRUE(rebuilt == base);
+  EXPECT_TRUE(question{} == question{});
+  EXPECT_FALSE(question{} == base);
+}
+
+TEST_F(QuestionEqualityTest, CopySharesNothing) {
+  question copy = base;
+  EXPECT_TRUE(copy == base);
+  copy.info[0] = 'X';
+  copy.text.clear();
+  copy.options[0] = gas;
+  EXPECT_EQ("State at room temperature:", base.info);
+  EXPECT_EQ(solid, base.options[0]);
+  EXPECT_FALSE(copy == base);
+
+  question assigned;
+  assigned = base;
+  assigned.options.push_back(gas);
+  EXPECT_EQ(2u, base.options.size());
+}
+
+}  // namespace
+}  // namespace quorvel

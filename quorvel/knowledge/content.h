@@ -1,0 +1,42 @@
+// The built-in content: the question bank and the six bonding profiles.
+// Everything the quiz knows about chemistry is filled in here at start-up.
+
+#ifndef QUORVEL_KNOWLEDGE_CONTENT_H_
+#define QUORVEL_KNOWLEDGE_CONTENT_H_
+
+#include <array>
+#include <string_view>
+
+#include "quorvel/knowledge/answer.h"
+#include "quorvel/knowledge/bonding.h"
+
+namespace quorvel {
+
+constexpr unsigned kQuestionCount = 12;
+
+// The question bank; a question id indexes it.
+extern std::array<question, kQuestionCount> q;
+
+extern bonding Ionic;
+extern bonding Covalent_Network;
+extern bonding Metallic;
+extern bonding Dipole_Dipole;
+extern bonding Hydrogen_Bonding;
+extern bonding Dispersion;
+
+// Fills the bank and the six profiles with the built-in content. Each call
+// starts from empty records, so a repeated call leaves the same content
+// rather than doubling it. Call before anything reads the bank or a profile.
+void InitQuestions();
+
+// The six profiles in the order they are declared and filled, with the names
+// of their globals.
+struct namedProfile {
+  const bonding& profile;
+  std::string_view name;
+};
+extern const std::array<namedProfile, 6> kProfiles;
+
+}  // namespace quorvel
+
+#endif  // QUORVEL_KNOWLEDGE_CONTENT_H_

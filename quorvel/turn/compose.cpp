@@ -1,0 +1,62 @@
+#include "quorvel/turn/compose.h"
+
+#include "quorvel/knowledge/content.h"
+#include "quorvel/turn/draws.h"
+#include "quorvel/turn/eligibility.h"
+
+namespace quorvel {
+
+std::vector<answer> alist;
+
+std::vector<unsigned> selectFacts(const bonding& b,
+                                  std::vector<unsigned>& pool) {
+  const unsigned min_cand = draw(5);
+  unsigned min_num = 1;
+  if (min_cand == 2 || min_cand == 3) min_num = 2;
+  if (min_cand == 4) min_num = 3;
+
+  pool = b.questions;
+  std::vector<unsigned> ret;
+  while (ret.size() < min_num) {
+    ret.push_back(pullRandom(pool));
+    switch (ret.back()) {
+      case 1:
+        removeQuestion(pool, 2);
+        break;
+      case 2:
+        removeQuestion(pool, 1);
+        break;
+      case 5:
+        removeQuestion(pool, 6);
+        removeQuestion(pool, 7);
+        break;
+      case 6:
+        removeQuestion(pool, 5);
+        removeQuestion(pool, 7);
+        break;
+      case 7:
+        removeQuestion(pool, 5);
+        removeQuestion(pool, 6);
+        break;
+      default:
+        break;
+    }
+  }
+
+  alist.clear();
+  for (unsigned id : ret) alist.push_back(b.getAnswer(id));
+  return ret;
+}
+
+std::vector<unsigned> bonding::grab(question& theq, unsigned& qidx) const {
+  std::vector<unsigned> pool;
+  std::vector<unsigned> ret = selectFacts(*this, pool);
+  while (!pool.empty()) {
+    qidx = pullRandom(pool);
+    theq = q.at(qidx);
+    if (eligible(*this, ret, theq.flags)) break;
+  }
+  return ret;
+}
+
+}  // namespace quorvel
