@@ -1,0 +1,195 @@
+#include "quorvel/turn/compose.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "quorvel/knowledge/content.h"
+#include "quorvel/turn/draws.h"
+#include "quorvel/turn/testutil.h"
+#include "quorvel/turn/turn.h"
+
+namespace quorvel {
+namespace {
+
+using ids = std::vector<unsigned>;
+using answers = std::vector<answer>;
+
+// Raw values for the number of facts: one, two or three.
+constexpr unsigned kOneFact = 0;
+constexpr unsigned kTwoFacts = 13107;
+constexpr unsigned kThreeFacts = 26214;
+
+class ComposeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InitQuestions(); }
+
+  // Runs fact selection on b with the scripted raw values, all of which it
+  // must use.
+  ids select(const bonding& b, std::vector<unsigned> raws) {
+    scriptedSource script{raws};
+    sourceGuard guard(std::ref(script));
+    const ids shown = selectFacts(b, pool);
+    EXPECT_EQ(raws.size(), script.used);
+    return shown;
+  }
+
+  ids pool;
+};
+
+TEST_F(ComposeTest, NumberOfFactsFollowsTheFirstDraw) {
+  const struct {
+    unsigned raw, facts;
+  } cases[] = {
+      {0, 1},     {13106, 1}, {13107, 2}, {26213, 2},
+      {26214, 3}, {32766, 3}, {32767, 1},
+  };
+  for (const auto& c : cases) {
+    std::vector<unsigned> raws(1 + c.facts, 0);
+    raws[0] = c.raw;
+    EXPECT_EQ(c.facts, select(Ionic, raws).size()) << c.raw;
+    EXPECT_EQ(c.facts, alist.size()) << c.raw;
+  }
+}
+
+TEST_F(ComposeTest, DispersionDrawing6Then2Then0) {
+  // 6 takes 7 along, 2 takes 1 along, 0 takes nothing.
+  const ids shown = select(
+      Dispersion, {kThreeFacts, rawFor(5, 10), rawFor(2, 8), rawFor(0, 6)});
+  EXPECT_EQ((ids{6, 2, 0}), shown);
+  EXPECT_EQ((ids{3, 4, 9, 10, 11}), pool);
+  EXPECT_EQ((answers{gas, dispersion, covalent}), alist);
+}
+
+TEST_F(ComposeTest, IonicDrawing4Then5Then11) {
+  const ids shown =
+      select(Ionic, {kThreeFacts, rawFor(3, 9), rawFor(3, 8), rawFor(5, 6)});
+  EXPECT_EQ((ids{4, 5, 11}), shown);
+  EXPECT_EQ((ids{0, 2, 3, 8, 9}), pool);
+  EXPECT_EQ((answers{high, solid, continuous}), alist);
+}
+
+TEST_F(ComposeTest, GroupPartnersTheProfileLacksChangeNothing) {
+  EXPECT_EQ((ids{2}), select(Ionic, {kOneFact, rawFor(1, 9)}));
+  EXPECT_EQ((ids{0, 3, 4, 5, 7, 8, 9, 11}), pool);
+
+  EXPECT_EQ((ids{5}), select(Hydrogen_Bonding, {kOneFact, rawFor(4, 9)}));
+  EXPECT_EQ((ids{0, 1, 3, 4, 9, 10, 11}), pool);
+}
+
+TEST_F(ComposeTest, OneFactAfterThreeLeavesOneAnswer) {
+  select(Ionic, {kThreeFacts, 0, 0, 0});
+  ASSERT_EQ(3u, alist.size());
+  select(Metallic, {kOneFact, rawFor(8, 9)});
+  EXPECT_EQ((answers{continuous}), alist);
+}
+
+TEST_F(ComposeTest, GrabLeavesTheProfileUnchanged) {
+  bonding B = Dispersion;
+  question theq;
+  unsigned qidx = 0;
+  scriptedSource script{{kThreeFacts, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
+  sourceGuard guard(std::ref(script));
+  B.grab(theq, qidx);
+  EXPECT_EQ(Dispersion.questions, B.questions);
+  EXPECT_EQ(Dispersion.answers, B.answers);
+}
+
+TEST_F(ComposeTest, PoolRunsOutAndTheLastCandidateIsAsked) {
+  // Shown 4, 5, 11 on Ionic: every candidate of 0, 2, 3, 8, 9 is rejected.
+  const bonding B = Ionic;
+  question theq;
+  unsigned qidx = 99;
+  scriptedSource script{
+      {kThreeFacts, rawFor(3, 9), rawFor(3, 8), rawFor(5, 6), 0, 0, 0, 0, 0}};
+  sourceGuard guard(std::ref(script));
+  EXPECT_EQ((ids{4, 5, 11}), B.grab(theq, qidx));
+  EXPECT_EQ(9u, script.used);  // 1 + 3 facts + 5 candidates
+  EXPECT_EQ(9u, qidx);         // drawn last, from 0, 2, 3, 8, 9
+  EXPECT_TRUE(theq == q.at(9));
+}
+
+TEST_F(ComposeTest, EmptyPoolLeavesTheQuestionUntouched) {
+  bonding tiny;
+  tiny.add(0, covalent);
+  question theq{"kept:", "untouched", {yes}, NOTHING};
+  const question before = theq;
+  unsigned qidx = 77;
+  scriptedSource script{{kOneFact, 0}};
+  sourceGuard guard(std::ref(script));
+  EXPECT_EQ((ids{0}), tiny.grab(theq, qidx));
+  EXPECT_EQ(2u, script.used);
+  EXPECT_TRUE(theq == before);
+  EXPECT_EQ(77u, qidx);
+}
+
+TEST_F(ComposeTest, AcceptedCandidateFillsTheQuestionFromTheBank) {
+  const bonding B = Metallic;
+  question theq;
+  unsigned qidx = 0;
+  // Shows 0 and 4; candidate 8, at position 4 of 2, 3, 5, 7, 8, 9, 11.
+  scriptedSource script{{kTwoFacts, 0, rawFor(2, 8), rawFor(4, 7)}};
+  sourceGuard guard(std::ref(script));
+  EXPECT_EQ((ids{0, 4}), B.grab(theq, qidx));
+  EXPECT_EQ(8u, qidx);
+  EXPECT_TRUE(theq == q.at(8));
+  EXPECT_EQ(4u, script.used);
+}
+
+// Whole turns worked out by hand, one per profile.
+TEST_F(ComposeTest, ScriptedTurnsComposeAsWorkedOut) {
+  const struct {
+    const char* profile;
+    std::vector<unsigned> raws;
+    ids shown;
+    unsigned asked;
+  } cases[] = {
+      // 0 shown; candidate 2 accepted, since Ionic is not covalent.
+      {"Ionic", {0, kOneFact, 0, 0}, {0}, 2},
+      {"Metallic",
+       {rawFor(1, 6), kTwoFacts, 0, rawFor(2, 8), rawFor(4, 7)},
+       {0, 4},
+       8},
+      // 0 (covalent) alone rejects 11, then 2; 3 is accepted.
+      {"Covalent_Network", {rawFor(2, 6), kOneFact, 0, 32766, 0, 0}, {0}, 3},
+      // 7 takes 5 along; candidate 2 rejected, then 3 (from 32767) accepted.
+      {"Dipole_Dipole",
+       {rawFor(3, 6), kThreeFacts, 32767, 32766, rawFor(4, 7), 0, 32767},
+       {0, 11, 7},
+       3},
+      // 5 takes 6 along; 1 is accepted since 5 is shown.
+      {"Hydrogen_Bonding",
+       {rawFor(4, 6), kTwoFacts, rawFor(4, 9), rawFor(5, 7), rawFor(1, 6)},
+       {5, 10},
+       1},
+      // The profile draw of 6 selects Dispersion.
+      {"Dispersion",
+       {32767, kThreeFacts, rawFor(5, 10), rawFor(2, 8), 0, 32767},
+       {6, 2, 0},
+       3},
+  };
+  for (const auto& c : cases) {
+    scriptedSource script{c.raws};
+    sourceGuard guard(std::ref(script));
+    const turn t = composeTurn();
+    EXPECT_EQ(c.profile, profileForDraw(t.sel).name);
+    EXPECT_EQ(profileForDraw(t.sel).profile.questions, t.B.questions);
+    EXPECT_EQ(c.shown, t.info) << c.profile;
+    EXPECT_EQ(c.asked, t.qidx) << c.profile;
+    EXPECT_TRUE(t.theq == q.at(c.asked)) << c.profile;
+    EXPECT_EQ(c.raws.size(), script.used) << c.profile;
+  }
+}
+
+TEST(ProfileDrawTest, OutcomesSelectProfiles) {
+  const char* expected[] = {
+      "Ionic",         "Metallic",         "Covalent_Network",
+      "Dipole_Dipole", "Hydrogen_Bonding", "Dispersion",
+      "Dispersion"};
+  for (unsigned sel = 0; sel <= 6; ++sel) {
+    EXPECT_EQ(expected[sel], profileForDraw(sel).name) << sel;
+  }
+}
+
+}  // namespace
+}  // namespace quorvel

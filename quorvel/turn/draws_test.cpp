@@ -1,0 +1,154 @@
+#include "quorvel/turn/draws.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+
+#include "quorvel/turn/testutil.h"
+
+namespace quorvel {
+namespace {
+
+TEST(ScaledDrawTest, Boundaries) {
+  const struct {
+    unsigned raw, n, outcome;
+  } cases[] = {
+      {0, 6, 0},     {5461, 6, 0},  {5462, 6, 1},    {32766, 6, 5},
+      {32767, 6, 6}, {6553, 5, 0},  {6554, 5, 1},    {26213, 5, 3},
+      {26214, 5, 4}, {32766, 5, 4}, {32767, 5, 5},   {0, 1, 0},
+      {32766, 1, 0}, {32767, 1, 1}, {32767, 12, 12},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.outcome, scaledDraw(c.raw, c.n)) << c.raw << " over " << c.n;
+  }
+}
+
+// Integer arithmetic must agree with the quotient taken in floating point,
+// in every precision, for every raw value and every n the quiz uses.
+TEST(ScaledDrawTest, MatchesFloatingPointQuotient) {
+  for (unsigned n = 1; n <= 12; ++n) {
+    for (unsigned k = 0; k <= kRawMax; ++k) {
+      const unsigned got = scaledDraw(k, n);
+      ASSERT_EQ(static_cast<unsigned>(k / 32767.0f * n), got) << k << " " << n;
+      ASSERT_EQ(static_cast<unsigned>(k / 32767.0 * n), got) << k << " " << n;
+      ASSERT_EQ(static_cast<unsigned>(k / 32767.0L * n), got) << k << " " << n;
+    }
+  }
+}
+
+TEST(ScaledDrawTest, RawForGivesTheFirstRawOfEachOutcome) {
+  for (unsigned n = 1; n <= 12; ++n) {
+    for (unsigned j = 0; j <= n; ++j) {
+      const unsigned k = rawFor(j, n);
+      EXPECT_EQ(j, scaledDraw(k, n));
+      if (k > 0) {
+        EXPECT_EQ(j - 1, scaledDraw(k - 1, n));
+      }
+    }
+  }
+}
+
+TEST(RawFromRandTest, KeepsTheTopBits) {
+  EXPECT_EQ(0u, rawFromRand(0));
+  EXPECT_EQ(kRawMax, rawFromRand(RAND_MAX));
+  if (RAND_MAX == INT_MAX) {
+    EXPECT_EQ(0u, rawFromRand(65535));
+    EXPECT_EQ(1u, rawFromRand(65536));
+    EXPECT_EQ(16384u, rawFromRand(1 << 30));
+  }
+}
+
+TEST(RandDrawTest, StaysInRange) {
+  std::srand(12345);
+  for (int i = 0; i < 10000; ++i) ASSERT_LE(randDraw(6), 6u);
+}
+
+TEST(SourceGuardTest, ScriptsDrawsAndRestoresTheOuterSource) {
+  scriptedSource outer{{32767, 0}};
+  sourceGuard outerGuard(std::ref(outer));
+  EXPECT_EQ(6u, draw(6));
+  {
+    scriptedSource inner{{16384}};
+    sourceGuard innerGuard(std::ref(inner));
+    EXPECT_EQ(1u, draw(2));
+    EXPECT_EQ(1u, inner.used);
+    EXPECT_THROW(draw(2), std::out_of_range);
+  }
+  EXPECT_EQ(0u, draw(6));
+  EXPECT_EQ(2u, outer.used);
+}
+
+class PullRandomTest : public ::testing::Test {
+ protected:
+  // Pulls from `list` with one scripted raw value.
+  static unsigned pull(std::vector<unsigned>& list, unsigned raw) {
+    scriptedSource script{{raw}};
+    sourceGuard guard(std::ref(script));
+    const unsigned id = pullRandom(list);
+    EXPECT_EQ(1u, script.used);
+    return id;
+  }
+};
+
+TEST_F(PullRandomTest, TakesThePositionTheRawValueNames) {
+  const std::vector<unsigned> ionicIds = {0, 2, 3, 4, 5, 7, 8, 9, 11};
+  const struct {
+    unsigned raw, id;
+  } cases[] = {
+      {0, 0}, {3640, 0}, {3641, 2}, {16384, 5}, {32766, 11}, {32767, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<unsigned> list = ionicIds;
+    EXPECT_EQ(c.id, pull(list, c.raw)) << c.raw;
+    std::vector<unsigned> rest = ionicIds;
+    rest.erase(std::find(rest.begin(), rest.end(), c.id));
+    EXPECT_EQ(rest, list) << c.raw;
+  }
+}
+
+TEST_F(PullRandomTest, PositionZeroAlsoTakesTheLargestRawValue) {
+  // Over nine ids position 0 has 3642 raw values, positions 4 and 8 have
+  // 3640 each, the others 3641.
+  unsigned counts[9] = {};
+  for (unsigned k = 0; k <= kRawMax; ++k) {
+    std::vector<unsigned> list = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    ++counts[pull(list, k)];
+  }
+  const unsigned expected[9] = {3642, 3641, 3641, 3641, 3640,
+                                3641, 3641, 3641, 3640};
+  for (unsigned p = 0; p < 9; ++p) EXPECT_EQ(expected[p], counts[p]) << p;
+}
+
+TEST_F(PullRandomTest, SingleIdListEmpties) {
+  for (unsigned raw : {0u, 16384u, 32766u, 32767u}) {
+    std::vector<unsigned> list = {9};
+    EXPECT_EQ(9u, pull(list, raw));
+    EXPECT_TRUE(list.empty());
+  }
+}
+
+TEST_F(PullRandomTest, RepeatedIdRemovesTheFirstOccurrence) {
+  for (unsigned raw : {21845u, 32766u}) {
+    std::vector<unsigned> list = {4, 7, 4};
+    EXPECT_EQ(4u, pull(list, raw));
+    EXPECT_EQ((std::vector<unsigned>{7, 4}), list);
+  }
+}
+
+TEST(RemoveQuestionTest, RemovesOnlyTheFirstOccurrence) {
+  std::vector<unsigned> list = {1, 2, 1};
+  removeQuestion(list, 1);
+  EXPECT_EQ((std::vector<unsigned>{2, 1}), list);
+  std::vector<unsigned> absent = {0, 2, 3};
+  removeQuestion(absent, 6);
+  EXPECT_EQ((std::vector<unsigned>{0, 2, 3}), absent);
+  std::vector<unsigned> empty;
+  removeQuestion(empty, 0);
+  EXPECT_TRUE(empty.empty());
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,117 @@
+#include "quorvel/turn/eligibility.h"
+
+#include <gtest/gtest.h>
+
+#include "quorvel/knowledge/content.h"
+#include "quorvel/turn/compose.h"
+
+namespace quorvel {
+namespace {
+
+class EligibilityTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InitQuestions(); }
+
+  // Whether candidate `id` may be asked on b with `shown` as the facts, with
+  // alist holding their answers as fact selection leaves it.
+  static bool accepts(const bonding& b, const std::vector<unsigned>& shown,
+                      unsigned id) {
+    alist.clear();
+    for (unsigned s : shown) alist.push_back(b.getAnswer(s));
+    return eligible(b, shown, q.at(id).flags);
+  }
+};
+
+TEST_F(EligibilityTest, RulesAcceptAndReject) {
+  const struct {
+    const char* profile;
+    const bonding& b;
+    std::vector<unsigned> shown;
+    unsigned candidate;
+    bool accepted;
+  } cases[] = {
+      // Rule 1: state 5 or 6, polarity 10, or a bonding that is not covalent.
+      {"Hydrogen_Bonding", Hydrogen_Bonding, {0}, 1, false},
+      {"Hydrogen_Bonding", Hydrogen_Bonding, {10}, 1, true},
+      {"Hydrogen_Bonding", Hydrogen_Bonding, {5}, 1, true},
+      {"Hydrogen_Bonding", Hydrogen_Bonding, {6}, 1, true},
+      {"Dispersion", Dispersion, {7}, 1, false},
+      {"Dispersion", Dispersion, {4, 6}, 1, true},
+      // Rule 2: polarity 10, or a bonding that is not covalent.
+      {"Metallic", Metallic, {0}, 2, true},
+      {"Dipole_Dipole", Dipole_Dipole, {0}, 2, false},
+      {"Dipole_Dipole", Dipole_Dipole, {10}, 2, true},
+      {"Dipole_Dipole", Dipole_Dipole, {5}, 2, false},
+      // Rule 3: secondary forces 1 or 2 shown.
+      {"Dispersion", Dispersion, {2}, 10, true},
+      {"Dispersion", Dispersion, {1}, 10, true},
+      {"Dispersion", Dispersion, {0}, 10, false},
+      {"Dispersion", Dispersion, {7}, 6, false},
+      // Rule 4: not just high, solid, brittle, continuous, not_applicable.
+      {"Ionic", Ionic, {2}, 0, false},
+      {"Ionic", Ionic, {8, 4}, 0, false},
+      {"Ionic", Ionic, {9}, 0, true},
+      {"Ionic", Ionic, {4, 5, 11}, 3, false},
+      {"Covalent_Network", Covalent_Network, {7, 9}, 3, true},
+      // Rule 5: rejected only for a lone covalent bonding fact.
+      {"Dispersion", Dispersion, {0}, 11, false},
+      {"Dispersion", Dispersion, {0, 4}, 11, true},
+      {"Dispersion", Dispersion, {4}, 11, true},
+      {"Ionic", Ionic, {0}, 11, true},
+      // Rule 6: not just covalent, high, solid, continuous, not_applicable.
+      {"Covalent_Network", Covalent_Network, {0, 2}, 8, false},
+      {"Covalent_Network", Covalent_Network, {0, 9}, 8, true},
+      {"Metallic", Metallic, {0}, 8, true},
+      // Rule 7: not just malleable, brittle.
+      {"Ionic", Ionic, {8}, 5, false},
+      {"Ionic", Ionic, {8, 4}, 5, true},
+      {"Metallic", Metallic, {8}, 7, false},
+      // Rule 8: not just covalent, malleable.
+      {"Metallic", Metallic, {8}, 4, false},
+      {"Covalent_Network", Covalent_Network, {0}, 4, false},
+      {"Covalent_Network", Covalent_Network, {0, 9}, 4, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.accepted, accepts(c.b, c.shown, c.candidate))
+        << c.profile << " candidate " << c.candidate << " after "
+        << ::testing::PrintToString(c.shown);
+  }
+}
+
+TEST_F(EligibilityTest, RuleFourRejectsWhatIonicAndCovalentNetworkShare) {
+  for (unsigned id : Ionic.questions) {
+    const bool shared = Ionic.getAnswer(id) == Covalent_Network.getAnswer(id);
+    EXPECT_EQ(!shared, accepts(Ionic, {id}, 0)) << id;
+    EXPECT_EQ(!shared, accepts(Covalent_Network, {id}, 0)) << id;
+  }
+}
+
+TEST_F(EligibilityTest, NothingAlwaysAcceptsAndUnknownRulesNever) {
+  alist = {covalent};
+  EXPECT_TRUE(eligible(Dispersion, {0}, NOTHING));
+  EXPECT_FALSE(eligible(Dispersion, {0}, static_cast<flag>(9)));
+  EXPECT_FALSE(eligible(Ionic, {9}, static_cast<flag>(4294967295u)));
+}
+
+TEST(NotJustTest, TellsWhetherAnAnswerLiesOutsideTheSet) {
+  alist = {covalent};
+  EXPECT_FALSE(notJust(covalent, malleable));
+  EXPECT_FALSE(notJust(covalent));
+  EXPECT_TRUE(notJust(std::vector<answer>{}));
+  EXPECT_TRUE(notJust(high, solid, brittle));
+  alist = {covalent, low};
+  EXPECT_TRUE(notJust(covalent, malleable));
+  EXPECT_FALSE(notJust(low, covalent, low, high));
+  EXPECT_FALSE(notJust(std::vector<answer>{low, covalent}));
+  EXPECT_FALSE(notJust(high, low, solid, continuous, covalent));
+}
+
+#ifndef NDEBUG
+TEST(NotJustDeathTest, AssertsAnswersAreShown) {
+  alist.clear();
+  EXPECT_DEATH(notJust(high), "alist.size\\(\\) > 0");
+}
+#endif
+
+}  // namespace
+}  // namespace quorvel
