@@ -1,0 +1,216 @@
+#include "quorvel/console/quiz.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "quorvel/turn/draws.h"
+#include "quorvel/turn/testutil.h"
+
+namespace quorvel {
+namespace {
+
+const char kBanner[] =
+    "Year 11 Quorvel v1 (26/03/09)\n"
+    "Please report any bugs or unanswerable questions.\n";
+
+// Counts how often the stream is flushed.
+class flushCountingBuf : public std::stringbuf {
+ public:
+  int flushes = 0;
+
+ protected:
+  int sync() override {
+    ++flushes;
+    return std::stringbuf::sync();
+  }
+};
+
+// Takes `room` characters, then fails every write, as a full disk does.
+class fullAfterBuf : public std::streambuf {
+ public:
+  explicit fullAfterBuf(std::size_t room) : room_(room) {}
+  std::string taken;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return 0;
+    if (taken.size() >= room_) return traits_type::eof();
+    taken.push_back(traits_type::to_char_type(c));
+    return c;
+  }
+
+ private:
+  std::size_t room_;
+};
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + part.size())) {
+    ++n;
+  }
+  return n;
+}
+
+class QuizTest : public ::testing::Test {
+ protected:
+  // Plays a session on `input` with scripted raw values, all of which it
+  // must use; returns the transcript.
+  static std::string play(std::vector<unsigned> raws,
+                          const std::string& input) {
+    scriptedSource script{raws};
+    sourceGuard guard(std::ref(script));
+    std::istringstream in(input);
+    std::ostringstream out;
+    EXPECT_TRUE(runQuiz(in, out));
+    EXPECT_EQ(raws.size(), script.used);
+    return out.str();
+  }
+
+  // Plays with every draw at outcome 0: each turn shows Ionic's primary
+  // bonding and asks the secondary forces, whose answer is option 3.
+  static std::string playIonic(std::istream& in) {
+    sourceGuard guard([](unsigned) { return 0u; });
+    std::ostringstream out;
+    EXPECT_TRUE(runQuiz(in, out));
+    return out.str();
+  }
+  static std::string playIonic(const std::string& input) {
+    std::istringstream in(input);
+    return playIonic(in);
+  }
+};
+
+TEST_F(QuizTest, TranscriptOfThreeTurns) {
+  const std::string transcript = play(
+      {// Metallic: shows 0 and 4, asks 8.
+       rawFor(1, 6), 13107, 0, rawFor(2, 8), rawFor(4, 7),
+       // Ionic: shows 0, asks 2.
+       0, 0, 0, 0,
+       // Dispersion: shows 6, 2 and 0, asks 3.
+       32767, 26214, rawFor(5, 10), rawFor(2, 8), 0, 32767},
+      "2\n3\n0\n");
+  EXPECT_EQ(std::string(kBanner) +
+                "\n\nMystery Substance:\n"
+                "Primary bonding type: metallic\n"
+                "Melting/boiling point: high\n"
+                "\n"
+                "Is it more likely to be malleable or brittle?\n"
+                "1. malleable\n"
+                "2. brittle\n"
+                "Incorrect, correct answer is malleable\n"
+                "\n\nMystery Substance:\n"
+                "Primary bonding type: ionic\n"
+                "\n"
+                "Which kind of secondary forces does it have?\n"
+                "1. dispersion forces\n"
+                "2. dipole-dipole attraction\n"
+                "3. substance has primary bonding only\n"
+                "Correct.\n"
+                "\n\nMystery Substance:\n"
+                "State at room temperature: gas\n"
+                "Secondary forces: dispersion forces\n"
+                "Primary bonding type: covalent\n"
+                "\n"
+                "Which elements is it most likely to be made of?\n"
+                "1. only nonmetals\n"
+                "2. metals and nonmetals\n"
+                "3. only metals\n"
+                "Incorrect, correct answer is only nonmetals\n",
+            transcript);
+}
+
+TEST_F(QuizTest, EntriesAreReadAsTheQuizExpects) {
+  const struct {
+    const char* input;
+    std::size_t turns;
+    std::size_t correct;
+  } cases[] = {
+      {"0\n", 1, 0},
+      {"3\n0\n", 2, 1},
+      {"4\n0\n", 2, 0},  // one past the options: wrong, and the quiz goes on
+      {"-1\n", 1, 0},
+      {"-2147483648\n3\n", 1, 0},
+      {"2147483647\n3\n0\n", 3, 1},
+      {"2147483648\n3\n", 1, 0},  // out of range counts as 0
+      {"-2147483649\n3\n", 1, 0},
+      {"99999999999999999999\n3\n", 1, 0},
+      {"abc\n3\n", 1, 0},
+      {"", 1, 0},
+      {"3", 2, 1},  // the end of input after an entry
+      {"\n\n   \t3\n0\n", 2, 1},
+      {"3 3 0\n", 3, 2},
+      {"+3\n0\n", 2, 1},
+      {"3abc\n3\n", 2, 1},
+      {"1 2 3 4 5 -7 3\n", 6, 1},
+  };
+  for (const auto& c : cases) {
+    const std::string transcript = playIonic(c.input);
+    EXPECT_EQ(0u, transcript.find(kBanner)) << c.input;
+    EXPECT_EQ(c.turns, countOf(transcript, "Mystery Substance:\n")) << c.input;
+    EXPECT_EQ(c.correct, countOf(transcript, "Correct.\n")) << c.input;
+    EXPECT_EQ(c.turns - c.correct,
+              countOf(transcript,
+                      "Incorrect, correct answer is substance has primary "
+                      "bonding only\n"))
+        << c.input;
+  }
+}
+
+TEST_F(QuizTest, ReadEntryAndOptionIndex) {
+  std::istringstream in("  7 -3 x");
+  EXPECT_EQ(7, readEntry(in));
+  EXPECT_EQ(-3, readEntry(in));
+  EXPECT_EQ(0, readEntry(in));
+  EXPECT_EQ(0u, optionIndex(1));
+  EXPECT_EQ(4294967295u, optionIndex(0));
+  EXPECT_EQ(2147483648u, optionIndex(INT_MIN + 1));
+  EXPECT_EQ(2147483647u, optionIndex(INT_MIN));
+}
+
+TEST_F(QuizTest, EndsWithoutReadingPastTheLastEntry) {
+  std::istringstream in("3 0 3\n");
+  playIonic(in);
+  std::string rest;
+  std::getline(in, rest);
+  EXPECT_EQ(" 3", rest);
+}
+
+TEST_F(QuizTest, FlushesOncePerTurnAndOnceAtTheEnd) {
+  sourceGuard guard([](unsigned) { return 0u; });
+  std::istringstream in("3 3 3 3 0");
+  flushCountingBuf buf;
+  std::ostream out(&buf);
+  EXPECT_TRUE(runQuiz(in, out));
+  EXPECT_EQ(5u, countOf(buf.str(), "Mystery Substance:"));
+  EXPECT_EQ(6, buf.flushes);
+}
+
+TEST_F(QuizTest, StopsAtOnceWhenOutputFails) {
+  sourceGuard guard([](unsigned) { return 0u; });
+  // Room for the banner and most of the first turn only.
+  fullAfterBuf buf(sizeof kBanner + 40);
+  std::ostream out(&buf);
+  std::istringstream in("3 3 3 3 0");
+  EXPECT_FALSE(runQuiz(in, out));
+  EXPECT_EQ("3 3 3 3 0", in.str().substr(static_cast<std::size_t>(in.tellg())));
+
+  // A failure on the last verdict is reported too.
+  const std::string whole = [] {
+    std::istringstream one("0");
+    std::ostringstream all;
+    runQuiz(one, all);
+    return all.str();
+  }();
+  fullAfterBuf almost(whole.size() - 1);
+  std::ostream tail(&almost);
+  std::istringstream zero("0");
+  EXPECT_FALSE(runQuiz(zero, tail));
+}
+
+}  // namespace
+}  // namespace quorvel
