@@ -20,14 +20,19 @@ unsigned optionIndex(int entry) {
   return static_cast<std::uint32_t>(entry) - 1u;
 }
 
-void writeTurn(const turn& t, std::ostream& out) {
-  out << "\n\nMystery Substance:\n";
-  for (unsigned j = 0; j < t.info.size(); ++j) {
-    const unsigned id = t.info[j];
+void writeFacts(const bonding& B, const std::vector<unsigned>& info,
+                std::ostream& out) {
+  for (unsigned j = 0; j < info.size(); ++j) {
+    const unsigned id = info[j];
     out << q.at(id).info << ' ';
-    print(t.B.getAnswer(id), out);
+    print(B.getAnswer(id), out);
     out << '\n';
   }
+}
+
+void writeTurn(const turn& t, std::ostream& out) {
+  out << "\n\nMystery Substance:\n";
+  writeFacts(t.B, t.info, out);
   out << '\n';
   t.theq.printAndOptions(out);
 }

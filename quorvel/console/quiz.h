@@ -19,6 +19,11 @@ int readEntry(std::istream& in);
 // Entries of 0 or less give indexes beyond every option list.
 unsigned optionIndex(int entry);
 
+// Writes one line per shown fact: the bank entry's label, a space and the
+// profile's answer.
+void writeFacts(const bonding& B, const std::vector<unsigned>& info,
+                std::ostream& out);
+
 // Writes a turn: two empty lines, the heading, one line per shown fact, an
 // empty line, then the question and its numbered options.
 void writeTurn(const turn& t, std::ostream& out);

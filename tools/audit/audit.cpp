@@ -1,0 +1,242 @@
+#include "tools/audit/audit.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdio>
+#include <iomanip>
+#include <map>
+#include <ostream>
+#include <stdexcept>
+#include <tuple>
+
+#include "quorvel/console/quiz.h"
+#include "quorvel/knowledge/content.h"
+#include "quorvel/turn/compose.h"
+#include "quorvel/turn/draws.h"
+#include "quorvel/turn/eligibility.h"
+
+namespace quorvel {
+
+double outcomeProbability(unsigned outcome, unsigned n) {
+  // Small n only; counted once with the production scaling itself.
+  static std::map<std::pair<unsigned, unsigned>, double> cache;
+  const auto key = std::make_pair(outcome, n);
+  const auto found = cache.find(key);
+  if (found != cache.end()) return found->second;
+  unsigned count = 0;
+  for (unsigned k = 0; k <= kRawMax; ++k) count += scaledDraw(k, n) == outcome;
+  const double p = count / (kRawMax + 1.0);
+  cache.emplace(key, p);
+  return p;
+}
+
+namespace {
+
+// Replays the outcomes of `path`, then extends it with outcome 0 for every
+// new draw.
+struct branchingSource {
+  struct choice {
+    unsigned outcome;
+    unsigned n;
+  };
+  std::vector<choice> path;
+  std::size_t replayed = 0;
+
+  unsigned operator()(unsigned n) {
+    if (replayed < path.size()) {
+      if (path[replayed].n != n) {
+        throw std::logic_error(
+            "a run drew differently after the same outcomes");
+      }
+      return path[replayed++].outcome;
+    }
+    path.push_back({0, n});
+    ++replayed;
+    return 0;
+  }
+
+  // Moves to the next path in depth-first order; false when all are done.
+  bool advance() {
+    path.resize(replayed);
+    while (!path.empty() && path.back().outcome == path.back().n)
+      path.pop_back();
+    if (path.empty()) return false;
+    ++path.back().outcome;
+    replayed = 0;
+    return true;
+  }
+
+  double probability() const {
+    double p = 1;
+    for (const choice& c : path) p *= outcomeProbability(c.outcome, c.n);
+    return p;
+  }
+};
+
+bool lists(const bonding& b, unsigned id) {
+  return std::find(b.questions.begin(), b.questions.end(), id) !=
+         b.questions.end();
+}
+
+unsigned profileIndex(const turn& t) {
+  const bonding* drawn = &profileForDraw(t.sel).profile;
+  for (unsigned p = 0; p < kProfiles.size(); ++p) {
+    if (&kProfiles[p].profile == drawn) return p;
+  }
+  throw std::logic_error("drawn profile is not built in");
+}
+
+// The built-in profiles that agree with every shown fact of t and list its
+// question.
+std::vector<unsigned> consistentProfiles(const bonding& B,
+                                         const std::vector<unsigned>& facts,
+                                         unsigned asked) {
+  std::vector<unsigned> result;
+  for (unsigned p = 0; p < kProfiles.size(); ++p) {
+    const bonding& other = kProfiles[p].profile;
+    if (!lists(other, asked)) continue;
+    const bool agrees =
+        std::all_of(facts.begin(), facts.end(), [&](unsigned id) {
+          return lists(other, id) && other.getAnswer(id) == B.getAnswer(id);
+        });
+    if (agrees) result.push_back(p);
+  }
+  return result;
+}
+
+}  // namespace
+
+void walkOutcomes(const std::function<void()>& step,
+                  const std::function<void(double)>& visit) {
+  branchingSource source;
+  sourceGuard guard(std::ref(source));
+  do {
+    step();
+    visit(source.probability());
+  } while (source.advance());
+}
+
+bool isForced(const turn& t) { return !eligible(t.B, t.info, t.theq.flags); }
+
+bool isAmbiguous(const turn& t) {
+  const std::vector<unsigned> agreeing =
+      consistentProfiles(t.B, t.info, t.qidx);
+  const answer asked = t.B.getAnswer(t.qidx);
+  return std::any_of(agreeing.begin(), agreeing.end(), [&](unsigned p) {
+    return kProfiles[p].profile.getAnswer(t.qidx) != asked;
+  });
+}
+
+std::vector<auditedTurn> auditTurns() {
+  using key = std::tuple<unsigned, std::vector<unsigned>, unsigned>;
+  std::map<key, auditedTurn> turns;
+  turn current;
+  walkOutcomes([&] { current = composeTurn(); },
+               [&](double p) {
+                 const key k{profileIndex(current), current.info, current.qidx};
+                 auto [at, added] = turns.try_emplace(k);
+                 auditedTurn& row = at->second;
+                 if (added) {
+                   row.profile = std::get<0>(k);
+                   row.facts = current.info;
+                   row.question = current.qidx;
+                   row.forced = isForced(current);
+                   row.ambiguous = isAmbiguous(current);
+                 }
+                 row.probability += p;
+               });
+  std::vector<auditedTurn> result;
+  result.reserve(turns.size());
+  for (auto& entry : turns) result.push_back(std::move(entry.second));
+  return result;
+}
+
+void writeCsv(const std::vector<auditedTurn>& turns, std::ostream& out) {
+  out << "profile,facts,question,forced,ambiguous,probability\n";
+  char probability[32];
+  for (const auditedTurn& t : turns) {
+    out << kProfiles.at(t.profile).name << ',';
+    for (std::size_t j = 0; j < t.facts.size(); ++j) {
+      out << (j ? " " : "") << t.facts[j];
+    }
+    std::snprintf(probability, sizeof probability, "%.17g", t.probability);
+    out << ',' << t.question << ',' << t.forced << ',' << t.ambiguous << ','
+        << probability << '\n';
+  }
+}
+
+namespace {
+
+struct tally {
+  double all = 0, ambiguous = 0, forced = 0;
+  void add(const auditedTurn& t) {
+    all += t.probability;
+    if (t.ambiguous) ambiguous += t.probability;
+    if (t.forced) forced += t.probability;
+  }
+};
+
+std::string percent(double share) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%8.4f%%", 100 * share);
+  return text;
+}
+
+void writeTally(const std::string& name, const tally& t, std::ostream& out) {
+  out << "  " << std::left << std::setw(30) << name << percent(t.all) << "  "
+      << percent(t.ambiguous) << "  " << percent(t.forced) << '\n';
+}
+
+}  // namespace
+
+void writeReport(const std::vector<auditedTurn>& turns, std::ostream& out) {
+  tally total;
+  tally byProfile[6];
+  std::map<unsigned, tally> byQuestion;
+  for (const auditedTurn& t : turns) {
+    total.add(t);
+    byProfile[t.profile].add(t);
+    byQuestion[t.question].add(t);
+  }
+
+  out << "quorvel-audit: every turn the quiz can compose\n\n"
+      << "Distinct turns:  " << turns.size() << '\n'
+      << "Ambiguous turns: " << percent(total.ambiguous) << " of all turns\n"
+      << "Forced turns:    " << percent(total.forced) << " of all turns\n\n"
+      << "Each share below is of all turns.\n\n"
+      << "  By profile                       turns   ambiguous     forced\n";
+  for (unsigned p = 0; p < kProfiles.size(); ++p) {
+    writeTally(std::string(kProfiles[p].name), byProfile[p], out);
+  }
+  out << "\n  By asked question                turns   ambiguous     forced\n";
+  for (const auto& [id, t] : byQuestion) {
+    writeTally(std::to_string(id) + " " + q.at(id).info, t, out);
+  }
+
+  std::vector<const auditedTurn*> ambiguous;
+  for (const auditedTurn& t : turns) {
+    if (t.ambiguous) ambiguous.push_back(&t);
+  }
+  std::stable_sort(ambiguous.begin(), ambiguous.end(),
+                   [](const auditedTurn* a, const auditedTurn* b) {
+                     return a->probability > b->probability;
+                   });
+  const std::size_t shown = std::min<std::size_t>(ambiguous.size(), 10);
+  out << "\nThe " << shown << " most likely ambiguous turns:\n";
+  for (std::size_t i = 0; i < shown; ++i) {
+    const auditedTurn& t = *ambiguous[i];
+    const bonding& drawn = kProfiles.at(t.profile).profile;
+    out << '\n'
+        << i + 1 << ". " << percent(t.probability) << " of turns, drawn as "
+        << kProfiles.at(t.profile).name << (t.forced ? ", forced" : "") << '\n';
+    writeFacts(drawn, t.facts, out);
+    out << q.at(t.question).text << '\n';
+    for (unsigned p : consistentProfiles(drawn, t.facts, t.question)) {
+      out << "   " << kProfiles[p].name << " answers ";
+      print(kProfiles[p].profile.getAnswer(t.question), out);
+      out << '\n';
+    }
+  }
+}
+
+}  // namespace quorvel

@@ -1,0 +1,161 @@
+#include "tools/audit/audit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+#include "quorvel/knowledge/content.h"
+#include "quorvel/turn/draws.h"
+
+namespace quorvel {
+namespace {
+
+class AuditTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitQuestions();
+    turns = new std::vector<auditedTurn>(auditTurns());
+  }
+  static void TearDownTestSuite() {
+    delete turns;
+    turns = nullptr;
+  }
+
+  static const auditedTurn* find(const char* profile,
+                                 const std::vector<unsigned>& facts,
+                                 unsigned question) {
+    for (const auditedTurn& t : *turns) {
+      if (kProfiles[t.profile].name == profile && t.facts == facts &&
+          t.question == question) {
+        return &t;
+      }
+    }
+    return nullptr;
+  }
+
+  static std::vector<auditedTurn>* turns;
+};
+
+std::vector<auditedTurn>* AuditTest::turns = nullptr;
+
+// Worked by hand: a draw over 1, then, after outcome 0 only, a draw over 2.
+// Over 1, outcome 0 has raw values 0..32766 and outcome 1 has 32767 alone;
+// over 2, outcome 0 has 0..16383, 1 has 16384..32766 and 2 has 32767.
+TEST(WalkOutcomesTest, VisitsEveryPathWithItsProbability) {
+  std::vector<std::vector<unsigned>> paths;
+  std::vector<double> probabilities;
+  std::vector<unsigned> current;
+  walkOutcomes(
+      [&] {
+        current = {draw(1)};
+        if (current[0] == 0) current.push_back(draw(2));
+      },
+      [&](double p) {
+        paths.push_back(current);
+        probabilities.push_back(p);
+      });
+  const std::vector<std::vector<unsigned>> expected = {
+      {0, 0}, {0, 1}, {0, 2}, {1}};
+  EXPECT_EQ(expected, paths);
+  const double all = 32768.0;
+  ASSERT_EQ(4u, probabilities.size());
+  EXPECT_DOUBLE_EQ(32767 / all * 16384 / all, probabilities[0]);
+  EXPECT_DOUBLE_EQ(32767 / all * 16383 / all, probabilities[1]);
+  EXPECT_DOUBLE_EQ(32767 / all * 1 / all, probabilities[2]);
+  EXPECT_DOUBLE_EQ(1 / all, probabilities[3]);
+}
+
+TEST(WalkOutcomesTest, OutcomeProbabilitiesCountRawValues) {
+  EXPECT_DOUBLE_EQ(5462 / 32768.0, outcomeProbability(0, 6));
+  EXPECT_DOUBLE_EQ(1 / 32768.0, outcomeProbability(6, 6));
+  EXPECT_DOUBLE_EQ(3642 / 32768.0,
+                   outcomeProbability(0, 9) + outcomeProbability(9, 9));
+  EXPECT_DOUBLE_EQ(0.0, outcomeProbability(7, 6));
+}
+
+TEST_F(AuditTest, ProbabilitiesSumToOne) {
+  double sum = 0;
+  for (const auditedTurn& t : *turns) {
+    EXPECT_GT(t.probability, 0) << kProfiles[t.profile].name;
+    sum += t.probability;
+  }
+  EXPECT_NEAR(1.0, sum, 1e-12);
+}
+
+TEST_F(AuditTest, ProfileDrawSharesMatchTheirRawValues) {
+  double shares[6] = {};
+  for (const auditedTurn& t : *turns) shares[t.profile] += t.probability;
+  // Ionic takes raw values 0..5461; Dispersion takes 27306..32767.
+  EXPECT_NEAR(5462 / 32768.0, shares[0], 1e-12);
+  EXPECT_NEAR(5462 / 32768.0, shares[5], 1e-12);
+  EXPECT_NEAR(5461 / 32768.0, shares[2], 1e-12);
+}
+
+TEST_F(AuditTest, PoolExhaustionTurnsAppearAsForcedAndNothingElseDoes) {
+  std::set<std::pair<unsigned, std::set<unsigned>>> forced;
+  for (const auditedTurn& t : *turns) {
+    if (!t.forced) continue;
+    forced.insert(
+        {t.profile, std::set<unsigned>(t.facts.begin(), t.facts.end())});
+  }
+  std::set<std::pair<unsigned, std::set<unsigned>>> expected;
+  for (unsigned profile : {0u, 1u, 2u}) {  // Ionic, Covalent_Network, Metallic
+    expected.insert({profile, {4, 5, 11}});
+    expected.insert({profile, {4, 7, 11}});
+  }
+  EXPECT_EQ(expected, forced);
+
+  const auditedTurn* drawn = find("Ionic", {4, 5, 11}, 9);
+  ASSERT_NE(nullptr, drawn);
+  EXPECT_TRUE(drawn->forced);
+  const auditedTurn* accepted = find("Ionic", {0}, 2);
+  ASSERT_NE(nullptr, accepted);
+  EXPECT_FALSE(accepted->forced);
+}
+
+TEST_F(AuditTest, KnownAmbiguousAndSettledTurns) {
+  const struct {
+    const char* profile;
+    std::vector<unsigned> facts;
+    unsigned question;
+    bool ambiguous;
+  } cases[] = {
+      // Covalent bonding alone: solid (network) or liquid (molecular)?
+      {"Covalent_Network", {0}, 5, true},
+      {"Dispersion", {0}, 7, true},
+      {"Hydrogen_Bonding", {3}, 4, true},
+      // Ionic bonding is only Ionic's.
+      {"Ionic", {0}, 2, false},
+      // Polar molecules: Dipole_Dipole or Hydrogen_Bonding, both molecular.
+      {"Dipole_Dipole", {10}, 11, false},
+      {"Metallic", {0, 4}, 8, false},
+  };
+  for (const auto& c : cases) {
+    const auditedTurn* t = find(c.profile, c.facts, c.question);
+    ASSERT_NE(nullptr, t) << c.profile << " " << c.question;
+    EXPECT_EQ(c.ambiguous, t->ambiguous) << c.profile << " " << c.question;
+  }
+}
+
+TEST_F(AuditTest, CsvHasOneRowPerTurn) {
+  std::ostringstream out;
+  writeCsv(*turns, out);
+  std::istringstream in(out.str());
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ("profile,facts,question,forced,ambiguous,probability", line);
+  std::size_t rows = 0;
+  bool sawRow = false;
+  while (std::getline(in, line)) {
+    ++rows;
+    // Forced, and ambiguous too: three profiles fit high, solid, continuous.
+    if (line.rfind("Ionic,4 5 11,9,1,1,", 0) == 0) sawRow = true;
+  }
+  EXPECT_EQ(turns->size(), rows);
+  EXPECT_TRUE(sawRow);
+}
+
+}  // namespace
+}  // namespace quorvel
