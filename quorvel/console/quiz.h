@@ -5,6 +5,8 @@
 #define QUORVEL_CONSOLE_QUIZ_H_
 
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "quorvel/turn/turn.h"
 
@@ -19,17 +21,16 @@ int readEntry(std::istream& in);
 // Entries of 0 or less give indexes beyond every option list.
 unsigned optionIndex(int entry);
 
-// Writes one line per shown fact: the bank entry's label, a space and the
+// Appends one line per shown fact: the bank entry's label, a space and the
 // profile's answer.
-void writeFacts(const bonding& B, const std::vector<unsigned>& info,
-                std::ostream& out);
+void writeFacts(const bonding& B, const idList& info, std::string& out);
 
-// Writes a turn: two empty lines, the heading, one line per shown fact, an
+// Appends a turn: two empty lines, the heading, one line per shown fact, an
 // empty line, then the question and its numbered options.
-void writeTurn(const turn& t, std::ostream& out);
+void writeTurn(const turn& t, std::string& out);
 
-// Writes the verdict line for `entry` on turn t.
-void writeVerdict(const turn& t, int entry, std::ostream& out);
+// Appends the verdict line for `entry` on turn t.
+void writeVerdict(const turn& t, int entry, std::string& out);
 
 // Fills the knowledge base, writes the banner and plays turns, drawing from
 // the current draw source, until an entry of 0 or less. Each turn is flushed

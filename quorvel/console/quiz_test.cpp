@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -158,6 +160,36 @@ TEST_F(QuizTest, EntriesAreReadAsTheQuizExpects) {
                       "Incorrect, correct answer is substance has primary "
                       "bonding only\n"))
         << c.input;
+  }
+}
+
+// readEntry must read exactly what formatted input reads, and leave the same
+// rest unread; only a failure (with any stored value) counts as 0.
+TEST_F(QuizTest, ReadEntryMatchesFormattedInput) {
+  const char alphabet[] = " \t\n\v\f\r+-0123456789x.";
+  std::mt19937 random(2026);
+  for (int round = 0; round < 20000; ++round) {
+    std::string input;
+    const int length = static_cast<int>(random() % 14);
+    for (int i = 0; i < length; ++i) {
+      input += alphabet[random() % (sizeof alphabet - 1)];
+    }
+    if (round % 7 == 0)
+      input += std::to_string(static_cast<std::int64_t>(random()) * 3 -
+                              3000000000LL);
+
+    std::istringstream expectedIn(input);
+    int expected = 0;
+    const bool ok = static_cast<bool>(expectedIn >> expected);
+    std::istringstream actualIn(input);
+    const int actual = readEntry(actualIn);
+    ASSERT_EQ(ok ? expected : 0, actual) << '"' << input << '"';
+    ASSERT_EQ(ok, !actualIn.fail()) << '"' << input << '"';
+    if (ok) {
+      expectedIn.clear();
+      actualIn.clear();
+      ASSERT_EQ(expectedIn.tellg(), actualIn.tellg()) << '"' << input << '"';
+    }
   }
 }
 

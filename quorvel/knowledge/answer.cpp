@@ -1,5 +1,7 @@
 #include "quorvel/knowledge/answer.h"
 
+#include <charconv>
+
 namespace quorvel {
 
 namespace {
@@ -43,23 +45,37 @@ std::string_view answerText(answer a) {
   return kTexts[index];
 }
 
+void print(answer a, std::string& out) { out += answerText(a); }
+
 void print(answer a, std::ostream& out) {
   const std::string_view text = answerText(a);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 bool question::operator==(const question& other) const {
-  return info == other.info && text == other.text && flags == other.flags &&
-         options == other.options;
+  // The cheapest field first; the order changes no result.
+  return flags == other.flags && options == other.options &&
+         info == other.info && text == other.text;
+}
+
+void question::printAndOptions(std::string& out) const {
+  out += text;
+  out += '\n';
+  for (unsigned n = 1; n <= options.size(); ++n) {
+    char number[16];
+    char* end = std::to_chars(number, number + sizeof number - 2, n).ptr;
+    *end++ = '.';
+    *end++ = ' ';
+    out.append(number, static_cast<std::size_t>(end - number));
+    print(options.at(n - 1), out);
+    out += '\n';
+  }
 }
 
 void question::printAndOptions(std::ostream& out) const {
-  out << text << '\n';
-  for (unsigned n = 1; n <= options.size(); ++n) {
-    out << n << ". ";
-    print(options.at(n - 1), out);
-    out << '\n';
-  }
+  std::string lines;
+  printAndOptions(lines);
+  out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
 }
 
 }  // namespace quorvel

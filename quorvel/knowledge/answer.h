@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "quorvel/knowledge/inline_list.h"
+#include "quorvel/knowledge/text.h"
+
 namespace quorvel {
 
 // Values 0 to 24. The numbers are internal: never shown, never read.
@@ -58,14 +61,23 @@ enum flag : unsigned {
 // displays as "<error>".
 std::string_view answerText(answer a);
 
-// Writes the display text of `a`, with nothing before or after it.
+// Writes the display text of `a`, with nothing before or after it. The
+// string forms append instead; the quiz builds a turn in one string and
+// writes it at once.
+void print(answer a, std::string& out);
 void print(answer a, std::ostream& out = std::cout);
 
-// One question of the bank. A plain value: copies share nothing.
+// The quiz's lists are short: a question's options, a profile's facts, the
+// ids of a turn. They hold up to a dozen in place and grow beyond.
+using answerList = inlineList<answer, 12>;
+using idList = inlineList<unsigned, 12>;  // question ids
+
+// One question of the bank. A plain value: copies share nothing, and copy
+// without allocating.
 struct question {
-  std::string info;             // the fact label, e.g. "Made of:"
-  std::string text;             // the question sentence
-  std::vector<answer> options;  // option n on screen is element n - 1
+  quorvel::text info;  // the fact label, e.g. "Made of:"
+  quorvel::text text;  // the question sentence
+  answerList options;  // option n on screen is element n - 1
   flag flags = NOTHING;
 
   // Equal when info, text, flags and options (in order) are all equal.
@@ -74,6 +86,7 @@ struct question {
 
   // Writes `text` and a line break, then each option as "n. <text>" and a
   // line break, numbered from 1. Writes nothing of `info`.
+  void printAndOptions(std::string& out) const;
   void printAndOptions(std::ostream& out = std::cout) const;
 };
 

@@ -98,8 +98,9 @@ TEST(PrintAndOptionsTest, WithoutOptionsWritesTheTextLineOnly) {
 }
 
 TEST(PrintAndOptionsTest, TenthOptionHasNoPadding) {
-  question many{"", "Pick:", std::vector<answer>(10, low), NOTHING};
-  many.options[9] = noanswer;
+  question many{"", "Pick:", {}, NOTHING};
+  for (int i = 0; i < 9; ++i) many.options.push_back(low);
+  many.options.push_back(noanswer);
   const std::string text = displayed(many);
   EXPECT_NE(std::string::npos, text.find("\n9. low\n10. <error>\n"));
   EXPECT_EQ(std::string::npos, text.find(" 1."));

@@ -1,5 +1,7 @@
 #include "quorvel/knowledge/bonding.h"
 
+#include <utility>
+
 #include "quorvel/knowledge/content.h"
 
 namespace quorvel {
@@ -10,17 +12,23 @@ void bonding::add(unsigned Q, answer A) {
 }
 
 answer bonding::getAnswer(unsigned Q) const {
-  answer result = noanswer;
-  for (std::size_t k = 0; k < questions.size(); ++k) {
-    if (questions[k] == Q) result = answers.at(k);
+  // Searching from the back finds the last position listing Q first.
+  for (std::size_t k = questions.size(); k-- > 0;) {
+    if (questions[k] == Q) return answers.at(k);
   }
-  return result;
+  return noanswer;
 }
 
-void bonding::printCorrect(question Q, std::ostream& out) const {
+void bonding::printCorrect(question Q, std::string& out) const {
   for (std::size_t k = 0; k < questions.size(); ++k) {
     if (q.at(questions[k]) == Q) print(answers.at(k), out);
   }
+}
+
+void bonding::printCorrect(question Q, std::ostream& out) const {
+  std::string texts;
+  printCorrect(std::move(Q), texts);
+  out.write(texts.data(), static_cast<std::streamsize>(texts.size()));
 }
 
 bool bonding::isCorrect(question Q, unsigned src) const {

@@ -5,6 +5,7 @@
 #define QUORVEL_KNOWLEDGE_BONDING_H_
 
 #include <iostream>
+#include <string>
 #include <vector>
 
 #include "quorvel/knowledge/answer.h"
@@ -16,8 +17,8 @@ namespace quorvel {
 // turn composer draws positions, so the order is part of the content.
 // A plain value: copies share nothing. REQUIRES: every id is below 12.
 struct bonding {
-  std::vector<unsigned> questions;
-  std::vector<answer> answers;
+  idList questions;
+  answerList answers;
 
   // Appends the pair (Q, A). Repeats are appended like any other pair.
   void add(unsigned Q, answer A);
@@ -28,13 +29,15 @@ struct bonding {
   // On return theq and qidx hold the accepted candidate, or, when none was
   // accepted, the last one drawn. If no candidate could be drawn at all they
   // are left as the caller passed them. Defined by the turn composer.
-  std::vector<unsigned> grab(question& theq, unsigned& qidx) const;
+  idList grab(question& theq, unsigned& qidx) const;
 
   // The answer at the last position listing Q; noanswer if none does.
   answer getAnswer(unsigned Q) const;
 
   // Writes, back to back, the answer at every position whose bank entry
   // equals Q in all four fields. Nothing when none does.
+  // The string form appends.
+  void printCorrect(question Q, std::string& out) const;
   void printCorrect(question Q, std::ostream& out = std::cout) const;
 
   // True when src names an option of Q and some position whose bank entry

@@ -113,8 +113,8 @@ TEST_F(BondingTest, AddAppendsBothListsInOrder) {
   bonding b;
   b.add(3, only_metals);
   b.add(0, metallic);
-  EXPECT_EQ((std::vector<unsigned>{3, 0}), b.questions);
-  EXPECT_EQ((std::vector<answer>{only_metals, metallic}), b.answers);
+  EXPECT_EQ((idList{3, 0}), b.questions);
+  EXPECT_EQ((answerList{only_metals, metallic}), b.answers);
 }
 
 TEST_F(BondingTest, CopySharesNothingWithTheGlobal) {

@@ -85,7 +85,7 @@ TEST_F(ContentTest, BankEntriesReadExactly) {
 TEST_F(ContentTest, ProfilesListTheirIdsInOrder) {
   const struct {
     const bonding& profile;
-    std::vector<unsigned> ids;
+    idList ids;
   } cases[] = {
       {Ionic, {0, 2, 3, 4, 5, 7, 8, 9, 11}},
       {Covalent_Network, {0, 2, 3, 4, 5, 7, 8, 9, 11}},

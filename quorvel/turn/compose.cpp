@@ -6,17 +6,16 @@
 
 namespace quorvel {
 
-std::vector<answer> alist;
+answerList alist;
 
-std::vector<unsigned> selectFacts(const bonding& b,
-                                  std::vector<unsigned>& pool) {
+idList selectFacts(const bonding& b, idList& pool) {
   const unsigned min_cand = draw(5);
   unsigned min_num = 1;
   if (min_cand == 2 || min_cand == 3) min_num = 2;
   if (min_cand == 4) min_num = 3;
 
   pool = b.questions;
-  std::vector<unsigned> ret;
+  idList ret;
   while (ret.size() < min_num) {
     ret.push_back(pullRandom(pool));
     switch (ret.back()) {
@@ -48,9 +47,9 @@ std::vector<unsigned> selectFacts(const bonding& b,
   return ret;
 }
 
-std::vector<unsigned> bonding::grab(question& theq, unsigned& qidx) const {
-  std::vector<unsigned> pool;
-  std::vector<unsigned> ret = selectFacts(*this, pool);
+idList bonding::grab(question& theq, unsigned& qidx) const {
+  idList pool;
+  idList ret = selectFacts(*this, pool);
   while (!pool.empty()) {
     qidx = pullRandom(pool);
     theq = q.at(qidx);

@@ -14,7 +14,7 @@ namespace quorvel {
 
 // The profile's answers to the current turn's shown facts, in draw order.
 // Rewritten whole by every fact selection, read by notJust.
-extern std::vector<answer> alist;
+extern answerList alist;
 
 // Draws the number of facts (one draw over 5: outcomes 2 and 3 show two
 // facts, 4 shows three, the rest one), then that many ids from a copy of
@@ -22,8 +22,7 @@ extern std::vector<answer> alist;
 // ({1, 2} and {5, 6, 7}) out of the copy. Returns the shown ids in draw order,
 // leaves what remains of the copy in `pool` and refills `alist`.
 // REQUIRES: b holds enough ids for the draws (every built-in profile does).
-std::vector<unsigned> selectFacts(const bonding& b,
-                                  std::vector<unsigned>& pool);
+idList selectFacts(const bonding& b, idList& pool);
 
 }  // namespace quorvel
 

@@ -12,8 +12,8 @@
 namespace quorvel {
 namespace {
 
-using ids = std::vector<unsigned>;
-using answers = std::vector<answer>;
+using ids = idList;
+using answers = answerList;
 
 // Raw values for the number of facts: one, two or three.
 constexpr unsigned kOneFact = 0;
@@ -171,7 +171,8 @@ TEST_F(ComposeTest, ScriptedTurnsComposeAsWorkedOut) {
   for (const auto& c : cases) {
     scriptedSource script{c.raws};
     sourceGuard guard(std::ref(script));
-    const turn t = composeTurn();
+    turn t;
+    composeTurn(t);
     EXPECT_EQ(c.profile, profileForDraw(t.sel).name);
     EXPECT_EQ(profileForDraw(t.sel).profile.questions, t.B.questions);
     EXPECT_EQ(c.shown, t.info) << c.profile;

@@ -11,10 +11,8 @@ namespace quorvel {
 
 namespace {
 
-drawSource& current() {
-  static drawSource source = randDraw;
-  return source;
-}
+// Nothing draws before main starts, so its initialisation comes first.
+drawSource current = randDraw;
 
 }  // namespace
 
@@ -32,19 +30,19 @@ unsigned randDraw(unsigned n) {
   return scaledDraw(rawFromRand(std::rand()), n);
 }
 
-unsigned draw(unsigned n) { return current()(n); }
+unsigned draw(unsigned n) { return current(n); }
 
 sourceGuard::sourceGuard(drawSource source)
-    : previous_(std::exchange(current(), std::move(source))) {}
+    : previous_(std::exchange(current, std::move(source))) {}
 
-sourceGuard::~sourceGuard() { current() = std::move(previous_); }
+sourceGuard::~sourceGuard() { current = std::move(previous_); }
 
 unsigned scriptedSource::operator()(unsigned n) {
   if (used >= raws.size()) throw std::out_of_range("raw value script used up");
   return scaledDraw(raws[used++], n);
 }
 
-unsigned pullRandom(std::vector<unsigned>& src) {
+unsigned pullRandom(idList& src) {
   assert(!src.empty());
   unsigned p = draw(static_cast<unsigned>(src.size()));
   if (p == src.size()) p = 0;
@@ -53,7 +51,7 @@ unsigned pullRandom(std::vector<unsigned>& src) {
   return id;
 }
 
-void removeQuestion(std::vector<unsigned>& src, unsigned Q) {
+void removeQuestion(idList& src, unsigned Q) {
   const auto it = std::find(src.begin(), src.end(), Q);
   if (it != src.end()) src.erase(it);
 }

@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+#include "quorvel/knowledge/answer.h"
+
 namespace quorvel {
 
 // Raw values run from 0 to kRawMax inclusive.
@@ -58,10 +60,10 @@ struct scriptedSource {
 // Draws a position of `src` (a scaled draw over its length, with the outcome
 // equal to the length folded to 0), removes the first occurrence of the id
 // found there and returns it. Takes one draw. REQUIRES: !src.empty().
-unsigned pullRandom(std::vector<unsigned>& src);
+unsigned pullRandom(idList& src);
 
 // Removes the first occurrence of Q from src, if there is one.
-void removeQuestion(std::vector<unsigned>& src, unsigned Q);
+void removeQuestion(idList& src, unsigned Q);
 
 }  // namespace quorvel
 

@@ -84,7 +84,7 @@ TEST(SourceGuardTest, ScriptsDrawsAndRestoresTheOuterSource) {
 class PullRandomTest : public ::testing::Test {
  protected:
   // Pulls from `list` with one scripted raw value.
-  static unsigned pull(std::vector<unsigned>& list, unsigned raw) {
+  static unsigned pull(idList& list, unsigned raw) {
     scriptedSource script{{raw}};
     sourceGuard guard(std::ref(script));
     const unsigned id = pullRandom(list);
@@ -94,16 +94,16 @@ class PullRandomTest : public ::testing::Test {
 };
 
 TEST_F(PullRandomTest, TakesThePositionTheRawValueNames) {
-  const std::vector<unsigned> ionicIds = {0, 2, 3, 4, 5, 7, 8, 9, 11};
+  const idList ionicIds = {0, 2, 3, 4, 5, 7, 8, 9, 11};
   const struct {
     unsigned raw, id;
   } cases[] = {
       {0, 0}, {3640, 0}, {3641, 2}, {16384, 5}, {32766, 11}, {32767, 0},
   };
   for (const auto& c : cases) {
-    std::vector<unsigned> list = ionicIds;
+    idList list = ionicIds;
     EXPECT_EQ(c.id, pull(list, c.raw)) << c.raw;
-    std::vector<unsigned> rest = ionicIds;
+    idList rest = ionicIds;
     rest.erase(std::find(rest.begin(), rest.end(), c.id));
     EXPECT_EQ(rest, list) << c.raw;
   }
@@ -114,7 +114,7 @@ TEST_F(PullRandomTest, PositionZeroAlsoTakesTheLargestRawValue) {
   // 3640 each, the others 3641.
   unsigned counts[9] = {};
   for (unsigned k = 0; k <= kRawMax; ++k) {
-    std::vector<unsigned> list = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    idList list = {0, 1, 2, 3, 4, 5, 6, 7, 8};
     ++counts[pull(list, k)];
   }
   const unsigned expected[9] = {3642, 3641, 3641, 3641, 3640,
@@ -124,7 +124,7 @@ TEST_F(PullRandomTest, PositionZeroAlsoTakesTheLargestRawValue) {
 
 TEST_F(PullRandomTest, SingleIdListEmpties) {
   for (unsigned raw : {0u, 16384u, 32766u, 32767u}) {
-    std::vector<unsigned> list = {9};
+    idList list = {9};
     EXPECT_EQ(9u, pull(list, raw));
     EXPECT_TRUE(list.empty());
   }
@@ -132,20 +132,20 @@ TEST_F(PullRandomTest, SingleIdListEmpties) {
 
 TEST_F(PullRandomTest, RepeatedIdRemovesTheFirstOccurrence) {
   for (unsigned raw : {21845u, 32766u}) {
-    std::vector<unsigned> list = {4, 7, 4};
+    idList list = {4, 7, 4};
     EXPECT_EQ(4u, pull(list, raw));
-    EXPECT_EQ((std::vector<unsigned>{7, 4}), list);
+    EXPECT_EQ((idList{7, 4}), list);
   }
 }
 
 TEST(RemoveQuestionTest, RemovesOnlyTheFirstOccurrence) {
-  std::vector<unsigned> list = {1, 2, 1};
+  idList list = {1, 2, 1};
   removeQuestion(list, 1);
-  EXPECT_EQ((std::vector<unsigned>{2, 1}), list);
-  std::vector<unsigned> absent = {0, 2, 3};
+  EXPECT_EQ((idList{2, 1}), list);
+  idList absent = {0, 2, 3};
   removeQuestion(absent, 6);
-  EXPECT_EQ((std::vector<unsigned>{0, 2, 3}), absent);
-  std::vector<unsigned> empty;
+  EXPECT_EQ((idList{0, 2, 3}), absent);
+  idList empty;
   removeQuestion(empty, 0);
   EXPECT_TRUE(empty.empty());
 }

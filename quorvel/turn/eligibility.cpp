@@ -7,47 +7,60 @@
 
 namespace quorvel {
 
-bool notJust(std::vector<answer> ans) {
+namespace {
+
+// The list form's test over [first, last). The fixed forms keep their
+// answers in an array, which spares them building a list every call.
+bool notJustIn(const answer* first, const answer* last) {
   assert(alist.size() > 0);
-  if (ans.empty()) return true;
+  if (first == last) return true;
   for (answer shown : alist) {
-    if (std::find(ans.begin(), ans.end(), shown) == ans.end()) return true;
+    if (std::find(first, last, shown) == last) return true;
   }
   return false;
 }
 
-bool notJust(answer a1) { return notJust(std::vector<answer>{a1}); }
-
-bool notJust(answer a1, answer a2) {
-  return notJust(std::vector<answer>{a1, a2});
+template <std::size_t N>
+bool notJustOf(const answer (&ans)[N]) {
+  return notJustIn(ans, ans + N);
 }
 
+}  // namespace
+
+bool notJust(answerList ans) {
+  return notJustIn(ans.data(), ans.data() + ans.size());
+}
+
+bool notJust(answer a1) { return notJustOf({a1}); }
+
+bool notJust(answer a1, answer a2) { return notJustOf({a1, a2}); }
+
 bool notJust(answer a1, answer a2, answer a3) {
-  return notJust(std::vector<answer>{a1, a2, a3});
+  return notJustOf({a1, a2, a3});
 }
 
 bool notJust(answer a1, answer a2, answer a3, answer a4) {
-  return notJust(std::vector<answer>{a1, a2, a3, a4});
+  return notJustOf({a1, a2, a3, a4});
 }
 
 bool notJust(answer a1, answer a2, answer a3, answer a4, answer a5) {
-  return notJust(std::vector<answer>{a1, a2, a3, a4, a5});
+  return notJustOf({a1, a2, a3, a4, a5});
 }
 
 namespace {
 
-bool isShown(const std::vector<unsigned>& shown, unsigned id) {
+bool isShown(const idList& shown, unsigned id) {
   return std::find(shown.begin(), shown.end(), id) != shown.end();
 }
 
 // Id 0 shown, and the substance's primary bonding is not covalent.
-bool shownNotCovalent(const bonding& b, const std::vector<unsigned>& shown) {
+bool shownNotCovalent(const bonding& b, const idList& shown) {
   return isShown(shown, 0) && b.getAnswer(0) != covalent;
 }
 
 }  // namespace
 
-bool eligible(const bonding& b, const std::vector<unsigned>& shown, flag rule) {
+bool eligible(const bonding& b, const idList& shown, flag rule) {
   switch (rule) {
     case NOTHING:
       return true;

@@ -13,7 +13,7 @@ namespace quorvel {
 
 // True when some entry of `alist` lies outside `ans`; true for an empty ans.
 // REQUIRES: alist is not empty (asserted as "alist.size() > 0").
-bool notJust(std::vector<answer> ans);
+bool notJust(answerList ans);
 bool notJust(answer a1);
 bool notJust(answer a1, answer a2);
 bool notJust(answer a1, answer a2, answer a3);
@@ -23,7 +23,7 @@ bool notJust(answer a1, answer a2, answer a3, answer a4, answer a5);
 // Whether a candidate carrying `rule` may be asked on profile b, when `shown`
 // are the shown facts and `alist` holds their answers. Rules above 8 never
 // accept. REQUIRES: shown is not empty, and alist belongs to it.
-bool eligible(const bonding& b, const std::vector<unsigned>& shown, flag rule);
+bool eligible(const bonding& b, const idList& shown, flag rule);
 
 }  // namespace quorvel
 

@@ -11,16 +11,16 @@ const namedProfile& profileForDraw(unsigned sel) {
   return kProfiles.at(sel < std::size(kByDraw) ? kByDraw[sel] : 5);
 }
 
-turn composeTurn() {
-  turn t;
+void composeTurn(turn& t) {
   t.sel = draw(6);
   t.B = profileForDraw(t.sel).profile;
   // The empty sentinel: grab leaves theq alone only when it could draw no
   // candidate at all, and then it is asked again.
   const question fakeq;
   t.theq = fakeq;
+  t.qidx = 0;
+  t.info.clear();
   while (t.theq == fakeq) t.info = t.B.grab(t.theq, t.qidx);
-  return t;
 }
 
 }  // namespace quorvel

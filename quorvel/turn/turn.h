@@ -19,17 +19,18 @@ namespace quorvel {
 const namedProfile& profileForDraw(unsigned sel);
 
 struct turn {
-  unsigned sel = 0;            // the profile draw
-  bonding B;                   // copy of the drawn profile
-  question theq;               // the asked question, a copy of a bank entry
-  unsigned qidx = 0;           // its id
-  std::vector<unsigned> info;  // the shown facts, in display order
+  unsigned sel = 0;   // the profile draw
+  bonding B;          // copy of the drawn profile
+  question theq;      // the asked question, a copy of a bank entry
+  unsigned qidx = 0;  // its id
+  idList info;        // the shown facts, in display order
 };
 
-// Draws a profile and composes a turn on a copy of it. Takes one draw for the
-// profile, one for the number of facts, one per shown fact and one per
+// Draws a profile and composes a new turn in t on a copy of it; nothing of
+// t's previous turn remains, though its storage is reused. Takes one draw for
+// the profile, one for the number of facts, one per shown fact and one per
 // candidate. REQUIRES: InitQuestions has run.
-turn composeTurn();
+void composeTurn(turn& t);
 
 }  // namespace quorvel
 

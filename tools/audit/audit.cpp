@@ -88,8 +88,7 @@ unsigned profileIndex(const turn& t) {
 
 // The built-in profiles that agree with every shown fact of t and list its
 // question.
-std::vector<unsigned> consistentProfiles(const bonding& B,
-                                         const std::vector<unsigned>& facts,
+std::vector<unsigned> consistentProfiles(const bonding& B, const idList& facts,
                                          unsigned asked) {
   std::vector<unsigned> result;
   for (unsigned p = 0; p < kProfiles.size(); ++p) {
@@ -131,9 +130,12 @@ std::vector<auditedTurn> auditTurns() {
   using key = std::tuple<unsigned, std::vector<unsigned>, unsigned>;
   std::map<key, auditedTurn> turns;
   turn current;
-  walkOutcomes([&] { current = composeTurn(); },
+  walkOutcomes([&] { composeTurn(current); },
                [&](double p) {
-                 const key k{profileIndex(current), current.info, current.qidx};
+                 const key k{profileIndex(current),
+                             std::vector<unsigned>(current.info.begin(),
+                                                   current.info.end()),
+                             current.qidx};
                  auto [at, added] = turns.try_emplace(k);
                  auditedTurn& row = at->second;
                  if (added) {
@@ -210,7 +212,7 @@ void writeReport(const std::vector<auditedTurn>& turns, std::ostream& out) {
   }
   out << "\n  By asked question                turns   ambiguous     forced\n";
   for (const auto& [id, t] : byQuestion) {
-    writeTally(std::to_string(id) + " " + q.at(id).info, t, out);
+    writeTally(std::to_string(id) + " " + q.at(id).info.str(), t, out);
   }
 
   std::vector<const auditedTurn*> ambiguous;
@@ -229,8 +231,9 @@ void writeReport(const std::vector<auditedTurn>& turns, std::ostream& out) {
     out << '\n'
         << i + 1 << ". " << percent(t.probability) << " of turns, drawn as "
         << kProfiles.at(t.profile).name << (t.forced ? ", forced" : "") << '\n';
-    writeFacts(drawn, t.facts, out);
-    out << q.at(t.question).text << '\n';
+    std::string facts;
+    writeFacts(drawn, t.facts, facts);
+    out << facts << q.at(t.question).text << '\n';
     for (unsigned p : consistentProfiles(drawn, t.facts, t.question)) {
       out << "   " << kProfiles[p].name << " answers ";
       print(kProfiles[p].profile.getAnswer(t.question), out);

@@ -34,9 +34,9 @@ bool isForced(const turn& t);
 bool isAmbiguous(const turn& t);
 
 struct auditedTurn {
-  unsigned profile = 0;         // index into kProfiles
-  std::vector<unsigned> facts;  // in display order
-  unsigned question = 0;        // the asked question's id
+  unsigned profile = 0;   // index into kProfiles
+  idList facts;           // in display order
+  unsigned question = 0;  // the asked question's id
   bool forced = false;
   bool ambiguous = false;
   double probability = 0;  // summed over every draw path that reaches it

@@ -23,8 +23,7 @@ class AuditTest : public ::testing::Test {
     turns = nullptr;
   }
 
-  static const auditedTurn* find(const char* profile,
-                                 const std::vector<unsigned>& facts,
+  static const auditedTurn* find(const char* profile, const idList& facts,
                                  unsigned question) {
     for (const auditedTurn& t : *turns) {
       if (kProfiles[t.profile].name == profile && t.facts == facts &&
@@ -118,7 +117,7 @@ TEST_F(AuditTest, PoolExhaustionTurnsAppearAsForcedAndNothingElseDoes) {
 TEST_F(AuditTest, KnownAmbiguousAndSettledTurns) {
   const struct {
     const char* profile;
-    std::vector<unsigned> facts;
+    idList facts;
     unsigned question;
     bool ambiguous;
   } cases[] = {
