@@ -1,13 +1,13 @@
 #include "tools/audit/audit.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdio>
 #include <iomanip>
 #include <map>
 #include <ostream>
 #include <stdexcept>
-#include <tuple>
 
 #include "quorvel/console/quiz.h"
 #include "quorvel/knowledge/content.h"
@@ -18,16 +18,16 @@
 namespace quorvel {
 
 double outcomeProbability(unsigned outcome, unsigned n) {
-  // Small n only; counted once with the production scaling itself.
-  static std::map<std::pair<unsigned, unsigned>, double> cache;
-  const auto key = std::make_pair(outcome, n);
-  const auto found = cache.find(key);
-  if (found != cache.end()) return found->second;
-  unsigned count = 0;
-  for (unsigned k = 0; k <= kRawMax; ++k) count += scaledDraw(k, n) == outcome;
-  const double p = count / (kRawMax + 1.0);
-  cache.emplace(key, p);
-  return p;
+  // Counted once per n with the production scaling itself.
+  static std::vector<std::vector<double>> byN;
+  if (byN.size() <= n) byN.resize(n + 1);
+  std::vector<double>& shares = byN[n];
+  if (shares.empty()) {
+    shares.assign(n + 1, 0.0);
+    for (unsigned k = 0; k <= kRawMax; ++k) shares[scaledDraw(k, n)] += 1;
+    for (double& share : shares) share /= kRawMax + 1.0;
+  }
+  return outcome <= n ? shares[outcome] : 0.0;
 }
 
 namespace {
@@ -127,19 +127,21 @@ bool isAmbiguous(const turn& t) {
 }
 
 std::vector<auditedTurn> auditTurns() {
-  using key = std::tuple<unsigned, std::vector<unsigned>, unsigned>;
+  // The profile, each fact id plus one (0 where fewer than three are
+  // shown, so that a shorter list sorts first), then the question.
+  using key = std::array<unsigned, 5>;
   std::map<key, auditedTurn> turns;
   turn current;
   walkOutcomes([&] { composeTurn(current); },
                [&](double p) {
-                 const key k{profileIndex(current),
-                             std::vector<unsigned>(current.info.begin(),
-                                                   current.info.end()),
-                             current.qidx};
+                 key k{profileIndex(current), 0, 0, 0, current.qidx};
+                 for (std::size_t j = 0; j < current.info.size(); ++j) {
+                   k.at(1 + j) = current.info[j] + 1;
+                 }
                  auto [at, added] = turns.try_emplace(k);
                  auditedTurn& row = at->second;
                  if (added) {
-                   row.profile = std::get<0>(k);
+                   row.profile = k[0];
                    row.facts = current.info;
                    row.question = current.qidx;
                    row.forced = isForced(current);
