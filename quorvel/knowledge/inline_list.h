@@ -24,26 +24,25 @@ class inlineList {
   using const_iterator = const T*;
 
   inlineList() = default;
-  // Only a list that has moved to the heap copies its vector; copying an
-  // empty vector still costs a call.
+  inlineList(std::initializer_list<T> items)
+      : inlineList(items.begin(), items.end()) {}
+  template <typename It>
+  inlineList(It first, It last) {
+    for (; first != last; ++first) push_back(*first);
+  }
+  // The inline array is copied whole, which compiles to a few moves; only a
+  // list that has moved to the heap copies its vector.
   inlineList(const inlineList& other) { *this = other; }
   inlineList& operator=(const inlineList& other) {
     if (other.onHeap_) {
       large_ = other.large_;
     } else {
       large_.clear();
-      std::copy(other.small_.begin(), other.small_.begin() + other.size_,
-                small_.begin());
+      small_ = other.small_;
     }
     size_ = other.size_;
     onHeap_ = other.onHeap_;
     return *this;
-  }
-  inlineList(std::initializer_list<T> items)
-      : inlineList(items.begin(), items.end()) {}
-  template <typename It>
-  inlineList(It first, It last) {
-    for (; first != last; ++first) push_back(*first);
   }
 
   void push_back(const T& x) {

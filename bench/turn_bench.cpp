@@ -1,0 +1,59 @@
+// Microbenchmarks of a turn: grab on each profile, and one whole turn
+// (compose, write, grade) written to a stream that discards everything.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+#include "quorvel/console/quiz.h"
+#include "quorvel/knowledge/content.h"
+#include "quorvel/turn/turn.h"
+
+namespace {
+
+using namespace quorvel;
+
+class nullBuf : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+void BM_Grab(benchmark::State& state) {
+  InitQuestions();
+  std::srand(1);
+  const namedProfile& named = kProfiles.at(static_cast<std::size_t>(state.range(0)));
+  question theq;
+  unsigned qidx = 0;
+  for (auto _ : state) {
+    idList shown = named.profile.grab(theq, qidx);
+    benchmark::DoNotOptimize(shown);
+  }
+  state.SetLabel(std::string(named.name));
+}
+BENCHMARK(BM_Grab)->DenseRange(0, 5);
+
+void BM_WholeTurn(benchmark::State& state) {
+  InitQuestions();
+  std::srand(1);
+  nullBuf discard;
+  std::ostream out(&discard);
+  std::string pending;
+  turn t;
+  for (auto _ : state) {
+    composeTurn(t);
+    writeTurn(t, pending);
+    out.write(pending.data(), static_cast<std::streamsize>(pending.size()));
+    out.flush();
+    pending.clear();
+    writeVerdict(t, 1, pending);
+  }
+}
+BENCHMARK(BM_WholeTurn);
+
+}  // namespace
+
+BENCHMARK_MAIN();
