@@ -25,7 +25,8 @@ class nullBuf : public std::streambuf {
 void BM_Grab(benchmark::State& state) {
   InitQuestions();
   std::srand(1);
-  const namedProfile& named = kProfiles.at(static_cast<std::size_t>(state.range(0)));
+  const namedProfile& named =
+      kProfiles.at(static_cast<std::size_t>(state.range(0)));
   question theq;
   unsigned qidx = 0;
   for (auto _ : state) {

@@ -34,7 +34,8 @@ std::vector<std::string> linesOf(const std::string& transcript) {
        start = at + 1) {
     lines.push_back(transcript.substr(start, at - start));
   }
-  if (start != transcript.size()) violated("output ends mid-line", transcript.substr(start));
+  if (start != transcript.size())
+    violated("output ends mid-line", transcript.substr(start));
   return lines;
 }
 
@@ -52,7 +53,8 @@ std::size_t expectedTurns(const std::string& input) {
 }
 
 // A profile that gives every (label, answer) pair shown.
-bool fromOneProfile(const std::vector<std::pair<std::string, std::string>>& facts) {
+bool fromOneProfile(
+    const std::vector<std::pair<std::string, std::string>>& facts) {
   for (const namedProfile& named : kProfiles) {
     bool all = true;
     for (const auto& [label, shown] : facts) {
@@ -86,7 +88,8 @@ void checkTranscript(const std::string& transcript, const std::string& input) {
     if (!next("empty line").empty() || !next("empty line").empty()) {
       violated("two empty lines before a turn", lines[i - 1]);
     }
-    if (next("heading") != "Mystery Substance:") violated("heading", lines[i - 1]);
+    if (next("heading") != "Mystery Substance:")
+      violated("heading", lines[i - 1]);
 
     std::vector<std::pair<std::string, std::string>> facts;
     std::set<std::string> labels;
@@ -98,13 +101,15 @@ void checkTranscript(const std::string& transcript, const std::string& input) {
       facts.emplace_back(label, line.substr(colon + 2));
     }
     if (facts.empty() || facts.size() > 3) violated("one to three facts", "");
-    if (!fromOneProfile(facts)) violated("facts from one profile", facts[0].second);
+    if (!fromOneProfile(facts))
+      violated("facts from one profile", facts[0].second);
 
     const std::string questionText = next("question");
     std::vector<std::string> options;
     std::string line = next("option or verdict");
     while (line.rfind(std::to_string(options.size() + 1) + ". ", 0) == 0) {
-      options.push_back(line.substr(std::to_string(options.size() + 1).size() + 2));
+      options.push_back(
+          line.substr(std::to_string(options.size() + 1).size() + 2));
       line = next("option or verdict");
     }
     bool asked = false;
@@ -114,7 +119,8 @@ void checkTranscript(const std::string& transcript, const std::string& input) {
       for (answer a : entry.options) offered.emplace_back(answerText(a));
       if (offered != options) continue;
       asked = true;
-      if (labels.count(entry.info.str())) violated("question is a shown fact", questionText);
+      if (labels.count(entry.info.str()))
+        violated("question is a shown fact", questionText);
     }
     if (!asked) violated("question from the bank", questionText);
 
@@ -123,16 +129,19 @@ void checkTranscript(const std::string& transcript, const std::string& input) {
       if (line.rfind(prefix, 0) != 0) violated("verdict", line);
       const std::string named = line.substr(prefix.size());
       bool offered = false;
-      for (const std::string& option : options) offered = offered || option == named;
+      for (const std::string& option : options)
+        offered = offered || option == named;
       if (!offered) violated("verdict names an option", line);
     }
   }
-  if (turns != expectedTurns(input)) violated("session ends at the first entry of 0 or less", input);
+  if (turns != expectedTurns(input))
+    violated("session ends at the first entry of 0 or less", input);
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
   if (size == 0) return 0;
   const std::size_t count = data[0];
   if (size < 1 + 2 * count) return 0;

@@ -62,7 +62,7 @@ class QuizTest : public ::testing::Test {
  protected:
   // Plays a session on `input` with scripted raw values, all of which it
   // must use; returns the transcript.
-  static std::string play(std::vector<unsigned> raws,
+  static std::string play(const std::vector<unsigned>& raws,
                           const std::string& input) {
     scriptedSource script{raws};
     sourceGuard guard(std::ref(script));

@@ -19,7 +19,11 @@ answer bonding::getAnswer(unsigned Q) const {
   return noanswer;
 }
 
-void bonding::printCorrect(question Q, std::string& out) const {
+// Grading takes the asked question by value, as a copy of its own; copies
+// of a question allocate nothing.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
+void bonding::printCorrect(question Q,  // cppcheck-suppress passedByValue
+                           std::string& out) const {
   for (std::size_t k = 0; k < questions.size(); ++k) {
     if (q.at(questions[k]) == Q) print(answers.at(k), out);
   }

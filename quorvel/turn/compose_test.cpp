@@ -26,7 +26,7 @@ class ComposeTest : public ::testing::Test {
 
   // Runs fact selection on b with the scripted raw values, all of which it
   // must use.
-  ids select(const bonding& b, std::vector<unsigned> raws) {
+  ids select(const bonding& b, const std::vector<unsigned>& raws) {
     scriptedSource script{raws};
     sourceGuard guard(std::ref(script));
     const ids shown = selectFacts(b, pool);
