@@ -18,6 +18,9 @@ idList selectFacts(const bonding& b, idList& pool) {
   idList ret;
   while (ret.size() < min_num) {
     ret.push_back(pullRandom(pool));
+    // The exclusion groups {1, 2} and {5, 6, 7}: ids that share a fact
+    // label. A drawn id takes its partners out of the pool, so no label is
+    // shown twice in a turn, or asked about once shown.
     switch (ret.back()) {
       case 1:
         removeQuestion(pool, 2);
