@@ -6,7 +6,6 @@
 
 #include <iostream>
 #include <string>
-#include <vector>
 
 #include "quorvel/knowledge/answer.h"
 

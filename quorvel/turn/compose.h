@@ -13,7 +13,8 @@
 namespace quorvel {
 
 // The profile's answers to the current turn's shown facts, in draw order.
-// Rewritten whole by every fact selection, read by notJust.
+// Rewritten whole by every fact selection, read by notJust. Global state of
+// the quiz's one thread.
 extern answerList alist;
 
 // Draws the number of facts (one draw over 5: outcomes 2 and 3 show two

@@ -1,6 +1,7 @@
 // Random draws. Every random choice of a turn is one scaled draw over n, and
 // every one of them goes through the single process-wide draw source, so that
-// tests can script raw values and tools can walk every outcome.
+// tests can script raw values and tools can walk every outcome. The source is
+// global state for one thread: nothing here is safe to call concurrently.
 
 #ifndef QUORVEL_TURN_DRAWS_H_
 #define QUORVEL_TURN_DRAWS_H_
