@@ -20,7 +20,7 @@ done
 
 # A long session: every verdict is "Correct." or names an option of its
 # question, and there is one verdict per turn.
-out=$( { yes 1 | head -n 2000; echo 0; } | "$quorvel")
+out=$( { yes 1 2>/dev/null | head -n 2000; echo 0; } | "$quorvel")
 status=$?
 [ "$status" -eq 0 ] || fail "long session: status $status"
 report=$(awk '
@@ -37,13 +37,14 @@ report=$(awk '
 [ -z "$report" ] || fail "long session: $report"
 
 # Output that cannot be written ends the quiz with status 1 and a message.
-err=$(timeout 10 bash -c 'yes 1 | "$1" > /dev/full' _ "$quorvel" 2>&1)
+err=$(timeout 10 bash -c 'yes 1 2>/dev/null | "$1" > /dev/full' _ "$quorvel" 2>&1)
 status=$?
 [ "$status" -eq 1 ] || fail "/dev/full: status $status"
 [ "$err" = "quorvel: write error: No space left on device" ] || fail "/dev/full: message '$err'"
 
-# A closed pipe ends the program by SIGPIPE, as it ends other tools.
-status=$(timeout 10 bash -c 'yes 1 | "$1" | head -n 3 > /dev/null; echo "${PIPESTATUS[1]}"' _ "$quorvel")
+# A closed pipe ends the program by SIGPIPE, as it ends other tools. The
+# signal is reset to its default first, in case the test runner ignores it.
+status=$(timeout 10 bash -c 'yes 1 2>/dev/null | env --default-signal=PIPE "$1" | head -n 3 > /dev/null; echo "${PIPESTATUS[1]}"' _ "$quorvel")
 [ "$status" = 141 ] || fail "closed pipe: status $status"
 
 [ "$failures" -eq 0 ] && echo "all end-to-end checks passed"
