@@ -82,7 +82,6 @@ struct question {
 
   // Equal when info, text, flags and options (in order) are all equal.
   bool operator==(const question& other) const;
-  bool operator!=(const question& other) const { return !(*this == other); }
 
   // Writes `text` and a line break, then each option as "n. <text>" and a
   // line break, numbered from 1. Writes nothing of `info`.
