@@ -6,7 +6,6 @@
 
 #include <iostream>
 #include <string>
-#include <vector>
 
 #include "quorvel/turn/turn.h"
 

@@ -7,7 +7,6 @@
 #include <iostream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "quorvel/knowledge/inline_list.h"
 #include "quorvel/knowledge/text.h"

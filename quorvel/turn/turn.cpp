@@ -19,7 +19,7 @@ void composeTurn(turn& t) {
   const question fakeq;
   t.theq = fakeq;
   t.qidx = 0;
-  t.info.clear();
+  // Runs at least once, so info is always this turn's.
   while (t.theq == fakeq) t.info = t.B.grab(t.theq, t.qidx);
 }
 

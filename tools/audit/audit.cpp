@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <cstdio>
 #include <iomanip>
 #include <map>
@@ -78,12 +77,9 @@ bool lists(const bonding& b, unsigned id) {
          b.questions.end();
 }
 
+// profileForDraw hands out an entry of kProfiles.
 unsigned profileIndex(const turn& t) {
-  const bonding* drawn = &profileForDraw(t.sel).profile;
-  for (unsigned p = 0; p < kProfiles.size(); ++p) {
-    if (&kProfiles[p].profile == drawn) return p;
-  }
-  throw std::logic_error("drawn profile is not built in");
+  return static_cast<unsigned>(&profileForDraw(t.sel) - kProfiles.data());
 }
 
 // The built-in profiles that agree with every shown fact of t and list its
