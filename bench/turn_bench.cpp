@@ -30,7 +30,7 @@ void BM_Grab(benchmark::State& state) {
   question theq;
   unsigned qidx = 0;
   for (auto _ : state) {
-    idList shown = named.profile.grab(theq, qidx);
+    factList shown = named.profile.grab(theq, qidx);
     benchmark::DoNotOptimize(shown);
   }
   state.SetLabel(std::string(named.name));

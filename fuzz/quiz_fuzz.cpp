@@ -60,7 +60,7 @@ bool fromOneProfile(
     for (const auto& [label, shown] : facts) {
       bool found = false;
       for (unsigned id : named.profile.questions) {
-        found = found || (q.at(id).info.view() == label &&
+        found = found || (q.at(id).info == label &&
                           answerText(named.profile.getAnswer(id)) == shown);
       }
       all = all && found;
@@ -114,12 +114,12 @@ void checkTranscript(const std::string& transcript, const std::string& input) {
     }
     bool asked = false;
     for (const question& entry : q) {
-      if (entry.text.view() != questionText) continue;
+      if (entry.text != questionText) continue;
       std::vector<std::string> offered;
       for (answer a : entry.options) offered.emplace_back(answerText(a));
       if (offered != options) continue;
       asked = true;
-      if (labels.count(entry.info.str()))
+      if (labels.count(std::string(entry.info)))
         violated("question is a shown fact", questionText);
     }
     if (!asked) violated("question from the bank", questionText);
@@ -159,7 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   });
   std::istringstream in(input);
   std::ostringstream out;
-  if (!runQuiz(in, out)) violated("a string stream always takes output", "");
+  if (runQuiz(in, out).end != quizResult::finished)
+    violated("a string stream always takes output", "");
   checkTranscript(out.str(), input);
   return 0;
 }

@@ -4,31 +4,64 @@ set -u
 audit=$1
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-usage='usage: quorvel-audit [--csv] [--help] [--version]'
+err=$(mktemp)
+trap 'rm -f "$err"' EXIT
+hint="Try 'quorvel-audit --help' for more information."
 
-for args in '--bogus' '-x' 'extra' '--csv extra' '--help=yes'; do
+# Misuse: one complaint naming the program, the hint, nothing on standard
+# output, status 2.
+while IFS='|' read -r args complaint; do
   # shellcheck disable=SC2086
-  out=$("$audit" $args 2>/tmp/audit_err.$$)
+  out=$("$audit" $args 2>"$err")
   status=$?
   [ "$status" -eq 2 ] || fail "'$args': status $status"
   [ -z "$out" ] || fail "'$args': wrote to standard output"
-  grep -qxF "$usage" /tmp/audit_err.$$ || fail "'$args': no usage line on standard error"
-done
-rm -f /tmp/audit_err.$$
+  [ "$(cat "$err")" = "quorvel-audit: $complaint"$'\n'"$hint" ] ||
+    fail "'$args': standard error was '$(cat "$err")'"
+done <<'CASES'
+--bogus|unrecognized option '--bogus'
+-x|invalid option -- 'x'
+extra|unexpected argument 'extra'
+--csv extra|unexpected argument 'extra'
+--help=yes|option '--help' doesn't allow an argument
+CASES
 
-out=$("$audit" --help) && [ "${out%%$'\n'*}" = "$usage" ] || fail "--help"
+out=$("$audit" --help) && [ "${out%%$'\n'*}" = 'usage: quorvel-audit [--strict] [--csv]' ] ||
+  fail "--help: '${out%%$'\n'*}'"
 out=$("$audit" --version) && [[ "$out" =~ ^quorvel-audit\ [0-9]+\.[0-9]+ ]] || fail "--version: '$out'"
 
-report=$("$audit") || fail "report: status $?"
-grep -q '^Ambiguous turns: ' <<<"$report" || fail "report: no ambiguous share"
-grep -q '^Forced turns: ' <<<"$report" || fail "report: no forced share"
+# Every way of writing reports a failed write and exits 1.
+for args in '--help' '--version' '' '--csv' '--strict'; do
+  # shellcheck disable=SC2086
+  "$audit" $args > /dev/full 2>"$err"
+  status=$?
+  [ "$status" -eq 1 ] || fail "'$args' > /dev/full: status $status"
+  [ "$(cat "$err")" = "quorvel-audit: write error: No space left on device" ] ||
+    fail "'$args' > /dev/full: standard error was '$(cat "$err")'"
+done
+"$audit" --version >&- 2>"$err"
+status=$?
+[ "$status" -eq 1 ] || fail "--version >&-: status $status"
+[ "$(cat "$err")" = "quorvel-audit: write error: Bad file descriptor" ] ||
+  fail "--version >&-: standard error was '$(cat "$err")'"
 
-check=$("$audit" --csv | awk -F, '
-  NR == 1 { if ($0 != "profile,facts,question,forced,ambiguous,probability") print "header: " $0; next }
-  NF != 6 { print "row " NR ": " $0 }
-  { sum += $6 }
-  END { if (sum < 1 - 1e-9 || sum > 1 + 1e-9) print "probabilities sum to " sum }')
-[ -z "$check" ] || fail "csv: $check"
+for mode in '' '--strict'; do
+  # shellcheck disable=SC2086
+  report=$("$audit" $mode) || fail "report $mode: status $?"
+  grep -q '^Ambiguous turns: ' <<<"$report" || fail "report $mode: no ambiguous share"
+  grep -q '^Forced turns: ' <<<"$report" || fail "report $mode: no forced share"
+  grep -q '^Asked question by profile' <<<"$report" || fail "report $mode: no question shares"
+
+  # shellcheck disable=SC2086
+  check=$("$audit" $mode --csv | awk -F, -v strict="$mode" '
+    NR == 1 { if ($0 != "profile,facts,question,forced,ambiguous,probability") print "header: " $0; next }
+    NF != 6 { print "row " NR ": " $0 }
+    strict && ($4 != 0 || $5 != 0) { print "strict row " NR " is forced or ambiguous: " $0 }
+    { sum += $6 }
+    END { if (sum < 1 - 1e-9 || sum > 1 + 1e-9) print "probabilities sum to " sum }')
+  [ -z "$check" ] || fail "csv $mode: $check"
+done
+grep -q 'redraw' <<<"$("$audit" --strict)" || fail "strict report: no redraw column"
 
 [ "$failures" -eq 0 ] && echo "all audit command-line checks passed"
 exit $((failures > 0))

@@ -10,13 +10,17 @@ for exe in "$1" "$2"; do
   readelf -h "$exe" | grep -q 'Type:.*DYN' || fail "$name is not position-independent"
   readelf -l "$exe" | grep -q 'GNU_RELRO' || fail "$name has no RELRO segment"
   readelf -d "$exe" | grep -Eq 'BIND_NOW|FLAGS.*NOW' || fail "$name does not bind now"
+  readelf -W --dyn-syms "$exe" | grep -q ' __stack_chk_fail@' || fail "$name has no stack protector"
 done
-readelf -W --dyn-syms "$1" | grep -q ' __stack_chk_fail@' || fail "quorvel has no stack protector"
 if [ "$3" = optimised ]; then
-  # Both format messages with printf-family calls, which fortification
-  # replaces by their checking forms.
+  # Fortification replaces the printf family and the string copies by their
+  # checking forms. The audit formats its figures with snprintf, so it must
+  # call the checking form; neither program may call an unchecked one.
+  readelf -W --dyn-syms "$2" | grep -q ' __snprintf_chk@' || fail "$(basename "$2") is not fortified"
   for exe in "$1" "$2"; do
-    readelf -W --dyn-syms "$exe" | grep -Eq ' __[a-z]*printf_chk@' || fail "$(basename "$exe") is not fortified"
+    unchecked=$(readelf -W --dyn-syms "$exe" |
+      grep -Eo ' (v?(s|sn|f)?printf|strcpy|strcat|stpcpy)@' | tr -d ' ')
+    [ -z "$unchecked" ] || fail "$(basename "$exe") calls unchecked $unchecked"
   done
 fi
 

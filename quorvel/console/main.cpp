@@ -1,21 +1,55 @@
 // The quorvel program: the quiz on the real console and the platform's
-// generator, seeded from the clock.
+// generator, seeded from the clock or from --seed.
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <iostream>
+#include <new>
 
+#include "quorvel/console/cli.h"
 #include "quorvel/console/quiz.h"
 
-int main() {
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
+namespace {
+
+int play(int argc, char** argv) {
+  using namespace quorvel;
+  const quizCommand command = parseQuizCommand(argc, argv);
+  switch (command.what) {
+    case action::help:
+      return writeOut("quorvel", kQuizHelp) ? 0 : 1;
+    case action::version:
+      return writeOut("quorvel", "quorvel " QUORVEL_VERSION "\n") ? 0 : 1;
+    case action::misuse:
+      return misuse("quorvel", command.complaint);
+    case action::run:
+      break;
+  }
+  std::srand(command.seed ? *command.seed
+                          : static_cast<unsigned>(std::time(nullptr)));
   // std::cout keeps a buffer of its own, flushed once a turn.
   std::ios::sync_with_stdio(false);
-  if (quorvel::runQuiz(std::cin, std::cout)) return 0;
-  const int error = errno;
-  std::fprintf(stderr, "quorvel: write error: %s\n", std::strerror(error));
+  const quizResult result = runQuiz(std::cin, std::cout, command.options);
+  switch (result.end) {
+    case quizResult::finished:
+      return 0;
+    case quizResult::readFailed:
+      reportError("quorvel", "read error", result.error);
+      return 1;
+    case quizResult::writeFailed:
+      reportError("quorvel", "write error", result.error);
+      return 1;
+  }
   return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return play(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("quorvel: memory exhausted\n", stderr);
+    return 1;
+  }
 }

@@ -1,58 +1,18 @@
 #include "quorvel/console/quiz.h"
 
-#include <climits>
+#include <cerrno>
 #include <cstdint>
 
 #include "quorvel/knowledge/content.h"
 
 namespace quorvel {
 
-namespace {
-
-// White space as formatted input skips it in the classic locale.
-bool isSpace(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
-         c == '\r';
-}
-
-}  // namespace
-
 int readEntry(std::istream& in) {
-  // Formatted integer input, read straight from the stream's buffer: white
-  // space skipped, an optional sign, then decimal digits up to the first
-  // character that is not one, which stays unread. Unlike operator>>, which
-  // stores INT_MAX or INT_MIN on overflow, every failure gives 0; the failbit
-  // it sets ends the reading for good.
-  using traits = std::istream::traits_type;
-  std::streambuf* buf = in.rdbuf();
-  if (!in.good() || buf == nullptr) {
-    in.setstate(std::ios::failbit);
-    return 0;
-  }
-  traits::int_type c = buf->sgetc();
-  while (!traits::eq_int_type(c, traits::eof()) && isSpace(c))
-    c = buf->snextc();
-  bool negative = false;
-  if (c == '+' || c == '-') {
-    negative = c == '-';
-    c = buf->snextc();
-  }
-  constexpr std::int64_t kLimit = std::int64_t{INT_MAX} + 1;
-  std::int64_t magnitude = 0;
-  bool digits = false;
-  while (c >= '0' && c <= '9') {
-    digits = true;
-    // Past the limit the value is out of range whatever follows.
-    if (magnitude <= kLimit) magnitude = magnitude * 10 + (c - '0');
-    c = buf->snextc();
-  }
-  if (traits::eq_int_type(c, traits::eof())) in.setstate(std::ios::eofbit);
-  const std::int64_t value = negative ? -magnitude : magnitude;
-  if (!digits || value > INT_MAX || value < INT_MIN) {
-    in.setstate(std::ios::failbit);
-    return 0;
-  }
-  return static_cast<int>(value);
+  // On overflow operator>> stores INT_MAX or INT_MIN and fails; every
+  // failure counts as 0. Its sentry turns a throwing read into badbit.
+  int entry = 0;
+  if (!(in >> entry)) return 0;
+  return entry;
 }
 
 unsigned optionIndex(int entry) {
@@ -60,7 +20,7 @@ unsigned optionIndex(int entry) {
   return static_cast<std::uint32_t>(entry) - 1u;
 }
 
-void writeFacts(const bonding& B, const idList& info, std::string& out) {
+void writeFacts(const bonding& B, const factList& info, std::string& out) {
   for (unsigned j = 0; j < info.size(); ++j) {
     const unsigned id = info[j];
     out += q.at(id).info;
@@ -77,14 +37,15 @@ void writeTurn(const turn& t, std::string& out) {
   t.theq.printAndOptions(out);
 }
 
-void writeVerdict(const turn& t, int entry, std::string& out) {
+bool writeVerdict(const turn& t, int entry, std::string& out) {
   if (t.B.isCorrect(t.theq, optionIndex(entry))) {
     out += "Correct.\n";
-  } else {
-    out += "Incorrect, correct answer is ";
-    t.B.printCorrect(t.theq, out);
-    out += '\n';
+    return true;
   }
+  out += "Incorrect, correct answer is ";
+  t.B.printCorrect(t.theq, out);
+  out += '\n';
+  return false;
 }
 
 namespace {
@@ -98,23 +59,43 @@ bool send(std::string& pending, std::ostream& out) {
 
 }  // namespace
 
-bool runQuiz(std::istream& in, std::ostream& out) {
+quizResult runQuiz(std::istream& in, std::ostream& out,
+                   const quizOptions& options) {
   InitQuestions();
   std::string pending =
       "Year 11 Quorvel v1 (26/03/09)\n"
       "Please report any bugs or unanswerable questions.\n";
+  quizResult result;
   // One turn's storage, reused by every turn.
   turn t;
+  unsigned asked = 0, correct = 0;
   int inp = 0;
-  do {
-    composeTurn(t);
+  for (;;) {
+    if (options.strict) {
+      composeStrictTurn(t);
+    } else {
+      composeTurn(t);
+    }
     writeTurn(t, pending);
-    if (!send(pending, out)) return false;
+    if (!send(pending, out)) return {quizResult::writeFailed, errno};
+    errno = 0;
     inp = readEntry(in);
+    if (in.bad()) {
+      // A stream that failed without saying why is reported as an I/O error.
+      result = {quizResult::readFailed, errno != 0 ? errno : EIO};
+    }
     // Sent with the next turn, or at the end.
-    writeVerdict(t, inp, pending);
-  } while (inp >= 1);
-  return send(pending, out);
+    const bool right = writeVerdict(t, inp, pending);
+    if (inp < 1) break;
+    ++asked;
+    if (right) ++correct;
+  }
+  if (options.score) {
+    pending += "Score: " + std::to_string(correct) + " of " +
+               std::to_string(asked) + " correct.\n";
+  }
+  if (!send(pending, out)) return {quizResult::writeFailed, errno};
+  return result;
 }
 
 }  // namespace quorvel

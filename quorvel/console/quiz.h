@@ -11,9 +11,10 @@
 
 namespace quorvel {
 
-// Reads one entry as formatted integer input. A number outside the signed
-// 32-bit range, text that is not a number, and the end of input all count
-// as 0.
+// Reads one entry with formatted integer input (operator>>): white space
+// skipped, what follows the number left unread. A number outside the signed
+// 32-bit range, text that is not a number, the end of input and a failing
+// read all count as 0; in.bad() then tells a failing read from the rest.
 int readEntry(std::istream& in);
 
 // The option index an entry names: the entry minus one, as an unsigned value.
@@ -22,20 +23,36 @@ unsigned optionIndex(int entry);
 
 // Appends one line per shown fact: the bank entry's label, a space and the
 // profile's answer.
-void writeFacts(const bonding& B, const idList& info, std::string& out);
+void writeFacts(const bonding& B, const factList& info, std::string& out);
 
 // Appends a turn: two empty lines, the heading, one line per shown fact, an
 // empty line, then the question and its numbered options.
 void writeTurn(const turn& t, std::string& out);
 
-// Appends the verdict line for `entry` on turn t.
-void writeVerdict(const turn& t, int entry, std::string& out);
+// Appends the verdict line for `entry` on turn t; true when it was
+// "Correct.".
+bool writeVerdict(const turn& t, int entry, std::string& out);
+
+// What a session may change. The defaults play the quiz as it always plays.
+struct quizOptions {
+  bool strict = false;  // ask only questions the shown facts settle
+  bool score = false;   // end with "Score: C of A correct."
+};
+
+// How a session ended.
+struct quizResult {
+  enum ending { finished, readFailed, writeFailed };
+  ending end = finished;
+  int error = 0;  // the errno of the failed read or write
+};
 
 // Fills the knowledge base, writes the banner and plays turns, drawing from
 // the current draw source, until an entry of 0 or less. Each turn is flushed
-// once, before its entry is read. Returns false as soon as `out` fails to
-// take output, true when the quiz ends normally.
-bool runQuiz(std::istream& in, std::ostream& out);
+// once, before its entry is read. Stops at once when `out` fails to take
+// output (writeFailed). A failing read ends the quiz as an entry of 0 does,
+// verdict and score included, and then reports readFailed.
+quizResult runQuiz(std::istream& in, std::ostream& out,
+                   const quizOptions& options = {});
 
 }  // namespace quorvel
 

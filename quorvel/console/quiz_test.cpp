@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
-#include <random>
 #include <sstream>
 #include <string>
 
@@ -68,7 +67,7 @@ class QuizTest : public ::testing::Test {
     sourceGuard guard(std::ref(script));
     std::istringstream in(input);
     std::ostringstream out;
-    EXPECT_TRUE(runQuiz(in, out));
+    EXPECT_EQ(quizResult::finished, runQuiz(in, out).end);
     EXPECT_EQ(raws.size(), script.used);
     return out.str();
   }
@@ -78,7 +77,7 @@ class QuizTest : public ::testing::Test {
   static std::string playIonic(std::istream& in) {
     sourceGuard guard([](unsigned) { return 0u; });
     std::ostringstream out;
-    EXPECT_TRUE(runQuiz(in, out));
+    EXPECT_EQ(quizResult::finished, runQuiz(in, out).end);
     return out.str();
   }
   static std::string playIonic(const std::string& input) {
@@ -163,32 +162,40 @@ TEST_F(QuizTest, EntriesAreReadAsTheQuizExpects) {
   }
 }
 
-// readEntry must read exactly what formatted input reads, and leave the same
-// rest unread; only a failure (with any stored value) counts as 0.
-TEST_F(QuizTest, ReadEntryMatchesFormattedInput) {
-  const char alphabet[] = " \t\n\v\f\r+-0123456789x.";
-  std::mt19937 random(2026);
-  for (int round = 0; round < 20000; ++round) {
-    std::string input;
-    const int length = static_cast<int>(random() % 14);
-    for (int i = 0; i < length; ++i) {
-      input += alphabet[random() % (sizeof alphabet - 1)];
-    }
-    if (round % 7 == 0)
-      input += std::to_string(static_cast<std::int64_t>(random()) * 3 -
-                              3000000000LL);
-
-    std::istringstream expectedIn(input);
-    int expected = 0;
-    const bool ok = static_cast<bool>(expectedIn >> expected);
-    std::istringstream actualIn(input);
-    const int actual = readEntry(actualIn);
-    ASSERT_EQ(ok ? expected : 0, actual) << '"' << input << '"';
-    ASSERT_EQ(ok, !actualIn.fail()) << '"' << input << '"';
-    if (ok) {
-      expectedIn.clear();
-      actualIn.clear();
-      ASSERT_EQ(expectedIn.tellg(), actualIn.tellg()) << '"' << input << '"';
+// What one entry reads as, and what it leaves for the next turn.
+TEST_F(QuizTest, ReadEntryTakesOneFormattedInteger) {
+  const struct {
+    const char* input;
+    int entry;
+    const char* rest;
+  } cases[] = {
+      {"7\n", 7, "\n"},
+      {" \t\n\v\f\r42x", 42, "x"},
+      {"+3 4", 3, " 4"},
+      {"-12.5", -12, ".5"},
+      {"007", 7, ""},
+      {"2147483647 ", 2147483647, " "},
+      {"-2147483648 ", -2147483647 - 1, " "},
+      {"2147483648 ", 0, ""},  // out of range; the stream fails
+      {"-2147483649 ", 0, ""},
+      {"99999999999999999999", 0, ""},
+      {"abc", 0, ""},
+      {"- 3", 0, ""},
+      {"+", 0, ""},
+      {"", 0, ""},
+      {"   ", 0, ""},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in(c.input);
+    EXPECT_EQ(c.entry, readEntry(in)) << '"' << c.input << '"';
+    EXPECT_FALSE(in.bad()) << '"' << c.input << '"';
+    if (in) {
+      std::string rest;
+      std::getline(in, rest, '\0');
+      EXPECT_EQ(c.rest, rest) << '"' << c.input << '"';
+    } else {
+      // A failed read reads on no further.
+      EXPECT_EQ(0, readEntry(in)) << '"' << c.input << '"';
     }
   }
 }
@@ -217,7 +224,7 @@ TEST_F(QuizTest, FlushesOncePerTurnAndOnceAtTheEnd) {
   std::istringstream in("3 3 3 3 0");
   flushCountingBuf buf;
   std::ostream out(&buf);
-  EXPECT_TRUE(runQuiz(in, out));
+  EXPECT_EQ(quizResult::finished, runQuiz(in, out).end);
   EXPECT_EQ(5u, countOf(buf.str(), "Mystery Substance:"));
   EXPECT_EQ(6, buf.flushes);
 }
@@ -228,7 +235,7 @@ TEST_F(QuizTest, StopsAtOnceWhenOutputFails) {
   fullAfterBuf buf(sizeof kBanner + 40);
   std::ostream out(&buf);
   std::istringstream in("3 3 3 3 0");
-  EXPECT_FALSE(runQuiz(in, out));
+  EXPECT_EQ(quizResult::writeFailed, runQuiz(in, out).end);
   EXPECT_EQ("3 3 3 3 0", in.str().substr(static_cast<std::size_t>(in.tellg())));
 
   // A failure on the last verdict is reported too.
@@ -241,7 +248,7 @@ TEST_F(QuizTest, StopsAtOnceWhenOutputFails) {
   fullAfterBuf almost(whole.size() - 1);
   std::ostream tail(&almost);
   std::istringstream zero("0");
-  EXPECT_FALSE(runQuiz(zero, tail));
+  EXPECT_EQ(quizResult::writeFailed, runQuiz(zero, tail).end);
 }
 
 }  // namespace

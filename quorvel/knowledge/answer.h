@@ -8,8 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "quorvel/knowledge/inline_list.h"
-#include "quorvel/knowledge/text.h"
+#include "quorvel/knowledge/fixed_list.h"
 
 namespace quorvel {
 
@@ -66,17 +65,19 @@ std::string_view answerText(answer a);
 void print(answer a, std::string& out);
 void print(answer a, std::ostream& out = std::cout);
 
-// The quiz's lists are short: a question's options, a profile's facts, the
-// ids of a turn. They hold up to a dozen in place and grow beyond.
-using answerList = inlineList<answer, 12>;
-using idList = inlineList<unsigned, 12>;  // question ids
+// A question offers at most three options.
+using optionList = fixedList<answer, 3>;
 
-// One question of the bank. A plain value: copies share nothing, and copy
-// without allocating.
+// One question of the bank. A plain value: copying it copies every field and
+// allocates nothing.
 struct question {
-  quorvel::text info;  // the fact label, e.g. "Made of:"
-  quorvel::text text;  // the question sentence
-  answerList options;  // option n on screen is element n - 1
+  // The two texts are views. LIFETIME: the characters must outlive every
+  // question that views them; the bank's texts are string literals, which
+  // live for the whole run. A copy views the same characters, which nothing
+  // ever changes, and assigning a copy's view leaves its source alone.
+  std::string_view info;  // the fact label, e.g. "Made of:"
+  std::string_view text;  // the question sentence
+  optionList options;     // option n on screen is element n - 1
   flag flags = NOTHING;
 
   // Equal when info, text, flags and options (in order) are all equal.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace quorvel {
@@ -97,14 +98,10 @@ TEST(PrintAndOptionsTest, WithoutOptionsWritesTheTextLineOnly) {
   EXPECT_EQ("\n", displayed(question{}));
 }
 
-TEST(PrintAndOptionsTest, TenthOptionHasNoPadding) {
-  question many{"", "Pick:", {}, NOTHING};
-  for (int i = 0; i < 9; ++i) many.options.push_back(low);
-  many.options.push_back(noanswer);
-  const std::string text = displayed(many);
-  EXPECT_NE(std::string::npos, text.find("\n9. low\n10. <error>\n"));
-  EXPECT_EQ(std::string::npos, text.find(" 1."));
-  EXPECT_EQ(std::string::npos, text.find("01."));
+TEST(PrintAndOptionsTest, AFourthOptionIsRefused) {
+  question full{"", "Pick:", {low, high, gas}, NOTHING};
+  EXPECT_THROW(full.options.push_back(solid), std::length_error);
+  EXPECT_EQ("Pick:\n1. low\n2. high\n3. gas\n", displayed(full));
 }
 
 class QuestionEqualityTest : public ::testing::Test {
@@ -121,9 +118,9 @@ TEST_F(QuestionEqualityTest, EachFieldTakesPart) {
     const char* change;
     void (*apply)(question&);
   } cases[] = {
-      {"info", [](question& x) { x.info += " "; }},
-      {"info case", [](question& x) { x.info[0] = 's'; }},
-      {"text", [](question& x) { x.text.pop_back(); }},
+      {"info", [](question& x) { x.info = "State at room temperature: "; }},
+      {"info case", [](question& x) { x.info = "state at room temperature:"; }},
+      {"text", [](question& x) { x.text.remove_suffix(1); }},
       {"flags", [](question& x) { x.flags = ONLY_IF_SECONDARY_GIVEN; }},
       {"option order",
        [](question& x) { std::swap(x.options[0], x.options[1]); }},
@@ -140,10 +137,11 @@ TEST_F(QuestionEqualityTest, EachFieldTakesPart) {
 }
 
 TEST_F(QuestionEqualityTest, ComparesContentNotIdentity) {
-  const question rebuilt{std::string("State at room ") + "temperature:",
-                         base.text,
-                         {solid, liquid},
-                         NOT_JUST_MALLEABLE_BRITTLE};
+  // The same bytes at another address.
+  static const std::string label =
+      std::string("State at room ") + "temperature:";
+  const question rebuilt{
+      label, base.text, {solid, liquid}, NOT_JUST_MALLEABLE_BRITTLE};
   EXPECT_TRUE(rebuilt == base);
   EXPECT_TRUE(question{} == question{});
   EXPECT_FALSE(question{} == base);
@@ -152,8 +150,8 @@ TEST_F(QuestionEqualityTest, ComparesContentNotIdentity) {
 TEST_F(QuestionEqualityTest, CopySharesNothing) {
   question copy = base;
   EXPECT_TRUE(copy == base);
-  copy.info[0] = 'X';
-  copy.text.clear();
+  copy.info = "X";
+  copy.text = {};
   copy.options[0] = gas;
   EXPECT_EQ("State at room temperature:", base.info);
   EXPECT_EQ(solid, base.options[0]);

@@ -11,6 +11,12 @@
 
 namespace quorvel {
 
+// A profile lists at most a dozen ids, one per bank question.
+using idList = fixedList<unsigned, 12>;  // question ids
+using answerList = fixedList<answer, 12>;
+// The shown facts of a turn: one to three question ids.
+using factList = fixedList<unsigned, 3>;
+
 // Parallel lists: answers[k] is the profile's answer to the bank question
 // whose id is questions[k]. Positions keep the order of the add() calls; the
 // turn composer draws positions, so the order is part of the content.
@@ -20,6 +26,8 @@ struct bonding {
   answerList answers;
 
   // Appends the pair (Q, A). Repeats are appended like any other pair.
+  // Throws std::length_error, and changes nothing, when the profile already
+  // lists a dozen ids.
   void add(unsigned Q, answer A);
 
   // Composes one turn from this profile, which it leaves unchanged: draws the
@@ -27,8 +35,10 @@ struct bonding {
   // with their answers, and draws candidates until one passes its rule.
   // On return theq and qidx hold the accepted candidate, or, when none was
   // accepted, the last one drawn. If no candidate could be drawn at all they
-  // are left as the caller passed them. Defined by the turn composer.
-  idList grab(question& theq, unsigned& qidx) const;
+  // are left as the caller passed them.
+  // Defined by the turn composer, in quorvel/turn/compose.cpp; link
+  // quorvel_turn to call it.
+  factList grab(question& theq, unsigned& qidx) const;
 
   // The answer at the last position listing Q; noanswer if none does.
   answer getAnswer(unsigned Q) const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "quorvel/knowledge/content.h"
@@ -115,6 +116,14 @@ TEST_F(BondingTest, AddAppendsBothListsInOrder) {
   b.add(0, metallic);
   EXPECT_EQ((idList{3, 0}), b.questions);
   EXPECT_EQ((answerList{only_metals, metallic}), b.answers);
+}
+
+TEST_F(BondingTest, AddRefusesAThirteenthPair) {
+  bonding full;
+  for (unsigned id = 0; id < kQuestionCount; ++id) full.add(id, yes);
+  EXPECT_THROW(full.add(0, no), std::length_error);
+  EXPECT_EQ(12u, full.questions.size());
+  EXPECT_EQ(12u, full.answers.size());
 }
 
 TEST_F(BondingTest, CopySharesNothingWithTheGlobal) {

@@ -6,16 +6,14 @@
 
 namespace quorvel {
 
-answerList alist;
-
-idList selectFacts(const bonding& b, idList& pool) {
+factList selectFacts(const bonding& b, idList& pool) {
   const unsigned min_cand = draw(5);
   unsigned min_num = 1;
   if (min_cand == 2 || min_cand == 3) min_num = 2;
   if (min_cand == 4) min_num = 3;
 
   pool = b.questions;
-  idList ret;
+  factList ret;
   while (ret.size() < min_num) {
     ret.push_back(pullRandom(pool));
     // The exclusion groups {1, 2} and {5, 6, 7}: ids that share a fact
@@ -50,9 +48,9 @@ idList selectFacts(const bonding& b, idList& pool) {
   return ret;
 }
 
-idList bonding::grab(question& theq, unsigned& qidx) const {
+factList bonding::grab(question& theq, unsigned& qidx) const {
   idList pool;
-  idList ret = selectFacts(*this, pool);
+  factList ret = selectFacts(*this, pool);
   while (!pool.empty()) {
     qidx = pullRandom(pool);
     theq = q.at(qidx);

@@ -5,25 +5,18 @@
 #ifndef QUORVEL_TURN_COMPOSE_H_
 #define QUORVEL_TURN_COMPOSE_H_
 
-#include <vector>
-
-#include "quorvel/knowledge/answer.h"
 #include "quorvel/knowledge/bonding.h"
 
 namespace quorvel {
-
-// The profile's answers to the current turn's shown facts, in draw order.
-// Rewritten whole by every fact selection, read by notJust. Global state of
-// the quiz's one thread.
-extern answerList alist;
 
 // Draws the number of facts (one draw over 5: outcomes 2 and 3 show two
 // facts, 4 shows three, the rest one), then that many ids from a copy of
 // b.questions (one draw each). A drawn id takes its exclusion-group partners
 // ({1, 2} and {5, 6, 7}) out of the copy. Returns the shown ids in draw order,
-// leaves what remains of the copy in `pool` and refills `alist`.
+// leaves what remains of the copy in `pool` and refills `alist` (declared
+// with the eligibility rules, its reader).
 // REQUIRES: b holds enough ids for the draws (every built-in profile does).
-idList selectFacts(const bonding& b, idList& pool);
+factList selectFacts(const bonding& b, idList& pool);
 
 }  // namespace quorvel
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "quorvel/knowledge/content.h"
 #include "quorvel/turn/draws.h"
+#include "quorvel/turn/eligibility.h"
 #include "quorvel/turn/testutil.h"
 #include "quorvel/turn/turn.h"
 
@@ -13,7 +15,8 @@ namespace quorvel {
 namespace {
 
 using ids = idList;
-using answers = answerList;
+using facts = factList;
+using answers = shownAnswers;
 
 // Raw values for the number of facts: one, two or three.
 constexpr unsigned kOneFact = 0;
@@ -26,10 +29,10 @@ class ComposeTest : public ::testing::Test {
 
   // Runs fact selection on b with the scripted raw values, all of which it
   // must use.
-  ids select(const bonding& b, const std::vector<unsigned>& raws) {
+  facts select(const bonding& b, const std::vector<unsigned>& raws) {
     scriptedSource script{raws};
     sourceGuard guard(std::ref(script));
-    const ids shown = selectFacts(b, pool);
+    const facts shown = selectFacts(b, pool);
     EXPECT_EQ(raws.size(), script.used);
     return shown;
   }
@@ -54,26 +57,26 @@ TEST_F(ComposeTest, NumberOfFactsFollowsTheFirstDraw) {
 
 TEST_F(ComposeTest, DispersionDrawing6Then2Then0) {
   // 6 takes 7 along, 2 takes 1 along, 0 takes nothing.
-  const ids shown = select(
+  const facts shown = select(
       Dispersion, {kThreeFacts, rawFor(5, 10), rawFor(2, 8), rawFor(0, 6)});
-  EXPECT_EQ((ids{6, 2, 0}), shown);
+  EXPECT_EQ((facts{6, 2, 0}), shown);
   EXPECT_EQ((ids{3, 4, 9, 10, 11}), pool);
   EXPECT_EQ((answers{gas, dispersion, covalent}), alist);
 }
 
 TEST_F(ComposeTest, IonicDrawing4Then5Then11) {
-  const ids shown =
+  const facts shown =
       select(Ionic, {kThreeFacts, rawFor(3, 9), rawFor(3, 8), rawFor(5, 6)});
-  EXPECT_EQ((ids{4, 5, 11}), shown);
+  EXPECT_EQ((facts{4, 5, 11}), shown);
   EXPECT_EQ((ids{0, 2, 3, 8, 9}), pool);
   EXPECT_EQ((answers{high, solid, continuous}), alist);
 }
 
 TEST_F(ComposeTest, GroupPartnersTheProfileLacksChangeNothing) {
-  EXPECT_EQ((ids{2}), select(Ionic, {kOneFact, rawFor(1, 9)}));
+  EXPECT_EQ((facts{2}), select(Ionic, {kOneFact, rawFor(1, 9)}));
   EXPECT_EQ((ids{0, 3, 4, 5, 7, 8, 9, 11}), pool);
 
-  EXPECT_EQ((ids{5}), select(Hydrogen_Bonding, {kOneFact, rawFor(4, 9)}));
+  EXPECT_EQ((facts{5}), select(Hydrogen_Bonding, {kOneFact, rawFor(4, 9)}));
   EXPECT_EQ((ids{0, 1, 3, 4, 9, 10, 11}), pool);
 }
 
@@ -84,15 +87,30 @@ TEST_F(ComposeTest, OneFactAfterThreeLeavesOneAnswer) {
   EXPECT_EQ((answers{continuous}), alist);
 }
 
-TEST_F(ComposeTest, GrabLeavesTheProfileUnchanged) {
-  bonding B = Dispersion;
-  question theq;
-  unsigned qidx = 0;
-  scriptedSource script{{kThreeFacts, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
-  sourceGuard guard(std::ref(script));
-  B.grab(theq, qidx);
-  EXPECT_EQ(Dispersion.questions, B.questions);
-  EXPECT_EQ(Dispersion.answers, B.answers);
+// Every edge of the exclusion groups, on a profile that lists every id in
+// order, so that position k holds id k and every partner is there to leave.
+TEST_F(ComposeTest, EachDrawnIdTakesExactlyItsGroupPartners) {
+  bonding every;
+  for (unsigned id = 0; id < kQuestionCount; ++id) every.add(id, yes);
+  const struct {
+    unsigned drawn;
+    ids removed;
+  } cases[] = {
+      {1, {2}},    {2, {1}}, {5, {6, 7}}, {6, {5, 7}},
+      {7, {5, 6}}, {0, {}},  {4, {}},     {11, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ((facts{c.drawn}),
+              select(every, {kOneFact, rawFor(c.drawn, kQuestionCount)}));
+    ids expected;
+    for (unsigned id = 0; id < kQuestionCount; ++id) {
+      const bool gone =
+          id == c.drawn ||
+          std::find(c.removed.begin(), c.removed.end(), id) != c.removed.end();
+      if (!gone) expected.push_back(id);
+    }
+    EXPECT_EQ(expected, pool) << "drawn " << c.drawn;
+  }
 }
 
 TEST_F(ComposeTest, PoolRunsOutAndTheLastCandidateIsAsked) {
@@ -103,7 +121,7 @@ TEST_F(ComposeTest, PoolRunsOutAndTheLastCandidateIsAsked) {
   scriptedSource script{
       {kThreeFacts, rawFor(3, 9), rawFor(3, 8), rawFor(5, 6), 0, 0, 0, 0, 0}};
   sourceGuard guard(std::ref(script));
-  EXPECT_EQ((ids{4, 5, 11}), B.grab(theq, qidx));
+  EXPECT_EQ((facts{4, 5, 11}), B.grab(theq, qidx));
   EXPECT_EQ(9u, script.used);  // 1 + 3 facts + 5 candidates
   EXPECT_EQ(9u, qidx);         // drawn last, from 0, 2, 3, 8, 9
   EXPECT_TRUE(theq == q.at(9));
@@ -117,7 +135,7 @@ TEST_F(ComposeTest, EmptyPoolLeavesTheQuestionUntouched) {
   unsigned qidx = 77;
   scriptedSource script{{kOneFact, 0}};
   sourceGuard guard(std::ref(script));
-  EXPECT_EQ((ids{0}), tiny.grab(theq, qidx));
+  EXPECT_EQ((facts{0}), tiny.grab(theq, qidx));
   EXPECT_EQ(2u, script.used);
   EXPECT_TRUE(theq == before);
   EXPECT_EQ(77u, qidx);
@@ -130,7 +148,7 @@ TEST_F(ComposeTest, AcceptedCandidateFillsTheQuestionFromTheBank) {
   // Shows 0 and 4; candidate 8, at position 4 of 2, 3, 5, 7, 8, 9, 11.
   scriptedSource script{{kTwoFacts, 0, rawFor(2, 8), rawFor(4, 7)}};
   sourceGuard guard(std::ref(script));
-  EXPECT_EQ((ids{0, 4}), B.grab(theq, qidx));
+  EXPECT_EQ((facts{0, 4}), B.grab(theq, qidx));
   EXPECT_EQ(8u, qidx);
   EXPECT_TRUE(theq == q.at(8));
   EXPECT_EQ(4u, script.used);
@@ -141,7 +159,7 @@ TEST_F(ComposeTest, ScriptedTurnsComposeAsWorkedOut) {
   const struct {
     const char* profile;
     std::vector<unsigned> raws;
-    ids shown;
+    facts shown;
     unsigned asked;
   } cases[] = {
       // 0 shown; candidate 2 accepted, since Ionic is not covalent.

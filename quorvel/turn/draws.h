@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "quorvel/knowledge/answer.h"
+#include "quorvel/knowledge/bonding.h"
 
 namespace quorvel {
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include "quorvel/turn/testutil.h"
 
@@ -61,9 +62,18 @@ TEST(RawFromRandTest, KeepsTheTopBits) {
   }
 }
 
-TEST(RandDrawTest, StaysInRange) {
+// The production source takes exactly one rand() value per draw and scales
+// it like any other raw value.
+TEST(RandDrawTest, ScalesOneRandValuePerDraw) {
   std::srand(12345);
-  for (int i = 0; i < 10000; ++i) ASSERT_LE(randDraw(6), 6u);
+  std::vector<unsigned> expected;
+  for (unsigned n = 1; n <= 12; ++n) {
+    expected.push_back(scaledDraw(rawFromRand(std::rand()), n));
+  }
+  std::srand(12345);
+  std::vector<unsigned> drawn;
+  for (unsigned n = 1; n <= 12; ++n) drawn.push_back(randDraw(n));
+  EXPECT_EQ(expected, drawn);
 }
 
 TEST(SourceGuardTest, ScriptsDrawsAndRestoresTheOuterSource) {

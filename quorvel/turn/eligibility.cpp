@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cassert>
 
-#include "quorvel/turn/compose.h"
+#include "quorvel/knowledge/content.h"
 
 namespace quorvel {
+
+shownAnswers alist;
 
 namespace {
 
@@ -27,7 +29,8 @@ bool notJustOf(const answer (&ans)[N]) {
 
 }  // namespace
 
-bool notJust(answerList ans) {
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
+bool notJust(std::vector<answer> ans) {  // cppcheck-suppress passedByValue
   return notJustIn(ans.data(), ans.data() + ans.size());
 }
 
@@ -49,18 +52,18 @@ bool notJust(answer a1, answer a2, answer a3, answer a4, answer a5) {
 
 namespace {
 
-bool isShown(const idList& shown, unsigned id) {
+bool isShown(const factList& shown, unsigned id) {
   return std::find(shown.begin(), shown.end(), id) != shown.end();
 }
 
 // Id 0 shown, and the substance's primary bonding is not covalent.
-bool shownNotCovalent(const bonding& b, const idList& shown) {
+bool shownNotCovalent(const bonding& b, const factList& shown) {
   return isShown(shown, 0) && b.getAnswer(0) != covalent;
 }
 
 }  // namespace
 
-bool eligible(const bonding& b, const idList& shown, flag rule) {
+bool eligible(const bonding& b, const factList& shown, flag rule) {
   switch (rule) {
     case NOTHING:
       return true;
@@ -84,6 +87,55 @@ bool eligible(const bonding& b, const idList& shown, flag rule) {
       return notJust(covalent, malleable);
   }
   return false;
+}
+
+namespace {
+
+// What the student sees of one shown fact.
+struct factLine {
+  std::string_view label;
+  answer seen;
+};
+using factLines = fixedList<factLine, 3>;
+
+factLines linesOf(const bonding& drawn, const factList& shown) {
+  factLines lines;
+  for (unsigned id : shown)
+    lines.push_back({q.at(id).info, drawn.getAnswer(id)});
+  return lines;
+}
+
+bool fitsLines(const bonding& other, const factLines& lines) {
+  return std::all_of(lines.begin(), lines.end(), [&](const factLine& line) {
+    for (std::size_t k = 0; k < other.questions.size(); ++k) {
+      if (other.answers.at(k) == line.seen &&
+          q.at(other.questions[k]).info == line.label)
+        return true;
+    }
+    return false;
+  });
+}
+
+}  // namespace
+
+bool fits(const bonding& other, const bonding& drawn, const factList& shown) {
+  return fitsLines(other, linesOf(drawn, shown));
+}
+
+bool settled(const bonding& drawn, const factList& shown, unsigned c) {
+  const answer expected = drawn.getAnswer(c);
+  const factLines lines = linesOf(drawn, shown);
+  for (const namedProfile& named : kProfiles) {
+    const bonding& other = named.profile;
+    // Only a profile that lists c and answers it otherwise can unsettle it;
+    // whether it fits is the dearer test, so it comes last.
+    bool differs = false;
+    for (std::size_t k = 0; k < other.questions.size(); ++k) {
+      if (other.questions[k] == c) differs = other.answers.at(k) != expected;
+    }
+    if (differs && fitsLines(other, lines)) return false;
+  }
+  return true;
 }
 
 }  // namespace quorvel

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "quorvel/knowledge/content.h"
-#include "quorvel/turn/compose.h"
 
 namespace quorvel {
 namespace {
@@ -14,7 +13,7 @@ class EligibilityTest : public ::testing::Test {
 
   // Whether candidate `id` may be asked on b with `shown` as the facts, with
   // alist holding their answers as fact selection leaves it.
-  static bool accepts(const bonding& b, const idList& shown, unsigned id) {
+  static bool accepts(const bonding& b, const factList& shown, unsigned id) {
     alist.clear();
     for (unsigned s : shown) alist.push_back(b.getAnswer(s));
     return eligible(b, shown, q.at(id).flags);
@@ -25,7 +24,7 @@ TEST_F(EligibilityTest, RulesAcceptAndReject) {
   const struct {
     const char* profile;
     const bonding& b;
-    idList shown;
+    factList shown;
     unsigned candidate;
     bool accepted;
   } cases[] = {
@@ -96,12 +95,12 @@ TEST(NotJustTest, TellsWhetherAnAnswerLiesOutsideTheSet) {
   alist = {covalent};
   EXPECT_FALSE(notJust(covalent, malleable));
   EXPECT_FALSE(notJust(covalent));
-  EXPECT_TRUE(notJust(answerList{}));
+  EXPECT_TRUE(notJust(std::vector<answer>{}));
   EXPECT_TRUE(notJust(high, solid, brittle));
   alist = {covalent, low};
   EXPECT_TRUE(notJust(covalent, malleable));
   EXPECT_FALSE(notJust(low, covalent, low, high));
-  EXPECT_FALSE(notJust(answerList{low, covalent}));
+  EXPECT_FALSE(notJust(std::vector<answer>{low, covalent}));
   EXPECT_FALSE(notJust(high, low, solid, continuous, covalent));
 }
 

@@ -1,6 +1,8 @@
 #include "quorvel/turn/turn.h"
 
+#include "quorvel/turn/compose.h"
 #include "quorvel/turn/draws.h"
+#include "quorvel/turn/eligibility.h"
 
 namespace quorvel {
 
@@ -11,9 +13,13 @@ const namedProfile& profileForDraw(unsigned sel) {
   return kProfiles.at(sel < std::size(kByDraw) ? kByDraw[sel] : 5);
 }
 
-void composeTurn(turn& t) {
+void drawProfile(turn& t) {
   t.sel = draw(6);
   t.B = profileForDraw(t.sel).profile;
+}
+
+void composeTurn(turn& t) {
+  drawProfile(t);
   // The empty sentinel: grab leaves theq alone only when it could draw no
   // candidate at all, and then it is asked again.
   const question fakeq;
@@ -21,6 +27,25 @@ void composeTurn(turn& t) {
   t.qidx = 0;
   // Runs at least once, so info is always this turn's.
   while (t.theq == fakeq) t.info = t.B.grab(t.theq, t.qidx);
+}
+
+bool attemptSettled(turn& t) {
+  idList pool;
+  t.info = selectFacts(t.B, pool);
+  while (!pool.empty()) {
+    t.qidx = pullRandom(pool);
+    if (settled(t.B, t.info, t.qidx)) {
+      t.theq = q.at(t.qidx);
+      return true;
+    }
+  }
+  return false;
+}
+
+void composeStrictTurn(turn& t) {
+  drawProfile(t);
+  while (!attemptSettled(t)) {
+  }
 }
 
 }  // namespace quorvel

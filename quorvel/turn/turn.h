@@ -1,11 +1,11 @@
 // One whole turn: the profile draw and the composition of the turn on a copy
 // of the drawn profile. The quiz loop and the maintainers' tools both compose
-// their turns here.
+// their turns here, in either of two modes: the default one, whose questions
+// pass their eligibility rules, and the strict one, whose questions are
+// settled by the shown facts.
 
 #ifndef QUORVEL_TURN_TURN_H_
 #define QUORVEL_TURN_TURN_H_
-
-#include <vector>
 
 #include "quorvel/knowledge/answer.h"
 #include "quorvel/knowledge/bonding.h"
@@ -23,14 +23,30 @@ struct turn {
   bonding B;          // copy of the drawn profile
   question theq;      // the asked question, a copy of a bank entry
   unsigned qidx = 0;  // its id
-  idList info;        // the shown facts, in display order
+  factList info;      // the shown facts, in display order
 };
 
-// Draws a profile and composes a new turn in t on a copy of it; nothing of
-// t's previous turn remains, though its storage is reused. Takes one draw for
-// the profile, one for the number of facts, one per shown fact and one per
-// candidate. REQUIRES: InitQuestions has run.
+// Takes one draw over six into t.sel and copies the profile it selects into
+// t.B.
+void drawProfile(turn& t);
+
+// Draws a profile and composes a new default turn in t on a copy of it;
+// nothing of t's previous turn remains. Takes one draw for the profile, one
+// for the number of facts, one per shown fact and one per candidate.
+// REQUIRES: InitQuestions has run.
 void composeTurn(turn& t);
+
+// One strict attempt on t.B: selects the facts into t.info as a default turn
+// does, then draws candidates from the pool until one is settled by the
+// shown facts, which it leaves in t.theq and t.qidx. No rule is consulted.
+// Returns false when the pool runs out with no settled candidate.
+// REQUIRES: InitQuestions has run.
+bool attemptSettled(turn& t);
+
+// Draws a profile, then makes strict attempts on it until one succeeds; the
+// profile is not drawn again. REQUIRES: InitQuestions has run, and every
+// profile has facts that settle some candidate (every built-in one does).
+void composeStrictTurn(turn& t);
 
 }  // namespace quorvel
 

@@ -37,6 +37,7 @@ struct branchingSource {
   struct choice {
     unsigned outcome;
     unsigned n;
+    double probability;  // of the whole path up to and including this choice
   };
   std::vector<choice> path;
   std::size_t replayed = 0;
@@ -49,7 +50,7 @@ struct branchingSource {
       }
       return path[replayed++].outcome;
     }
-    path.push_back({0, n});
+    path.push_back({0, n, before(path.size()) * outcomeProbability(0, n)});
     ++replayed;
     return 0;
   }
@@ -60,15 +61,20 @@ struct branchingSource {
     while (!path.empty() && path.back().outcome == path.back().n)
       path.pop_back();
     if (path.empty()) return false;
-    ++path.back().outcome;
+    choice& last = path.back();
+    ++last.outcome;
+    last.probability =
+        before(path.size() - 1) * outcomeProbability(last.outcome, last.n);
     replayed = 0;
     return true;
   }
 
-  double probability() const {
-    double p = 1;
-    for (const choice& c : path) p *= outcomeProbability(c.outcome, c.n);
-    return p;
+  double probability() const { return before(path.size()); }
+
+ private:
+  // The probability of the first `count` choices.
+  double before(std::size_t count) const {
+    return count == 0 ? 1.0 : path[count - 1].probability;
   }
 };
 
@@ -82,19 +88,14 @@ unsigned profileIndex(const turn& t) {
   return static_cast<unsigned>(&profileForDraw(t.sel) - kProfiles.data());
 }
 
-// The built-in profiles that agree with every shown fact of t and list its
-// question.
-std::vector<unsigned> consistentProfiles(const bonding& B, const idList& facts,
-                                         unsigned asked) {
+// The built-in profiles that fit the shown facts and list the asked
+// question: those whose answers decide whether it is settled.
+std::vector<unsigned> fittingProfiles(const bonding& B, const factList& facts,
+                                      unsigned asked) {
   std::vector<unsigned> result;
   for (unsigned p = 0; p < kProfiles.size(); ++p) {
     const bonding& other = kProfiles[p].profile;
-    if (!lists(other, asked)) continue;
-    const bool agrees =
-        std::all_of(facts.begin(), facts.end(), [&](unsigned id) {
-          return lists(other, id) && other.getAnswer(id) == B.getAnswer(id);
-        });
-    if (agrees) result.push_back(p);
+    if (lists(other, asked) && fits(other, B, facts)) result.push_back(p);
   }
   return result;
 }
@@ -113,48 +114,68 @@ void walkOutcomes(const std::function<void()>& step,
 
 bool isForced(const turn& t) { return !eligible(t.B, t.info, t.theq.flags); }
 
-bool isAmbiguous(const turn& t) {
-  const std::vector<unsigned> agreeing =
-      consistentProfiles(t.B, t.info, t.qidx);
-  const answer asked = t.B.getAnswer(t.qidx);
-  return std::any_of(agreeing.begin(), agreeing.end(), [&](unsigned p) {
-    return kProfiles[p].profile.getAnswer(t.qidx) != asked;
-  });
-}
+bool isAmbiguous(const turn& t) { return !settled(t.B, t.info, t.qidx); }
 
-std::vector<auditedTurn> auditTurns() {
+audit auditTurns(bool strict) {
   // The profile, each fact id plus one (0 where fewer than three are
   // shown, so that a shorter list sorts first), then the question.
   using key = std::array<unsigned, 5>;
   std::map<key, auditedTurn> turns;
+  // Per profile: every path's probability, and that of failed attempts.
+  std::array<double, 6> mass{}, failed{};
   turn current;
-  walkOutcomes([&] { composeTurn(current); },
-               [&](double p) {
-                 key k{profileIndex(current), 0, 0, 0, current.qidx};
-                 for (std::size_t j = 0; j < current.info.size(); ++j) {
-                   k.at(1 + j) = current.info[j] + 1;
-                 }
-                 auto [at, added] = turns.try_emplace(k);
-                 auditedTurn& row = at->second;
-                 if (added) {
-                   row.profile = k[0];
-                   row.facts = current.info;
-                   row.question = current.qidx;
-                   row.forced = isForced(current);
-                   row.ambiguous = isAmbiguous(current);
-                 }
-                 row.probability += p;
-               });
-  std::vector<auditedTurn> result;
-  result.reserve(turns.size());
-  for (auto& entry : turns) result.push_back(std::move(entry.second));
+  bool asked = true;
+  const auto step = [&] {
+    if (strict) {
+      drawProfile(current);
+      asked = attemptSettled(current);
+    } else {
+      composeTurn(current);
+    }
+  };
+  walkOutcomes(step, [&](double p) {
+    const unsigned profile = profileIndex(current);
+    mass.at(profile) += p;
+    if (!asked) {
+      failed.at(profile) += p;
+      return;
+    }
+    key k{profile, 0, 0, 0, current.qidx};
+    for (std::size_t j = 0; j < current.info.size(); ++j) {
+      k.at(1 + j) = current.info[j] + 1;
+    }
+    auto [at, added] = turns.try_emplace(k);
+    auditedTurn& row = at->second;
+    if (added) {
+      row.profile = profile;
+      row.facts = current.info;
+      row.question = current.qidx;
+      // A strict turn asks only an accepted candidate.
+      row.forced = !strict && isForced(current);
+      row.ambiguous = isAmbiguous(current);
+    }
+    row.probability += p;
+  });
+
+  audit result;
+  result.strict = strict;
+  for (unsigned p = 0; p < mass.size(); ++p) {
+    result.redraw.at(p) = mass.at(p) > 0 ? failed.at(p) / mass.at(p) : 0;
+  }
+  result.turns.reserve(turns.size());
+  for (auto& entry : turns) {
+    auditedTurn& row = entry.second;
+    // Redraws repeat the attempt until it asks: a geometric series summed.
+    row.probability /= 1 - result.redraw.at(row.profile);
+    result.turns.push_back(std::move(row));
+  }
   return result;
 }
 
-void writeCsv(const std::vector<auditedTurn>& turns, std::ostream& out) {
+void writeCsv(const audit& a, std::ostream& out) {
   out << "profile,facts,question,forced,ambiguous,probability\n";
   char probability[32];
-  for (const auditedTurn& t : turns) {
+  for (const auditedTurn& t : a.turns) {
     out << kProfiles.at(t.profile).name << ',';
     for (std::size_t j = 0; j < t.facts.size(); ++j) {
       out << (j ? " " : "") << t.facts[j];
@@ -189,18 +210,22 @@ void writeTally(const std::string& name, const tally& t, std::ostream& out) {
 
 }  // namespace
 
-void writeReport(const std::vector<auditedTurn>& turns, std::ostream& out) {
+void writeReport(const audit& a, std::ostream& out) {
   tally total;
   tally byProfile[6];
   std::map<unsigned, tally> byQuestion;
-  for (const auditedTurn& t : turns) {
+  // P(asked question | profile), as sums of turn probabilities first.
+  double asks[6][kQuestionCount] = {};
+  for (const auditedTurn& t : a.turns) {
     total.add(t);
     byProfile[t.profile].add(t);
     byQuestion[t.question].add(t);
+    asks[t.profile][t.question] += t.probability;
   }
 
-  out << "quorvel-audit: every turn the quiz can compose\n\n"
-      << "Distinct turns:  " << turns.size() << '\n'
+  out << "quorvel-audit: every turn the quiz can compose"
+      << (a.strict ? ", in strict mode" : "") << "\n\n"
+      << "Distinct turns:  " << a.turns.size() << '\n'
       << "Ambiguous turns: " << percent(total.ambiguous) << " of all turns\n"
       << "Forced turns:    " << percent(total.forced) << " of all turns\n\n"
       << "Each share below is of all turns.\n\n"
@@ -210,16 +235,40 @@ void writeReport(const std::vector<auditedTurn>& turns, std::ostream& out) {
   }
   out << "\n  By asked question                turns   ambiguous     forced\n";
   for (const auto& [id, t] : byQuestion) {
-    writeTally(std::to_string(id) + " " + q.at(id).info.str(), t, out);
+    writeTally(std::to_string(id) + " " + std::string(q.at(id).info), t, out);
+  }
+
+  out << "\nAsked question by profile: the share of each profile's turns that"
+         " ask each\nquestion id, in percent"
+      << (a.strict ? "; then the chance that one draw of the facts settles"
+                     " no\nquestion, so that they are drawn again"
+                   : "")
+      << ".\n\n  " << std::setw(18) << "";
+  for (unsigned id = 0; id < kQuestionCount; ++id)
+    out << std::setw(6) << std::right << id;
+  if (a.strict) out << "    redraw";
+  out << '\n';
+  for (unsigned p = 0; p < kProfiles.size(); ++p) {
+    out << "  " << std::left << std::setw(18) << kProfiles[p].name
+        << std::right;
+    char cell[32];
+    for (unsigned id = 0; id < kQuestionCount; ++id) {
+      const double share =
+          byProfile[p].all > 0 ? asks[p][id] / byProfile[p].all : 0;
+      std::snprintf(cell, sizeof cell, "%6.2f", 100 * share);
+      out << cell;
+    }
+    if (a.strict) out << "  " << percent(a.redraw.at(p));
+    out << '\n';
   }
 
   std::vector<const auditedTurn*> ambiguous;
-  for (const auditedTurn& t : turns) {
+  for (const auditedTurn& t : a.turns) {
     if (t.ambiguous) ambiguous.push_back(&t);
   }
   std::stable_sort(ambiguous.begin(), ambiguous.end(),
-                   [](const auditedTurn* a, const auditedTurn* b) {
-                     return a->probability > b->probability;
+                   [](const auditedTurn* x, const auditedTurn* y) {
+                     return x->probability > y->probability;
                    });
   const std::size_t shown = std::min<std::size_t>(ambiguous.size(), 10);
   out << "\nThe " << shown << " most likely ambiguous turns:\n";
@@ -232,7 +281,7 @@ void writeReport(const std::vector<auditedTurn>& turns, std::ostream& out) {
     std::string facts;
     writeFacts(drawn, t.facts, facts);
     out << facts << q.at(t.question).text << '\n';
-    for (unsigned p : consistentProfiles(drawn, t.facts, t.question)) {
+    for (unsigned p : fittingProfiles(drawn, t.facts, t.question)) {
       out << "   " << kProfiles[p].name << " answers ";
       print(kProfiles[p].profile.getAnswer(t.question), out);
       out << '\n';

@@ -4,6 +4,7 @@
 #ifndef QUORVEL_TOOLS_AUDIT_AUDIT_H_
 #define QUORVEL_TOOLS_AUDIT_AUDIT_H_
 
+#include <array>
 #include <functional>
 #include <iosfwd>
 #include <vector>
@@ -24,35 +25,47 @@ double outcomeProbability(unsigned outcome, unsigned n);
 void walkOutcomes(const std::function<void()>& step,
                   const std::function<void(double)>& visit);
 
-// A turn is forced when no candidate was accepted, so the asked question is
-// the last one rejected. REQUIRES: alist still holds t's answers.
+// A default turn is forced when no candidate was accepted, so the asked
+// question is the last one rejected. REQUIRES: alist still holds t's answers.
 bool isForced(const turn& t);
 
-// A turn is ambiguous when the built-in profiles that list every shown fact
-// with the drawn profile's answer, and that list the asked question, do not
-// all give the same answer to it.
+// A turn is ambiguous when its shown facts do not settle its question (see
+// settled in quorvel/turn/eligibility.h).
 bool isAmbiguous(const turn& t);
 
 struct auditedTurn {
   unsigned profile = 0;   // index into kProfiles
-  idList facts;           // in display order
+  factList facts;         // in display order
   unsigned question = 0;  // the asked question's id
   bool forced = false;
   bool ambiguous = false;
   double probability = 0;  // summed over every draw path that reaches it
 };
 
-// Every distinct turn the quiz can compose, ordered by profile, facts and
-// question. REQUIRES: InitQuestions has run.
-std::vector<auditedTurn> auditTurns();
+struct audit {
+  bool strict = false;
+  // Every distinct turn, ordered by profile, facts and question.
+  std::vector<auditedTurn> turns;
+  // Per profile (index into kProfiles): the probability that one strict
+  // attempt settles no candidate and the facts are drawn again. 0 in the
+  // default mode.
+  std::array<double, 6> redraw{};
+};
+
+// Every distinct turn the quiz can compose, in the default or the strict
+// mode, with exact probabilities. A strict turn's probability counts every
+// redraw: one attempt's, divided by 1 - its profile's redraw probability.
+// REQUIRES: InitQuestions has run.
+audit auditTurns(bool strict = false);
 
 // One row per turn under the header
 // "profile,facts,question,forced,ambiguous,probability".
-void writeCsv(const std::vector<auditedTurn>& turns, std::ostream& out);
+void writeCsv(const audit& a, std::ostream& out);
 
 // The readable report: totals, the breakdowns by profile and by question,
-// and the most likely ambiguous turns in the quiz's own words.
-void writeReport(const std::vector<auditedTurn>& turns, std::ostream& out);
+// each profile's asked-question shares (and, strict, its redraw
+// probability), and the most likely ambiguous turns in the quiz's own words.
+void writeReport(const audit& a, std::ostream& out);
 
 }  // namespace quorvel
 

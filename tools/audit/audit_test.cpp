@@ -16,14 +16,14 @@ class AuditTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     InitQuestions();
-    turns = new std::vector<auditedTurn>(auditTurns());
+    turns = new std::vector<auditedTurn>(auditTurns().turns);
   }
   static void TearDownTestSuite() {
     delete turns;
     turns = nullptr;
   }
 
-  static const auditedTurn* find(const char* profile, const idList& facts,
+  static const auditedTurn* find(const char* profile, const factList& facts,
                                  unsigned question) {
     for (const auditedTurn& t : *turns) {
       if (kProfiles[t.profile].name == profile && t.facts == facts &&
@@ -117,7 +117,7 @@ TEST_F(AuditTest, PoolExhaustionTurnsAppearAsForcedAndNothingElseDoes) {
 TEST_F(AuditTest, KnownAmbiguousAndSettledTurns) {
   const struct {
     const char* profile;
-    idList facts;
+    factList facts;
     unsigned question;
     bool ambiguous;
   } cases[] = {
@@ -140,7 +140,7 @@ TEST_F(AuditTest, KnownAmbiguousAndSettledTurns) {
 
 TEST_F(AuditTest, CsvHasOneRowPerTurn) {
   std::ostringstream out;
-  writeCsv(*turns, out);
+  writeCsv(audit{false, *turns, {}}, out);
   std::istringstream in(out.str());
   std::string line;
   std::getline(in, line);

@@ -4,69 +4,81 @@
 #include <getopt.h>
 
 #include <cstdio>
-#include <iostream>
+#include <new>
+#include <sstream>
+#include <string>
 
+#include "quorvel/console/cli.h"
 #include "quorvel/knowledge/content.h"
 #include "tools/audit/audit.h"
 
 namespace {
 
-const char kUsage[] = "usage: quorvel-audit [--csv] [--help] [--version]\n";
+constexpr char kProgram[] = "quorvel-audit";
 
-void help() {
-  std::cout
-      << kUsage
-      << "\nEnumerates every turn the quiz can compose, with its exact\n"
-         "probability, and reports the ambiguous turns (shown facts that\n"
-         "fit profiles which answer the question differently) and the\n"
-         "forced ones (no candidate question passed its rule).\n\n"
-         "  --csv      one row per distinct turn instead of the report\n"
-         "  --help     show this help and exit\n"
-         "  --version  show the version and exit\n";
+const char kHelp[] =
+    "usage: quorvel-audit [--strict] [--csv]\n"
+    "Enumerates every turn the quiz can compose, with its exact probability,\n"
+    "and reports the ambiguous turns (shown facts that do not settle the\n"
+    "question) and the forced ones (no candidate question passed its rule).\n"
+    "\n"
+    "  --strict   audit the turns of quorvel --strict\n"
+    "  --csv      one row per distinct turn instead of the report\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n";
+
+enum : int { kCsv = 256, kStrict, kHelpCode, kVersion };
+
+int run(int argc, char** argv) {
+  using namespace quorvel;
+  static const option kOptions[] = {{"csv", no_argument, nullptr, kCsv},
+                                    {"strict", no_argument, nullptr, kStrict},
+                                    {"help", no_argument, nullptr, kHelpCode},
+                                    {"version", no_argument, nullptr, kVersion},
+                                    {nullptr, 0, nullptr, 0}};
+  bool csv = false, strict = false;
+  opterr = 0;
+  int code;
+  while ((code = getopt_long(argc, argv, ":", kOptions, nullptr)) != -1) {
+    switch (code) {
+      case kCsv:
+        csv = true;
+        break;
+      case kStrict:
+        strict = true;
+        break;
+      case kHelpCode:
+        return writeOut(kProgram, kHelp) ? 0 : 1;
+      case kVersion:
+        return writeOut(kProgram, "quorvel-audit " QUORVEL_VERSION "\n") ? 0
+                                                                         : 1;
+      default:
+        return misuse(kProgram, optionComplaint(code, argv));
+    }
+  }
+  if (optind < argc) {
+    return misuse(kProgram,
+                  std::string("unexpected argument '") + argv[optind] + "'");
+  }
+
+  InitQuestions();
+  const audit result = auditTurns(strict);
+  std::ostringstream text;
+  if (csv) {
+    writeCsv(result, text);
+  } else {
+    writeReport(result, text);
+  }
+  return writeOut(kProgram, text.str()) ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const option options[] = {{"csv", no_argument, nullptr, 'c'},
-                            {"help", no_argument, nullptr, 'h'},
-                            {"version", no_argument, nullptr, 'V'},
-                            {nullptr, 0, nullptr, 0}};
-  bool csv = false;
-  int opt;
-  while ((opt = getopt_long(argc, argv, "", options, nullptr)) != -1) {
-    switch (opt) {
-      case 'c':
-        csv = true;
-        break;
-      case 'h':
-        help();
-        return 0;
-      case 'V':
-        std::cout << "quorvel-audit " QUORVEL_VERSION "\n";
-        return 0;
-      default:
-        std::cerr << kUsage;
-        return 2;
-    }
-  }
-  if (optind < argc) {
-    std::cerr << "quorvel-audit: unexpected argument '" << argv[optind] << "'\n"
-              << kUsage;
-    return 2;
-  }
-
-  quorvel::InitQuestions();
-  const auto turns = quorvel::auditTurns();
-  if (csv) {
-    quorvel::writeCsv(turns, std::cout);
-  } else {
-    quorvel::writeReport(turns, std::cout);
-  }
-  std::cout.flush();
-  if (!std::cout) {
-    std::perror("quorvel-audit: write error");
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("quorvel-audit: memory exhausted\n", stderr);
     return 1;
   }
-  return 0;
 }
