@@ -63,5 +63,26 @@ for mode in '' '--strict'; do
 done
 grep -q 'redraw' <<<"$("$audit" --strict)" || fail "strict report: no redraw column"
 
+# Memory exhaustion ends the audit with a message, not an abort: under the
+# smallest address-space limit that lets it start, its tables do not fit.
+# Skipped where no such limit is found (the sanitizers reserve far more).
+limit=
+for kib in $(seq 4000 250 16000); do
+  if (ulimit -v "$kib"; "$audit" --version) >/dev/null 2>&1; then limit=$kib; break; fi
+done
+if [ -n "$limit" ]; then
+  (ulimit -v "$limit"; "$audit" --strict) >/dev/null 2>"$err"
+  status=$?
+  if [ "$status" -ne 0 ]; then
+    [ "$status" -eq 1 ] || fail "under $limit KiB: status $status"
+    [ "$(cat "$err")" = "quorvel-audit: memory exhausted" ] ||
+      fail "under $limit KiB: standard error was '$(cat "$err")'"
+  else
+    echo "note: the audit fits in $limit KiB; memory exhaustion not checked"
+  fi
+else
+  echo "note: no address-space limit lets the audit start; memory exhaustion not checked"
+fi
+
 [ "$failures" -eq 0 ] && echo "all audit command-line checks passed"
 exit $((failures > 0))

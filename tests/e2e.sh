@@ -5,8 +5,11 @@ set -u
 quorvel=$1
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
 banner=$'Year 11 Quorvel v1 (26/03/09)\nPlease report any bugs or unanswerable questions.'
+hint="Try 'quorvel --help' for more information."
 
 # Each of these ends the quiz after one turn with status 0.
 for input in '0' '' 'word' '-5' '2147483648'; do
@@ -19,22 +22,41 @@ for input in '0' '' 'word' '-5' '2147483648'; do
 done
 
 # A long session: every verdict is "Correct." or names an option of its
-# question, and there is one verdict per turn.
-out=$( { yes 1 2>/dev/null | head -n 2000; echo 0; } | "$quorvel")
-status=$?
-[ "$status" -eq 0 ] || fail "long session: status $status"
-report=$(awk '
-  /^Mystery Substance:$/ { turns++; delete opts; next }
-  /^[0-9]+\. / { sub(/^[0-9]+\. /, ""); opts[$0] = 1; next }
-  /^Correct\.$/ { verdicts++; next }
-  /^Incorrect, correct answer is / {
-    verdicts++
-    name = substr($0, length("Incorrect, correct answer is ") + 1)
-    if (!(name in opts)) { print "verdict names no option: " name; bad++ }
-  }
-  END { if (turns != 2001 || verdicts != turns) print "turns " turns ", verdicts " verdicts
-        exit bad > 0 }' <<<"$out")
-[ -z "$report" ] || fail "long session: $report"
+# question, and there is one verdict per turn; in both modes.
+for mode in '' '--strict'; do
+  # shellcheck disable=SC2086
+  out=$( { yes 1 2>/dev/null | head -n 2000; echo 0; } | "$quorvel" $mode)
+  status=$?
+  [ "$status" -eq 0 ] || fail "long session $mode: status $status"
+  report=$(awk '
+    /^Mystery Substance:$/ { turns++; delete opts; next }
+    /^[0-9]+\. / { sub(/^[0-9]+\. /, ""); opts[$0] = 1; next }
+    /^Correct\.$/ { verdicts++; next }
+    /^Incorrect, correct answer is / {
+      verdicts++
+      name = substr($0, length("Incorrect, correct answer is ") + 1)
+      if (!(name in opts)) { print "verdict names no option: " name; bad++ }
+    }
+    END { if (turns != 2001 || verdicts != turns) print "turns " turns ", verdicts " verdicts
+          exit bad > 0 }' <<<"$out")
+  [ -z "$report" ] || fail "long session $mode: $report"
+done
+
+# A failing read ends the quiz after the turn's verdict, with a message and
+# status 1.
+while IFS='|' read -r redirect message; do
+  out=$(bash -c "\"\$1\" $redirect" _ "$quorvel" 2>"$work/err")
+  status=$?
+  [ "$status" -eq 1 ] || fail "stdin $redirect: status $status"
+  [ "${out:0:${#banner}}" = "$banner" ] || fail "stdin $redirect: no banner first"
+  [ "$(grep -c '^Mystery Substance:$' <<<"$out")" -eq 1 ] || fail "stdin $redirect: not one turn"
+  [[ "${out##*$'\n'}" == "Incorrect, correct answer is "* ]] || fail "stdin $redirect: no verdict last"
+  [ "$(cat "$work/err")" = "quorvel: read error: $message" ] ||
+    fail "stdin $redirect: standard error was '$(cat "$work/err")'"
+done <<'CASES'
+<&-|Bad file descriptor
+< /|Is a directory
+CASES
 
 # Output that cannot be written ends the quiz with status 1 and a message.
 err=$(timeout 10 bash -c 'yes 1 2>/dev/null | "$1" > /dev/full' _ "$quorvel" 2>&1)
@@ -46,6 +68,87 @@ status=$?
 # signal is reset to its default first, in case the test runner ignores it.
 status=$(timeout 10 bash -c 'yes 1 2>/dev/null | env --default-signal=PIPE "$1" | head -n 3 > /dev/null; echo "${PIPESTATUS[1]}"' _ "$quorvel")
 [ "$status" = 141 ] || fail "closed pipe: status $status"
+
+# The command line. Each case: the expected status, the expected standard
+# error, then the arguments. Misuse writes nothing on standard output.
+cli() {
+  local status=$1 err=$2
+  shift 2
+  out=$(echo 0 | "$quorvel" "$@" 2>"$work/err")
+  local got=$?
+  [ "$got" -eq "$status" ] || fail "$*: status $got"
+  [ "$(cat "$work/err")" = "$err" ] || fail "$*: standard error was '$(cat "$work/err")'"
+  if [ "$status" -eq 2 ] && [ -n "$out" ]; then fail "$*: wrote to standard output"; fi
+}
+misuse() { local complaint=$1; shift; cli 2 "quorvel: $complaint"$'\n'"$hint" "$@"; }
+misuse "unrecognized option '--bogus'" --bogus
+misuse "invalid option -- 'x'" -x
+misuse "unexpected argument 'extra'" extra
+misuse "unexpected argument 'extra'" --score extra
+misuse "option '--seed' requires an argument" --seed
+misuse "option '--strict' doesn't allow an argument" --strict=yes
+for seed in -1 +1 12x ' 1' '1 ' 4294967296 99999999999999999999 '' 0x10; do
+  misuse "invalid seed '$seed'" --seed "$seed"
+  misuse "invalid seed '$seed'" "--seed=$seed"
+done
+for args in '--seed 0' '--seed 4294967295' '--seed=7' '--strict' '--score' '--str --sc'; do
+  # shellcheck disable=SC2086
+  cli 0 '' $args
+done
+
+out=$("$quorvel" --help) || fail "--help: status $?"
+[ "${out%%$'\n'*}" = 'usage: quorvel [--strict] [--score] [--seed N]' ] || fail "--help: '${out%%$'\n'*}'"
+for option in --strict --score --seed --help --version; do
+  grep -q -- "^  $option" <<<"$out" || fail "--help does not describe $option"
+done
+out=$("$quorvel" --version) && [[ "$out" =~ ^quorvel\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version: '$out'"
+for option in --help --version; do
+  "$quorvel" $option > /dev/full 2>"$work/err"
+  status=$?
+  [ "$status" -eq 1 ] || fail "$option > /dev/full: status $status"
+  [ "$(cat "$work/err")" = "quorvel: write error: No space left on device" ] ||
+    fail "$option > /dev/full: standard error was '$(cat "$work/err")'"
+done
+"$quorvel" --version >&- 2>"$work/err"
+[ $? -eq 1 ] && [ "$(cat "$work/err")" = "quorvel: write error: Bad file descriptor" ] ||
+  fail "--version >&-: '$(cat "$work/err")'"
+
+# --seed replays a session, in either spelling and either mode, and replays
+# the session that a run without arguments plays when the clock reads N.
+{ yes 1 2>/dev/null | head -n 50; echo 0; } > "$work/input"
+for mode in '' '--strict'; do
+  # shellcheck disable=SC2086
+  a=$("$quorvel" $mode --seed 12345 < "$work/input")
+  # shellcheck disable=SC2086
+  b=$("$quorvel" $mode --seed=12345 < "$work/input")
+  [ "$a" = "$b" ] || fail "--seed 12345 $mode: two runs differ"
+done
+compared=no
+for _ in 1 2 3; do
+  before=$(date +%s)
+  clock=$("$quorvel" < "$work/input")
+  after=$(date +%s)
+  if [ "$before" = "$after" ]; then
+    [ "$clock" = "$("$quorvel" --seed "$before" < "$work/input")" ] ||
+      fail "--seed $before differs from the run at that second"
+    compared=yes
+    break
+  fi
+done
+[ "$compared" = yes ] || fail "no run began and ended within one second"
+
+# --score adds one line after the last verdict, and changes nothing else.
+for input in '0' '1 1 1 2 2 1 3 0' '1 1 word' '1 2 1'; do
+  plain=$(printf '%s\n' "$input" | "$quorvel" --seed 99)
+  scored=$(printf '%s\n' "$input" | "$quorvel" --seed 99 --score)
+  asked=$(($(grep -c '^Mystery Substance:$' <<<"$plain") - 1))
+  correct=$(grep -c '^Correct\.$' <<<"$plain")
+  # The ending turn is never graded correct: its entry names no option.
+  [ "$scored" = "$plain"$'\n'"Score: $correct of $asked correct." ] ||
+    fail "--score on '$input': '${scored##*$'\n'}'"
+done
+out=$("$quorvel" --score <&- 2>/dev/null)
+[ "${out##*$'\n'}" = "Score: 0 of 0 correct." ] || fail "--score after a failing read: '${out##*$'\n'}'"
 
 [ "$failures" -eq 0 ] && echo "all end-to-end checks passed"
 exit $((failures > 0))

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "quorvel/turn/draws.h"
 #include "quorvel/turn/testutil.h"
@@ -62,27 +65,30 @@ class QuizTest : public ::testing::Test {
   // Plays a session on `input` with scripted raw values, all of which it
   // must use; returns the transcript.
   static std::string play(const std::vector<unsigned>& raws,
-                          const std::string& input) {
+                          const std::string& input,
+                          const quizOptions& options = {}) {
     scriptedSource script{raws};
     sourceGuard guard(std::ref(script));
     std::istringstream in(input);
     std::ostringstream out;
-    EXPECT_EQ(quizResult::finished, runQuiz(in, out).end);
+    EXPECT_EQ(quizResult::finished, runQuiz(in, out, options).end);
     EXPECT_EQ(raws.size(), script.used);
     return out.str();
   }
 
   // Plays with every draw at outcome 0: each turn shows Ionic's primary
   // bonding and asks the secondary forces, whose answer is option 3.
-  static std::string playIonic(std::istream& in) {
+  static std::string playIonic(std::istream& in,
+                               const quizOptions& options = {}) {
     sourceGuard guard([](unsigned) { return 0u; });
     std::ostringstream out;
-    EXPECT_EQ(quizResult::finished, runQuiz(in, out).end);
+    EXPECT_EQ(quizResult::finished, runQuiz(in, out, options).end);
     return out.str();
   }
-  static std::string playIonic(const std::string& input) {
+  static std::string playIonic(const std::string& input,
+                               const quizOptions& options = {}) {
     std::istringstream in(input);
-    return playIonic(in);
+    return playIonic(in, options);
   }
 };
 
@@ -249,6 +255,97 @@ TEST_F(QuizTest, StopsAtOnceWhenOutputFails) {
   std::ostream tail(&almost);
   std::istringstream zero("0");
   EXPECT_EQ(quizResult::writeFailed, runQuiz(zero, tail).end);
+}
+
+// A read that fails as a hung-up terminal does: errno set, then an
+// exception from the buffer, which formatted input turns into badbit.
+class failingReadBuf : public std::streambuf {
+ public:
+  explicit failingReadBuf(std::string first) : first_(std::move(first)) {
+    setg(first_.data(), first_.data(), first_.data() + first_.size());
+  }
+
+ protected:
+  int_type underflow() override {
+    errno = EIO;
+    throw std::runtime_error("read failed");
+  }
+
+ private:
+  std::string first_;
+};
+
+TEST_F(QuizTest, AFailingReadEndsTheQuizAfterItsVerdict) {
+  for (const bool score : {false, true}) {
+    sourceGuard guard([](unsigned) { return 0u; });
+    failingReadBuf buf("3\n");
+    std::istream in(&buf);
+    std::ostringstream out;
+    const quizResult result = runQuiz(in, out, {false, score});
+    EXPECT_EQ(quizResult::readFailed, result.end);
+    EXPECT_EQ(EIO, result.error);
+    const std::string transcript = out.str();
+    EXPECT_EQ(2u, countOf(transcript, "Mystery Substance:\n"));
+    EXPECT_EQ(1u, countOf(transcript, "Correct.\n"));
+    const std::string last =
+        "Incorrect, correct answer is substance has primary bonding only\n";
+    const std::string ending = score ? last + "Score: 1 of 1 correct.\n" : last;
+    ASSERT_GE(transcript.size(), ending.size());
+    EXPECT_EQ(ending, transcript.substr(transcript.size() - ending.size()));
+  }
+}
+
+TEST_F(QuizTest, ScoreCountsTheAnsweredTurns) {
+  const struct {
+    const char* input;
+    const char* score;
+  } cases[] = {
+      {"0\n", "Score: 0 of 0 correct.\n"},
+      {"", "Score: 0 of 0 correct.\n"},
+      {"3 3 0", "Score: 2 of 2 correct.\n"},
+      {"3 1 4 3 -1", "Score: 2 of 4 correct.\n"},
+      {"3 2 word", "Score: 1 of 2 correct.\n"},
+      {"3", "Score: 1 of 1 correct.\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string plain = playIonic(c.input);
+    const std::string scored = playIonic(c.input, {false, true});
+    // The score line follows the last verdict, and nothing else changes.
+    EXPECT_EQ(plain + c.score, scored) << '"' << c.input << '"';
+  }
+}
+
+TEST_F(QuizTest, StrictTranscript) {
+  const std::string transcript = play(
+      {// Dispersion, showing 0, 3 and 9, which settle none of the pool:
+       // 1, 2, 4, 6, 7, 10 and 11 are drawn and passed over. The facts are
+       // drawn again: 10 alone, which only Dispersion fits, settles 0.
+       32767, 26214, 0, rawFor(2, 9), rawFor(5, 8), 0, 0, 0, 0, 0, 0, 0, 0,
+       rawFor(8, 10), 0,
+       // Ionic, showing 3: the secondary forces are settled, though the
+       // default rules would not ask them.
+       0, 0, rawFor(2, 9), rawFor(1, 8)},
+      "2\n0\n", {true, true});
+  EXPECT_EQ(std::string(kBanner) +
+                "\n\nMystery Substance:\n"
+                "Has polar molecules: no\n"
+                "\n"
+                "Which kind of primary bonding does it have?\n"
+                "1. ionic\n"
+                "2. covalent\n"
+                "3. metallic\n"
+                "Correct.\n"
+                "\n\nMystery Substance:\n"
+                "Made of: metals and nonmetals\n"
+                "\n"
+                "Which kind of secondary forces does it have?\n"
+                "1. dispersion forces\n"
+                "2. dipole-dipole attraction\n"
+                "3. substance has primary bonding only\n"
+                "Incorrect, correct answer is substance has primary bonding "
+                "only\n"
+                "Score: 1 of 1 correct.\n",
+            transcript);
 }
 
 }  // namespace

@@ -200,6 +200,39 @@ TEST_F(ComposeTest, ScriptedTurnsComposeAsWorkedOut) {
   }
 }
 
+TEST_F(ComposeTest, StrictTurnRedrawsFactsThatSettleNothing) {
+  // Dispersion showing 0, 3 and 9 (covalent, only nonmetals, never), which
+  // Covalent_Network and the molecular profiles all fit: none of the seven
+  // candidates left is settled. The facts are drawn again, the profile not.
+  scriptedSource script{{32767, kThreeFacts, 0, rawFor(2, 9), rawFor(5, 8), 0,
+                         0, 0, 0, 0, 0, 0,  // 1, 2, 4, 6, 7, 10, 11
+                         kOneFact, rawFor(8, 10), 0}};
+  sourceGuard guard(std::ref(script));
+  turn t;
+  composeStrictTurn(t);
+  EXPECT_EQ(15u, script.used);  // 1 + (1 + 3 + 7) + (1 + 1 + 1)
+  EXPECT_EQ("Dispersion", profileForDraw(t.sel).name);
+  EXPECT_EQ((facts{10}), t.info);
+  EXPECT_EQ(0u, t.qidx);
+  EXPECT_TRUE(t.theq == q.at(0));
+}
+
+TEST_F(ComposeTest, StrictTurnAsksTheFirstSettledCandidate) {
+  // Covalent_Network showing 0 (covalent), which the molecular profiles fit
+  // too: 5 (state) and 11 (structure) are passed over, 3 (made of) is
+  // settled, since every covalent profile is made of only nonmetals.
+  scriptedSource script{
+      {rawFor(2, 6), kOneFact, 0, rawFor(3, 8), rawFor(6, 7), rawFor(1, 6)}};
+  sourceGuard guard(std::ref(script));
+  turn t;
+  composeStrictTurn(t);
+  EXPECT_EQ("Covalent_Network", profileForDraw(t.sel).name);
+  EXPECT_EQ((facts{0}), t.info);
+  EXPECT_EQ(3u, t.qidx);
+  EXPECT_TRUE(t.theq == q.at(3));
+  EXPECT_EQ(script.raws.size(), script.used);
+}
+
 TEST(ProfileDrawTest, OutcomesSelectProfiles) {
   const char* expected[] = {
       "Ionic",         "Metallic",         "Covalent_Network",

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "quorvel/knowledge/content.h"
 
 namespace quorvel {
@@ -51,8 +54,12 @@ TEST_F(EligibilityTest, RulesAcceptAndReject) {
       {"Ionic", Ionic, {9}, 0, true},
       {"Ionic", Ionic, {4, 5, 11}, 3, false},
       {"Covalent_Network", Covalent_Network, {7, 9}, 3, true},
+      {"Ionic", Ionic, {0}, 1, true},  // not covalent
+      {"Hydrogen_Bonding", Hydrogen_Bonding, {4, 0}, 1, false},
+      {"Metallic", Metallic, {4, 0}, 2, true},
       // Rule 5: rejected only for a lone covalent bonding fact.
       {"Dispersion", Dispersion, {0}, 11, false},
+      {"Dispersion", Dispersion, {4, 0}, 11, true},  // more than one fact
       {"Dispersion", Dispersion, {0, 4}, 11, true},
       {"Dispersion", Dispersion, {4}, 11, true},
       {"Ionic", Ionic, {0}, 11, true},
@@ -74,6 +81,79 @@ TEST_F(EligibilityTest, RulesAcceptAndReject) {
         << c.profile << " candidate " << c.candidate << " after "
         << ::testing::PrintToString(c.shown);
   }
+}
+
+// The rules that test alist reject a lone fact with any one answer of their
+// set, and accept one outside it.
+TEST_F(EligibilityTest, EachAnswerOfARuleSetTakesPart) {
+  const struct {
+    flag rule;
+    std::vector<answer> set;
+  } cases[] = {
+      {NOT_JUST_HIGH_SOLID_BRITTLE_CONTINUOUS_NOTAPPLICABLE,
+       {high, solid, brittle, continuous, not_applicable}},
+      {NOT_JUST_COVALENT_HIGH_SOLID_CONTINUOUS_NOTAPPLICABLE,
+       {covalent, high, solid, continuous, not_applicable}},
+      {NOT_JUST_MALLEABLE_BRITTLE, {malleable, brittle}},
+      {NOT_JUST_COVALENT_MALLEABLE, {covalent, malleable}},
+  };
+  for (const auto& c : cases) {
+    for (int value = 0; value < noanswer; ++value) {
+      const answer a = static_cast<answer>(value);
+      alist = {a};
+      const bool inSet =
+          std::find(c.set.begin(), c.set.end(), a) != c.set.end();
+      EXPECT_EQ(!inSet, eligible(Ionic, {9}, c.rule))
+          << "rule " << c.rule << " answer " << value;
+    }
+  }
+}
+
+// What the student sees decides: profiles fit by label and answer, and a
+// candidate is settled when every fitting profile that lists it agrees.
+TEST_F(EligibilityTest, SettledByTheShownFacts) {
+  const struct {
+    const char* profile;
+    const bonding& b;
+    factList shown;
+    unsigned candidate;
+    bool settled;
+  } cases[] = {
+      // Covalent alone: network solid or molecular substance.
+      {"Covalent_Network", Covalent_Network, {0}, 5, false},
+      {"Covalent_Network", Covalent_Network, {0}, 11, false},
+      {"Covalent_Network", Covalent_Network, {0}, 3, true},
+      {"Covalent_Network", Covalent_Network, {0}, 8, true},  // only it lists 8
+      // Metals and nonmetals: only Ionic.
+      {"Ionic", Ionic, {3}, 2, true},
+      {"Ionic", Ionic, {3}, 0, true},
+      // "State at room temperature: gas" from id 6 fits Dipole_Dipole through
+      // id 7, which answers secondary forces (id 2) otherwise.
+      {"Dispersion", Dispersion, {6}, 2, false},
+      {"Dispersion", Dispersion, {6}, 1, true},  // Dipole_Dipole lacks id 1
+      {"Dispersion", Dispersion, {7}, 2, false},
+      {"Dispersion", Dispersion, {6, 10}, 2, true},  // polar: no
+      // Two facts that only one profile shares.
+      {"Metallic", Metallic, {0, 4}, 8, true},
+      {"Dipole_Dipole", Dipole_Dipole, {10}, 11, true},
+      {"Hydrogen_Bonding", Hydrogen_Bonding, {10}, 1, true},  // DD lacks 1
+      {"Hydrogen_Bonding", Hydrogen_Bonding, {3}, 4, false},
+      {"Dispersion", Dispersion, {0, 3, 9}, 4, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.settled, settled(c.b, c.shown, c.candidate))
+        << c.profile << " candidate " << c.candidate << " after "
+        << ::testing::PrintToString(c.shown);
+  }
+}
+
+TEST_F(EligibilityTest, FitsMatchesLabelsNotIds) {
+  EXPECT_TRUE(fits(Dipole_Dipole, Dispersion, {6}));  // gas, through id 7
+  EXPECT_FALSE(fits(Hydrogen_Bonding, Dispersion, {6}));
+  EXPECT_TRUE(fits(Dipole_Dipole, Hydrogen_Bonding, {6}));  // liquid, id 5
+  EXPECT_FALSE(fits(Dispersion, Hydrogen_Bonding, {6}));
+  EXPECT_TRUE(fits(Ionic, Ionic, {4, 5, 11}));
+  EXPECT_FALSE(fits(Metallic, Ionic, {4, 5, 8}));
 }
 
 TEST_F(EligibilityTest, RuleFourRejectsWhatIonicAndCovalentNetworkShare) {

@@ -1,7 +1,6 @@
 #include "quorvel/turn/turn.h"
 
 #include "quorvel/turn/compose.h"
-#include "quorvel/turn/draws.h"
 #include "quorvel/turn/eligibility.h"
 
 namespace quorvel {
@@ -32,14 +31,8 @@ void composeTurn(turn& t) {
 bool attemptSettled(turn& t) {
   idList pool;
   t.info = selectFacts(t.B, pool);
-  while (!pool.empty()) {
-    t.qidx = pullRandom(pool);
-    if (settled(t.B, t.info, t.qidx)) {
-      t.theq = q.at(t.qidx);
-      return true;
-    }
-  }
-  return false;
+  return drawCandidate(t, pool,
+                       [&](unsigned c) { return settled(t.B, t.info, c); });
 }
 
 void composeStrictTurn(turn& t) {

@@ -10,6 +10,7 @@
 #include "quorvel/knowledge/answer.h"
 #include "quorvel/knowledge/bonding.h"
 #include "quorvel/knowledge/content.h"
+#include "quorvel/turn/draws.h"
 
 namespace quorvel {
 
@@ -36,10 +37,25 @@ void drawProfile(turn& t);
 // REQUIRES: InitQuestions has run.
 void composeTurn(turn& t);
 
+// The candidate loop of a strict attempt: draws candidates from `pool`, one
+// draw each, until `accept(id)` is true for one, which it leaves in t.theq
+// and t.qidx. Returns false when the pool runs out with none accepted.
+template <typename Accept>
+bool drawCandidate(turn& t, idList& pool, Accept accept) {
+  while (!pool.empty()) {
+    t.qidx = pullRandom(pool);
+    if (accept(t.qidx)) {
+      t.theq = q.at(t.qidx);
+      return true;
+    }
+  }
+  return false;
+}
+
 // One strict attempt on t.B: selects the facts into t.info as a default turn
-// does, then draws candidates from the pool until one is settled by the
-// shown facts, which it leaves in t.theq and t.qidx. No rule is consulted.
-// Returns false when the pool runs out with no settled candidate.
+// does, then draws candidates until one is settled by the shown facts
+// (settled, in quorvel/turn/eligibility.h). No rule is consulted. Returns
+// false when the pool runs out with no settled candidate.
 // REQUIRES: InitQuestions has run.
 bool attemptSettled(turn& t);
 

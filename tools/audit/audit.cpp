@@ -117,36 +117,35 @@ bool isForced(const turn& t) { return !eligible(t.B, t.info, t.theq.flags); }
 bool isAmbiguous(const turn& t) { return !settled(t.B, t.info, t.qidx); }
 
 audit auditTurns(bool strict) {
-  // The profile, each fact id plus one (0 where fewer than three are
-  // shown, so that a shorter list sorts first), then the question.
-  using key = std::array<unsigned, 5>;
-  std::map<key, auditedTurn> turns;
+  // A turn's key packs the profile, each fact id plus one (0 where fewer
+  // than three are shown, so that a shorter list sorts first) and the
+  // question, in that order of significance; keys index `slot`, which holds
+  // each turn's place in `rows`, or -1.
+  constexpr unsigned kFactValues = kQuestionCount + 1;
+  constexpr unsigned kKeys =
+      6 * kFactValues * kFactValues * kFactValues * kQuestionCount;
+  std::vector<int> slot(kKeys, -1);
+  std::vector<auditedTurn> rows;
   // Per profile: every path's probability, and that of failed attempts.
   std::array<double, 6> mass{}, failed{};
   turn current;
   bool asked = true;
-  const auto step = [&] {
-    if (strict) {
-      drawProfile(current);
-      asked = attemptSettled(current);
-    } else {
-      composeTurn(current);
-    }
-  };
-  walkOutcomes(step, [&](double p) {
+  const auto record = [&](double p) {
     const unsigned profile = profileIndex(current);
     mass.at(profile) += p;
     if (!asked) {
       failed.at(profile) += p;
       return;
     }
-    key k{profile, 0, 0, 0, current.qidx};
-    for (std::size_t j = 0; j < current.info.size(); ++j) {
-      k.at(1 + j) = current.info[j] + 1;
+    unsigned key = profile;
+    for (std::size_t j = 0; j < 3; ++j) {
+      key = key * kFactValues +
+            (j < current.info.size() ? current.info[j] + 1 : 0);
     }
-    auto [at, added] = turns.try_emplace(k);
-    auditedTurn& row = at->second;
-    if (added) {
+    key = key * kQuestionCount + current.qidx;
+    if (slot.at(key) < 0) {
+      slot[key] = static_cast<int>(rows.size());
+      auditedTurn& row = rows.emplace_back();
       row.profile = profile;
       row.facts = current.info;
       row.question = current.qidx;
@@ -154,20 +153,50 @@ audit auditTurns(bool strict) {
       row.forced = !strict && isForced(current);
       row.ambiguous = isAmbiguous(current);
     }
-    row.probability += p;
-  });
+    rows[static_cast<std::size_t>(slot[key])].probability += p;
+  };
+
+  if (strict) {
+    // A strict attempt in two walks: the profile and the facts, then, for
+    // each outcome of those, the candidate loop. Whether a candidate is
+    // settled depends only on the facts, so it is found once per outcome of
+    // the first walk rather than once per path of the second.
+    idList pool;
+    walkOutcomes(
+        [&] {
+          drawProfile(current);
+          current.info = selectFacts(current.B, pool);
+        },
+        [&](double facts) {
+          bool isSettled[kQuestionCount] = {};
+          for (unsigned id : pool) {
+            isSettled[id] = settled(current.B, current.info, id);
+          }
+          const idList start = pool;
+          walkOutcomes(
+              [&] {
+                idList left = start;
+                asked = drawCandidate(current, left,
+                                      [&](unsigned c) { return isSettled[c]; });
+              },
+              [&](double candidates) { record(facts * candidates); });
+        });
+  } else {
+    walkOutcomes([&] { composeTurn(current); }, record);
+  }
 
   audit result;
   result.strict = strict;
   for (unsigned p = 0; p < mass.size(); ++p) {
     result.redraw.at(p) = mass.at(p) > 0 ? failed.at(p) / mass.at(p) : 0;
   }
-  result.turns.reserve(turns.size());
-  for (auto& entry : turns) {
-    auditedTurn& row = entry.second;
+  result.turns.reserve(rows.size());
+  for (int at : slot) {
+    if (at < 0) continue;
+    auditedTurn& row = rows[static_cast<std::size_t>(at)];
     // Redraws repeat the attempt until it asks: a geometric series summed.
     row.probability /= 1 - result.redraw.at(row.profile);
-    result.turns.push_back(std::move(row));
+    result.turns.push_back(row);
   }
   return result;
 }

@@ -83,6 +83,56 @@ TEST_F(AuditTest, ProbabilitiesSumToOne) {
   EXPECT_NEAR(1.0, sum, 1e-12);
 }
 
+struct shares {
+  double sum = 0, ambiguous = 0, forced = 0;
+};
+
+shares sharesOf(const std::vector<auditedTurn>& turns) {
+  shares s;
+  for (const auditedTurn& t : turns) {
+    s.sum += t.probability;
+    if (t.ambiguous) s.ambiguous += t.probability;
+    if (t.forced) s.forced += t.probability;
+  }
+  return s;
+}
+
+// The figures of the whole question space. A changed draw, fact selection,
+// rule or settledness test moves at least one of them.
+TEST_F(AuditTest, DefaultFiguresArePinned) {
+  const shares s = sharesOf(*turns);
+  EXPECT_EQ(16116u, turns->size());
+  EXPECT_DOUBLE_EQ(0.066594068334545828, s.ambiguous);
+  EXPECT_DOUBLE_EQ(0.0027769523424509657, s.forced);
+}
+
+TEST(StrictAuditTest, FiguresArePinnedAndNothingIsUnsettled) {
+  InitQuestions();
+  const audit strict = auditTurns(true);
+  const shares s = sharesOf(strict.turns);
+  EXPECT_EQ(17104u, strict.turns.size());
+  EXPECT_EQ(0.0, s.ambiguous);
+  EXPECT_EQ(0.0, s.forced);
+  EXPECT_NEAR(1.0, s.sum, 1e-12);
+  // Only the molecular profiles ever redraw, after 0, 3 and 9 are shown.
+  const double redraw[6] = {0,
+                            0,
+                            0,
+                            0.0023813156285415805,
+                            0.0023813156285415584,
+                            0.0016669548287399202};
+  for (unsigned p = 0; p < 6; ++p) {
+    EXPECT_DOUBLE_EQ(redraw[p], strict.redraw[p]) << kProfiles[p].name;
+  }
+  // Strict turns ask what the rules never allow once the facts settle it.
+  bool secondaryAfterMadeOf = false;
+  for (const auditedTurn& t : strict.turns) {
+    secondaryAfterMadeOf |= kProfiles[t.profile].name == "Ionic" &&
+                            t.facts == factList{3} && t.question == 2;
+  }
+  EXPECT_TRUE(secondaryAfterMadeOf);
+}
+
 TEST_F(AuditTest, ProfileDrawSharesMatchTheirRawValues) {
   double shares[6] = {};
   for (const auditedTurn& t : *turns) shares[t.profile] += t.probability;
