@@ -2,11 +2,14 @@
 # End-to-end checks of the real quorvel binary on piped input.
 # Usage: e2e.sh path/to/quorvel
 set -u
-quorvel=$1
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Every run is bounded, so that a quiz that hangs fails the check instead.
+printf '#!/bin/sh\nexec timeout 30 "%s" "$@"\n' "$1" > "$work/quorvel"
+chmod +x "$work/quorvel"
+quorvel=$work/quorvel
 
 banner=$'Year 11 Quorvel v1 (26/03/09)\nPlease report any bugs or unanswerable questions.'
 hint="Try 'quorvel --help' for more information."
