@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Measures the quiz on a piped session: turns per second, write calls per
-# turn, instructions per turn and the start-up cost.
+# turn, instructions per turn (default and --strict) and the start-up cost.
 # Usage: bench/run.sh [build-dir]   (default: build-bench, from --preset bench)
 set -eu
 cd "$(dirname "$0")/.."
@@ -38,6 +38,10 @@ many=$(instructions "$quorvel" < "$work/input")
 one=$(instructions "$quorvel" < "$work/one")
 per_turn=$(( (many - one) / (turns - 1) ))
 echo "instructions per turn:   $per_turn"
+strict_many=$(instructions "$quorvel" --strict < "$work/input")
+strict_one=$(instructions "$quorvel" --strict < "$work/one")
+strict_per_turn=$(( (strict_many - strict_one) / (turns - 1) ))
+echo "  with --strict:         $strict_per_turn ($(awk -v s="$strict_per_turn" -v d="$per_turn" 'BEGIN { printf "%.2f", s / d }') times the default)"
 startup=$(( one - per_turn ))
 base=$(instructions "$minimal" < /dev/null)
 echo "start-up instructions:   $startup (minimal banner program: $base, $(awk -v s="$startup" -v b="$base" 'BEGIN { printf "%+.1f%%", 100 * (s - b) / b }'))"

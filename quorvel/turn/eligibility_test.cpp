@@ -154,6 +154,13 @@ TEST_F(EligibilityTest, FitsMatchesLabelsNotIds) {
   EXPECT_FALSE(fits(Dispersion, Hydrogen_Bonding, {6}));
   EXPECT_TRUE(fits(Ionic, Ionic, {4, 5, 11}));
   EXPECT_FALSE(fits(Metallic, Ionic, {4, 5, 8}));
+
+  // The answer alone is not enough: it must stand under the same label.
+  bonding meltsSolid, solidState;
+  meltsSolid.add(4, solid);  // "Melting/boiling point: solid"
+  solidState.add(5, solid);  // "State at room temperature: solid"
+  EXPECT_FALSE(fits(solidState, meltsSolid, {4}));
+  EXPECT_TRUE(fits(solidState, solidState, {5}));
 }
 
 TEST_F(EligibilityTest, RuleFourRejectsWhatIonicAndCovalentNetworkShare) {
