@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <new>
 
 namespace quorvel {
 
@@ -17,8 +18,7 @@ const char kQuizHelp[] =
     "\n"
     "  --strict   ask only questions that the shown facts settle\n"
     "  --score    end with the number of correct answers\n"
-    "  --seed N   replay the session that the clock reading N gives "
-    "(0 to 4294967295)\n"
+    "  --seed N   seed with N (0 to 4294967295), not the clock, to replay\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n";
 
@@ -34,7 +34,7 @@ std::optional<unsigned> parseSeed(std::string_view text) {
   unsigned long long value = 0;
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || text[0] == '-' || error != std::errc() || stop != end ||
+  if (text.empty() || error != std::errc() || stop != end ||
       value > 4294967295ULL) {
     return std::nullopt;
   }
@@ -61,7 +61,8 @@ quizCommand parseQuizCommand(int argc, char** argv) {
                                     {"version", no_argument, nullptr, kVersion},
                                     {nullptr, 0, nullptr, 0}};
   quizCommand command;
-  opterr = 0;
+  // A leading ':' in the option string keeps getopt_long silent, and makes
+  // it return ':' for a missing argument; the complaints are our own.
   int code;
   while ((code = getopt_long(argc, argv, ":", kOptions, nullptr)) != -1) {
     switch (code) {
@@ -115,6 +116,18 @@ bool writeOut(std::string_view program, std::string_view text) {
 
 void reportError(std::string_view program, std::string_view what, int error) {
   std::cerr << program << ": " << what << ": " << std::strerror(error) << '\n';
+}
+
+int runGuarded(std::string_view program, int (*body)(int, char**), int argc,
+               char** argv) {
+  try {
+    return body(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Nothing that allocates: a message of fixed parts, unbuffered.
+    std::fwrite(program.data(), 1, program.size(), stderr);
+    std::fputs(": memory exhausted\n", stderr);
+    return 1;
+  }
 }
 
 }  // namespace quorvel

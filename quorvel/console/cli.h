@@ -51,6 +51,11 @@ bool writeOut(std::string_view program, std::string_view text);
 // Writes "<program>: <what>: <strerror text of error>" to standard error.
 void reportError(std::string_view program, std::string_view what, int error);
 
+// Returns body(argc, argv), except that running out of memory ends it with
+// "<program>: memory exhausted" on standard error and status 1.
+int runGuarded(std::string_view program, int (*body)(int, char**), int argc,
+               char** argv);
+
 // quorvel --help.
 extern const char kQuizHelp[];
 

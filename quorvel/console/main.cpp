@@ -1,11 +1,9 @@
 // The quorvel program: the quiz on the real console and the platform's
 // generator, seeded from the clock or from --seed.
 
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
-#include <new>
 
 #include "quorvel/console/cli.h"
 #include "quorvel/console/quiz.h"
@@ -46,10 +44,5 @@ int play(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return play(argc, argv);
-  } catch (const std::bad_alloc&) {
-    std::fputs("quorvel: memory exhausted\n", stderr);
-    return 1;
-  }
+  return quorvel::runGuarded("quorvel", play, argc, argv);
 }

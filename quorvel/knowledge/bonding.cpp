@@ -1,7 +1,5 @@
 #include "quorvel/knowledge/bonding.h"
 
-#include <utility>
-
 #include "quorvel/knowledge/content.h"
 
 namespace quorvel {
@@ -21,17 +19,17 @@ answer bonding::getAnswer(unsigned Q) const {
 
 // Grading takes the asked question by value, as a copy of its own; copies
 // of a question allocate nothing.
-// NOLINTNEXTLINE(performance-unnecessary-value-param)
-void bonding::printCorrect(question Q,  // cppcheck-suppress passedByValue
-                           std::string& out) const {
+// cppcheck-suppress passedByValue
+void bonding::printCorrect(question Q, std::string& out) const {
   for (std::size_t k = 0; k < questions.size(); ++k) {
     if (q.at(questions[k]) == Q) print(answers.at(k), out);
   }
 }
 
+// cppcheck-suppress passedByValue
 void bonding::printCorrect(question Q, std::ostream& out) const {
   std::string texts;
-  printCorrect(std::move(Q), texts);
+  printCorrect(Q, texts);
   out.write(texts.data(), static_cast<std::streamsize>(texts.size()));
 }
 

@@ -3,8 +3,6 @@
 
 #include <getopt.h>
 
-#include <cstdio>
-#include <new>
 #include <sstream>
 #include <string>
 
@@ -37,7 +35,8 @@ int run(int argc, char** argv) {
                                     {"version", no_argument, nullptr, kVersion},
                                     {nullptr, 0, nullptr, 0}};
   bool csv = false, strict = false;
-  opterr = 0;
+  // A leading ':' in the option string keeps getopt_long silent, and makes
+  // it return ':' for a missing argument; the complaints are our own.
   int code;
   while ((code = getopt_long(argc, argv, ":", kOptions, nullptr)) != -1) {
     switch (code) {
@@ -75,10 +74,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    return run(argc, argv);
-  } catch (const std::bad_alloc&) {
-    std::fputs("quorvel-audit: memory exhausted\n", stderr);
-    return 1;
-  }
+  return quorvel::runGuarded(kProgram, run, argc, argv);
 }
