@@ -63,12 +63,14 @@ for mode in '' '--strict'; do
 done
 grep -q 'redraw' <<<"$("$audit" --strict)" || fail "strict report: no redraw column"
 
-# Memory exhaustion ends the audit with a message, not an abort: under the
-# smallest address-space limit that lets it start, its tables do not fit.
-# Skipped where no such limit is found (the sanitizers reserve far more).
+# Memory exhaustion ends the audit with a message, not an abort: a little
+# above the smallest address-space limit that lets it start, its tables do
+# not fit. The margin leaves room for the exception itself; right at the
+# limit the C++ runtime cannot allocate even that and terminates. Skipped
+# where no such limit is found (the sanitizers reserve far more).
 limit=
 for kib in $(seq 4000 250 16000); do
-  if (ulimit -v "$kib"; "$audit" --version) >/dev/null 2>&1; then limit=$kib; break; fi
+  if (ulimit -v "$kib"; "$audit" --version) >/dev/null 2>&1; then limit=$((kib + 500)); break; fi
 done
 if [ -n "$limit" ]; then
   (ulimit -v "$limit"; "$audit" --strict) >/dev/null 2>"$err"
