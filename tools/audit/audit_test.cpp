@@ -188,6 +188,46 @@ TEST_F(AuditTest, KnownAmbiguousAndSettledTurns) {
   }
 }
 
+// The report's table of P(asked question | profile), in percent: each row
+// sums to 100, and a question the profile does not list is never asked.
+TEST(AuditReportTest, QuestionSharesPerProfile) {
+  InitQuestions();
+  for (const bool strict : {false, true}) {
+    std::ostringstream out;
+    writeReport(auditTurns(strict), out);
+    const std::string report = out.str();
+    for (const namedProfile& named : kProfiles) {
+      const std::string name(named.name);
+      // The table's row: the name, padded, then a share per id.
+      const std::size_t table = report.find("Asked question by profile");
+      ASSERT_NE(std::string::npos, table);
+      const std::size_t at = report.find("\n  " + name + "  ", table);
+      ASSERT_NE(std::string::npos, at) << name;
+      std::istringstream row(report.substr(at + 3 + name.size()));
+      double sum = 0;
+      for (unsigned id = 0; id < kQuestionCount; ++id) {
+        double share = -1;
+        ASSERT_TRUE(row >> share) << name << " id " << id;
+        sum += share;
+        const bool listed = std::count(named.profile.questions.begin(),
+                                       named.profile.questions.end(), id) > 0;
+        EXPECT_EQ(listed, share > 0.0) << name << " id " << id;
+      }
+      EXPECT_NEAR(100.0, sum, 0.06) << name << (strict ? " strict" : "");
+      std::string redraw;
+      row >> redraw;
+      if (strict) {
+        EXPECT_EQ(name == "Dispersion"         ? "0.1667%"
+                  : name == "Dipole_Dipole"    ? "0.2381%"
+                  : name == "Hydrogen_Bonding" ? "0.2381%"
+                                               : "0.0000%",
+                  redraw)
+            << name;
+      }
+    }
+  }
+}
+
 TEST_F(AuditTest, CsvHasOneRowPerTurn) {
   std::ostringstream out;
   writeCsv(audit{false, *turns, {}}, out);
