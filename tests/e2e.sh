@@ -91,8 +91,8 @@ misuse "unexpected argument 'extra'" --score extra
 misuse "option '--seed' requires an argument" --seed
 misuse "option '--strict' doesn't allow an argument" --strict=yes
 for seed in -1 +1 12x ' 1' '1 ' 4294967296 99999999999999999999 '' 0x10; do
-  misuse "invalid seed '$seed'" --seed "$seed"
-  misuse "invalid seed '$seed'" "--seed=$seed"
+  cli 2 "quorvel: invalid seed '$seed'" --seed "$seed"
+  cli 2 "quorvel: invalid seed '$seed'" "--seed=$seed"
 done
 for args in '--seed 0' '--seed 4294967295' '--seed=7' '--strict' '--score' '--str --sc'; do
   # shellcheck disable=SC2086

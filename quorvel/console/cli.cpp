@@ -77,6 +77,8 @@ quizCommand parseQuizCommand(int argc, char** argv) {
         if (!command.seed) {
           command.what = action::misuse;
           command.complaint = std::string("invalid seed '") + optarg + "'";
+          // The complaint says all there is to say about a seed.
+          command.hint = false;
           return command;
         }
         break;
@@ -100,9 +102,11 @@ quizCommand parseQuizCommand(int argc, char** argv) {
   return command;
 }
 
-int misuse(std::string_view program, std::string_view complaint) {
-  std::cerr << program << ": " << complaint << "\nTry '" << program
-            << " --help' for more information.\n";
+int misuse(std::string_view program, std::string_view complaint, bool hint) {
+  std::cerr << program << ": " << complaint << '\n';
+  if (hint) {
+    std::cerr << "Try '" << program << " --help' for more information.\n";
+  }
   return 2;
 }
 

@@ -23,6 +23,7 @@ struct quizCommand {
   quizOptions options;
   std::optional<unsigned> seed;  // seeds the generator; the clock when empty
   std::string complaint;         // for misuse: what was wrong, in one line
+  bool hint = true;              // for misuse: whether to point at --help
 };
 
 // Parses quorvel's arguments with getopt_long, which prints nothing of its
@@ -39,9 +40,10 @@ std::optional<unsigned> parseSeed(std::string_view text);
 // an unknown short option.
 std::string optionComplaint(int code, char** argv);
 
-// Writes "<program>: <complaint>" and a hint to try --help to standard
-// error, and returns 2, the status of misuse.
-int misuse(std::string_view program, std::string_view complaint);
+// Writes "<program>: <complaint>" to standard error, then, if `hint`, a line
+// that points at --help, and returns 2, the status of misuse.
+int misuse(std::string_view program, std::string_view complaint,
+           bool hint = true);
 
 // Writes `text` to standard output and flushes it. On failure writes
 // "<program>: write error: <strerror text>" to standard error and returns

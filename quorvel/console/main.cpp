@@ -19,7 +19,7 @@ int play(int argc, char** argv) {
     case action::version:
       return writeOut("quorvel", "quorvel " QUORVEL_VERSION "\n") ? 0 : 1;
     case action::misuse:
-      return misuse("quorvel", command.complaint);
+      return misuse("quorvel", command.complaint, command.hint);
     case action::run:
       break;
   }
