@@ -129,11 +129,11 @@ bool settled(const bonding& drawn, const factList& shown, unsigned c) {
     const bonding& other = named.profile;
     // Only a profile that lists c and answers it otherwise can unsettle it;
     // whether it fits is the dearer test, so it comes last.
-    bool differs = false;
-    for (std::size_t k = 0; k < other.questions.size(); ++k) {
-      if (other.questions[k] == c) differs = other.answers.at(k) != expected;
-    }
-    if (differs && fitsLines(other, lines)) return false;
+    const bool listsC =
+        std::find(other.questions.begin(), other.questions.end(), c) !=
+        other.questions.end();
+    if (listsC && other.getAnswer(c) != expected && fitsLines(other, lines))
+      return false;
   }
   return true;
 }
