@@ -12,12 +12,14 @@ bonding Hydrogen_Bonding;
 bonding Dispersion;
 
 const std::array<namedProfile, 6> kProfiles = {{
-    {Ionic, "Ionic"},
-    {Covalent_Network, "Covalent_Network"},
-    {Metallic, "Metallic"},
-    {Dipole_Dipole, "Dipole_Dipole"},
-    {Hydrogen_Bonding, "Hydrogen_Bonding"},
-    {Dispersion, "Dispersion"},
+    {Ionic, "Ionic", "an ionic compound"},
+    {Covalent_Network, "Covalent_Network", "a covalent network solid"},
+    {Metallic, "Metallic", "a metal"},
+    {Dipole_Dipole, "Dipole_Dipole",
+     "a molecular substance with dipole-dipole attraction"},
+    {Hydrogen_Bonding, "Hydrogen_Bonding",
+     "a molecular substance with hydrogen bonding"},
+    {Dispersion, "Dispersion", "a molecular substance with dispersion forces"},
 }};
 
 namespace {

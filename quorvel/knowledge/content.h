@@ -30,10 +30,12 @@ extern bonding Dispersion;
 void InitQuestions();
 
 // The six profiles in the order they are declared and filled, with the names
-// of their globals.
+// of their globals (the identifiers that records and reports store) and the
+// kind of substance each stands for, in words ("a metal").
 struct namedProfile {
   const bonding& profile;
   std::string_view name;
+  std::string_view kind;
 };
 extern const std::array<namedProfile, 6> kProfiles;
 
