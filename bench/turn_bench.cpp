@@ -27,10 +27,10 @@ void BM_Grab(benchmark::State& state) {
   std::srand(1);
   const namedProfile& named =
       kProfiles.at(static_cast<std::size_t>(state.range(0)));
-  question theq;
-  unsigned qidx = 0;
+  question asked;
+  unsigned askedId = 0;
   for (auto _ : state) {
-    factList shown = named.profile.grab(theq, qidx);
+    factList shown = named.profile.grab(asked, askedId);
     benchmark::DoNotOptimize(shown);
   }
   state.SetLabel(std::string(named.name));

@@ -60,7 +60,7 @@ bool fromOneProfile(
     for (const auto& [label, shown] : facts) {
       bool found = false;
       for (unsigned id : named.profile.questions) {
-        found = found || (q.at(id).info == label &&
+        found = found || (questionBank.at(id).info == label &&
                           answerText(named.profile.getAnswer(id)) == shown);
       }
       all = all && found;
@@ -113,7 +113,7 @@ void checkTranscript(const std::string& transcript, const std::string& input) {
       line = next("option or verdict");
     }
     bool asked = false;
-    for (const question& entry : q) {
+    for (const question& entry : questionBank) {
       if (entry.text != questionText) continue;
       std::vector<std::string> offered;
       for (answer a : entry.options) offered.emplace_back(answerText(a));

@@ -114,7 +114,7 @@ bool writeOut(std::string_view program, std::string_view text) {
   errno = 0;
   std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
   if (std::cout.flush()) return true;
-  reportError(program, "write error", errno != 0 ? errno : EIO);
+  reportError(program, "write error", streamError());
   return false;
 }
 

@@ -25,7 +25,10 @@ int play(int argc, char** argv) {
   }
   std::srand(command.seed ? *command.seed
                           : static_cast<unsigned>(std::time(nullptr)));
-  // std::cout keeps a buffer of its own, flushed once a turn.
+  // Leaving stdio gives std::cout a buffer of its own, flushed once a turn,
+  // and gives std::cin libstdc++'s file buffer, which reports a failed read
+  // as one: the stdio-synchronised buffer would turn a read error into the
+  // end of input, and the quiz would end as if the student had typed 0.
   std::ios::sync_with_stdio(false);
   const quizResult result = runQuiz(std::cin, std::cout, command.options);
   switch (result.end) {

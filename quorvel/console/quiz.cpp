@@ -15,6 +15,8 @@ int readEntry(std::istream& in) {
   return entry;
 }
 
+int streamError() { return errno != 0 ? errno : EIO; }
+
 unsigned optionIndex(int entry) {
   // Unsigned arithmetic wraps: no signed overflow for INT_MIN.
   return static_cast<std::uint32_t>(entry) - 1u;
@@ -23,7 +25,7 @@ unsigned optionIndex(int entry) {
 void writeFacts(const bonding& B, const factList& info, std::string& out) {
   for (unsigned j = 0; j < info.size(); ++j) {
     const unsigned id = info[j];
-    out += q.at(id).info;
+    out += questionBank.at(id).info;
     out += ' ';
     print(B.getAnswer(id), out);
     out += '\n';
@@ -32,18 +34,18 @@ void writeFacts(const bonding& B, const factList& info, std::string& out) {
 
 void writeTurn(const turn& t, std::string& out) {
   out += "\n\nMystery Substance:\n";
-  writeFacts(t.B, t.info, out);
+  writeFacts(t.profile, t.facts, out);
   out += '\n';
-  t.theq.printAndOptions(out);
+  t.asked.printAndOptions(out);
 }
 
 bool writeVerdict(const turn& t, int entry, std::string& out) {
-  if (t.B.isCorrect(t.theq, optionIndex(entry))) {
+  if (t.profile.isCorrect(t.asked, optionIndex(entry))) {
     out += "Correct.\n";
     return true;
   }
   out += "Incorrect, correct answer is ";
-  t.B.printCorrect(t.theq, out);
+  t.profile.printCorrect(t.asked, out);
   out += '\n';
   return false;
 }
@@ -68,8 +70,8 @@ quizResult runQuiz(std::istream& in, std::ostream& out,
   quizResult result;
   // One turn's storage, reused by every turn.
   turn t;
-  unsigned asked = 0, correct = 0;
-  int inp = 0;
+  std::uint64_t answered = 0, correct = 0;
+  int entry = 0;
   for (;;) {
     if (options.strict) {
       composeStrictTurn(t);
@@ -77,24 +79,23 @@ quizResult runQuiz(std::istream& in, std::ostream& out,
       composeTurn(t);
     }
     writeTurn(t, pending);
-    if (!send(pending, out)) return {quizResult::writeFailed, errno};
     errno = 0;
-    inp = readEntry(in);
-    if (in.bad()) {
-      // A stream that failed without saying why is reported as an I/O error.
-      result = {quizResult::readFailed, errno != 0 ? errno : EIO};
-    }
+    if (!send(pending, out)) return {quizResult::writeFailed, streamError()};
+    errno = 0;
+    entry = readEntry(in);
+    if (in.bad()) result = {quizResult::readFailed, streamError()};
     // Sent with the next turn, or at the end.
-    const bool right = writeVerdict(t, inp, pending);
-    if (inp < 1) break;
-    ++asked;
+    const bool right = writeVerdict(t, entry, pending);
+    if (entry < 1) break;
+    ++answered;
     if (right) ++correct;
   }
   if (options.score) {
     pending += "Score: " + std::to_string(correct) + " of " +
-               std::to_string(asked) + " correct.\n";
+               std::to_string(answered) + " correct.\n";
   }
-  if (!send(pending, out)) return {quizResult::writeFailed, errno};
+  errno = 0;
+  if (!send(pending, out)) return {quizResult::writeFailed, streamError()};
   return result;
 }
 

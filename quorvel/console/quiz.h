@@ -15,7 +15,15 @@ namespace quorvel {
 // skipped, what follows the number left unread. A number outside the signed
 // 32-bit range, text that is not a number, the end of input and a failing
 // read all count as 0; in.bad() then tells a failing read from the rest.
+// That needs a stream buffer that reports a failed read as a failure: on
+// std::cin, libstdc++'s file buffer does, which main() gets by leaving stdio
+// (std::ios::sync_with_stdio(false)); the stdio-synchronised buffer turns a
+// read error into the end of input.
 int readEntry(std::istream& in);
+
+// The errno of a stream operation that just failed, with errno cleared
+// before it; EIO when the failure set none, as a string stream's does.
+int streamError();
 
 // The option index an entry names: the entry minus one, as an unsigned value.
 // Entries of 0 or less give indexes beyond every option list.
@@ -43,7 +51,7 @@ struct quizOptions {
 struct quizResult {
   enum ending { finished, readFailed, writeFailed };
   ending end = finished;
-  int error = 0;  // the errno of the failed read or write
+  int error = 0;  // the errno of the failed read or write (streamError)
 };
 
 // Fills the knowledge base, writes the banner and plays turns, drawing from

@@ -52,12 +52,6 @@ void print(answer a, std::ostream& out) {
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-bool question::operator==(const question& other) const {
-  // The cheapest field first; the order changes no result.
-  return flags == other.flags && options == other.options &&
-         info == other.info && text == other.text;
-}
-
 void question::printAndOptions(std::string& out) const {
   out += text;
   out += '\n';

@@ -78,10 +78,10 @@ struct question {
   std::string_view info;  // the fact label, e.g. "Made of:"
   std::string_view text;  // the question sentence
   optionList options;     // option n on screen is element n - 1
-  flag flags = NOTHING;
+  flag rule = NOTHING;    // what the shown facts must be before it is asked
 
-  // Equal when info, text, flags and options (in order) are all equal.
-  bool operator==(const question& other) const;
+  // Equal when info, text, options and rule are all equal.
+  bool operator==(const question& other) const = default;
 
   // Writes `text` and a line break, then each option as "n. <text>" and a
   // line break, numbered from 1. Writes nothing of `info`.

@@ -121,7 +121,7 @@ TEST_F(QuestionEqualityTest, EachFieldTakesPart) {
       {"info", [](question& x) { x.info = "State at room temperature: "; }},
       {"info case", [](question& x) { x.info = "state at room temperature:"; }},
       {"text", [](question& x) { x.text.remove_suffix(1); }},
-      {"flags", [](question& x) { x.flags = ONLY_IF_SECONDARY_GIVEN; }},
+      {"flags", [](question& x) { x.rule = ONLY_IF_SECONDARY_GIVEN; }},
       {"option order",
        [](question& x) { std::swap(x.options[0], x.options[1]); }},
       {"option value", [](question& x) { x.options[1] = gas; }},

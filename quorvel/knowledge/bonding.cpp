@@ -4,15 +4,15 @@
 
 namespace quorvel {
 
-void bonding::add(unsigned Q, answer A) {
-  questions.push_back(Q);
-  answers.push_back(A);
+void bonding::add(unsigned id, answer given) {
+  questions.push_back(id);
+  answers.push_back(given);
 }
 
-answer bonding::getAnswer(unsigned Q) const {
-  // Searching from the back finds the last position listing Q first.
+answer bonding::getAnswer(unsigned id) const {
+  // Searching from the back finds the last position listing id first.
   for (std::size_t k = questions.size(); k-- > 0;) {
-    if (questions[k] == Q) return answers.at(k);
+    if (questions[k] == id) return answers[k];
   }
   return noanswer;
 }
@@ -20,24 +20,25 @@ answer bonding::getAnswer(unsigned Q) const {
 // Grading takes the asked question by value, as a copy of its own; copies
 // of a question allocate nothing.
 // cppcheck-suppress passedByValue
-void bonding::printCorrect(question Q, std::string& out) const {
+void bonding::printCorrect(question asked, std::string& out) const {
   for (std::size_t k = 0; k < questions.size(); ++k) {
-    if (q.at(questions[k]) == Q) print(answers.at(k), out);
+    if (questionBank.at(questions[k]) == asked) print(answers[k], out);
   }
 }
 
 // cppcheck-suppress passedByValue
-void bonding::printCorrect(question Q, std::ostream& out) const {
+void bonding::printCorrect(question asked, std::ostream& out) const {
   std::string texts;
-  printCorrect(Q, texts);
+  printCorrect(asked, texts);
   out.write(texts.data(), static_cast<std::streamsize>(texts.size()));
 }
 
-bool bonding::isCorrect(question Q, unsigned src) const {
-  if (src >= Q.options.size()) return false;
-  const answer wanted = Q.options[src];
+bool bonding::isCorrect(question asked, unsigned optionIndex) const {
+  if (optionIndex >= asked.options.size()) return false;
+  const answer wanted = asked.options[optionIndex];
   for (std::size_t k = 0; k < questions.size(); ++k) {
-    if (q.at(questions[k]) == Q && answers.at(k) == wanted) return true;
+    if (questionBank.at(questions[k]) == asked && answers[k] == wanted)
+      return true;
   }
   return false;
 }

@@ -25,34 +25,28 @@ struct bonding {
   idList questions;
   answerList answers;
 
-  // Appends the pair (Q, A). Repeats are appended like any other pair.
+  // Appends the pair (id, given). Repeats are appended like any other pair.
   // Throws std::length_error, and changes nothing, when the profile already
   // lists a dozen ids.
-  void add(unsigned Q, answer A);
+  void add(unsigned id, answer given);
 
-  // Composes one turn from this profile, which it leaves unchanged: draws the
-  // shown facts and returns them in display order, fills the global `alist`
-  // with their answers, and draws candidates until one passes its rule.
-  // On return theq and qidx hold the accepted candidate, or, when none was
-  // accepted, the last one drawn. If no candidate could be drawn at all they
-  // are left as the caller passed them.
-  // Defined by the turn composer, in quorvel/turn/compose.cpp; link
-  // quorvel_turn to call it.
-  factList grab(question& theq, unsigned& qidx) const;
+  // Whether some position lists `id`.
+  bool lists(unsigned id) const { return questions.contains(id); }
 
-  // The answer at the last position listing Q; noanswer if none does.
-  answer getAnswer(unsigned Q) const;
+  // The answer at the last position listing `id`; noanswer if none does.
+  answer getAnswer(unsigned id) const;
 
   // Writes, back to back, the answer at every position whose bank entry
-  // equals Q in all four fields. Nothing when none does.
+  // equals `asked` in all four fields. Nothing when none does.
   // The string form appends.
-  void printCorrect(question Q, std::string& out) const;
-  void printCorrect(question Q, std::ostream& out = std::cout) const;
+  void printCorrect(question asked, std::string& out) const;
+  void printCorrect(question asked, std::ostream& out = std::cout) const;
 
-  // True when src names an option of Q and some position whose bank entry
-  // equals Q gives that option as its answer. False for any src at or beyond
-  // the number of options, and for a Q that equals no listed entry.
-  bool isCorrect(question Q, unsigned src) const;
+  // True when `optionIndex` names an option of `asked` and some position
+  // whose bank entry equals `asked` gives that option as its answer. False
+  // for any index at or beyond the number of options, and for a question
+  // that equals no listed entry.
+  bool isCorrect(question asked, unsigned optionIndex) const;
 };
 
 }  // namespace quorvel

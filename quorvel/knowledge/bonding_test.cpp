@@ -48,16 +48,16 @@ TEST_F(BondingTest, GradesAnOptionIndexAgainstTheProfile) {
   };
   for (const auto& c : cases) {
     bonding B = c.profile;
-    EXPECT_EQ(c.correct, B.isCorrect(q.at(c.id), c.index))
+    EXPECT_EQ(c.correct, B.isCorrect(questionBank.at(c.id), c.index))
         << c.name << " entry " << c.id << " index " << c.index;
   }
 }
 
 TEST_F(BondingTest, PrintsTheAnswerOfTheMatchingEntry) {
-  EXPECT_EQ("solid", correctText(Ionic, q.at(7)));
-  EXPECT_EQ("", correctText(Ionic, q.at(6)));
-  EXPECT_EQ("never", correctText(Dispersion, q.at(9)));
-  EXPECT_EQ("liquid", correctText(Hydrogen_Bonding, q.at(6)));
+  EXPECT_EQ("solid", correctText(Ionic, questionBank.at(7)));
+  EXPECT_EQ("", correctText(Ionic, questionBank.at(6)));
+  EXPECT_EQ("never", correctText(Dispersion, questionBank.at(9)));
+  EXPECT_EQ("liquid", correctText(Hydrogen_Bonding, questionBank.at(6)));
 }
 
 TEST_F(BondingTest, GradesByContentNotById) {
@@ -71,15 +71,15 @@ TEST_F(BondingTest, GradesByContentNotById) {
   EXPECT_FALSE(Dipole_Dipole.isCorrect(rebuilt, 0));
   EXPECT_EQ("liquid", correctText(Dipole_Dipole, rebuilt));
 
-  question swapped = q.at(5);
+  question swapped = questionBank.at(5);
   std::swap(swapped.options[0], swapped.options[1]);
   EXPECT_FALSE(Dipole_Dipole.isCorrect(swapped, 0));
   EXPECT_FALSE(Dipole_Dipole.isCorrect(swapped, 1));
   EXPECT_EQ("", correctText(Dipole_Dipole, swapped));
 
   // Entry 7 asks the same sentence, with gas on offer: a different answer.
-  EXPECT_TRUE(Dipole_Dipole.isCorrect(q.at(7), 1));
-  EXPECT_EQ("gas", correctText(Dipole_Dipole, q.at(7)));
+  EXPECT_TRUE(Dipole_Dipole.isCorrect(questionBank.at(7), 1));
+  EXPECT_EQ("gas", correctText(Dipole_Dipole, questionBank.at(7)));
 }
 
 TEST_F(BondingTest, GetAnswerLooksUpTheId) {
@@ -95,18 +95,19 @@ TEST_F(BondingTest, RepeatedIdUsesEveryPosition) {
   twice.add(5, solid);
   twice.add(5, liquid);
   EXPECT_EQ(liquid, twice.getAnswer(5));
-  EXPECT_TRUE(twice.isCorrect(q.at(5), 0));
-  EXPECT_TRUE(twice.isCorrect(q.at(5), 1));
-  EXPECT_EQ("solidliquid", correctText(twice, q.at(5)));
+  EXPECT_TRUE(twice.isCorrect(questionBank.at(5), 0));
+  EXPECT_TRUE(twice.isCorrect(questionBank.at(5), 1));
+  EXPECT_EQ("solidliquid", correctText(twice, questionBank.at(5)));
 }
 
 TEST_F(BondingTest, EmptyProfileGradesNothingAndPrintsNothing) {
   const bonding empty;
   for (unsigned id = 0; id < kQuestionCount; ++id) {
     for (unsigned index = 0; index < 4; ++index) {
-      EXPECT_FALSE(empty.isCorrect(q.at(id), index)) << id << " " << index;
+      EXPECT_FALSE(empty.isCorrect(questionBank.at(id), index))
+          << id << " " << index;
     }
-    EXPECT_EQ("", correctText(empty, q.at(id))) << id;
+    EXPECT_EQ("", correctText(empty, questionBank.at(id))) << id;
   }
 }
 

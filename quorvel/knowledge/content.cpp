@@ -2,7 +2,7 @@
 
 namespace quorvel {
 
-std::array<question, kQuestionCount> q;
+std::array<question, kQuestionCount> questionBank;
 
 bonding Ionic;
 bonding Covalent_Network;
@@ -31,7 +31,7 @@ struct questionRow {
   const char* info;
   const char* text;
   answer options[3];  // in display order; unused slots are `none`
-  flag flags;
+  flag rule;
 };
 
 // Row k is question id k.
@@ -113,13 +113,13 @@ const answer kAnswers[kQuestionCount][6] = {
 void InitQuestions() {
   for (unsigned id = 0; id < kQuestionCount; ++id) {
     const questionRow& row = kBank[id];
-    question& entry = q.at(id);
+    question& entry = questionBank.at(id);
     entry = question{};
     entry.text = row.text;
     for (answer option : row.options) {
       if (option != none) entry.options.push_back(option);
     }
-    entry.flags = row.flags;
+    entry.rule = row.rule;
     entry.info = row.info;
   }
   // The column order of kAnswers, which is also the order of filling.

@@ -15,7 +15,7 @@ namespace quorvel {
 constexpr unsigned kQuestionCount = 12;
 
 // The question bank; a question id indexes it.
-extern std::array<question, kQuestionCount> q;
+extern std::array<question, kQuestionCount> questionBank;
 
 extern bonding Ionic;
 extern bonding Covalent_Network;

@@ -25,7 +25,7 @@ TEST_F(ContentTest, BankEntriesReadExactly) {
     unsigned id;
     const char* info;
     const char* display;
-    flag flags;
+    flag rule;
   } cases[] = {
       {0, "Primary bonding type:",
        "Which kind of primary bonding does it have?\n1. ionic\n2. covalent\n"
@@ -75,10 +75,10 @@ TEST_F(ContentTest, BankEntriesReadExactly) {
   };
   for (const auto& c : cases) {
     std::ostringstream out;
-    q.at(c.id).printAndOptions(out);
-    EXPECT_EQ(c.info, q.at(c.id).info) << c.id;
+    questionBank.at(c.id).printAndOptions(out);
+    EXPECT_EQ(c.info, questionBank.at(c.id).info) << c.id;
     EXPECT_EQ(c.display, out.str()) << c.id;
-    EXPECT_EQ(c.flags, q.at(c.id).flags) << c.id;
+    EXPECT_EQ(c.rule, questionBank.at(c.id).rule) << c.id;
   }
 }
 
@@ -137,7 +137,7 @@ TEST_F(ContentTest, InvariantsHold) {
       EXPECT_TRUE(lists(b, id)) << named.name << " id " << id;
     }
     for (std::size_t k = 0; k < b.questions.size(); ++k) {
-      const question& entry = q.at(b.questions[k]);
+      const question& entry = questionBank.at(b.questions[k]);
       EXPECT_NE(
           entry.options.end(),
           std::find(entry.options.begin(), entry.options.end(), b.answers[k]))
@@ -150,17 +150,19 @@ TEST_F(ContentTest, InvariantsHold) {
     }
   }
   for (unsigned a = 0; a < kQuestionCount; ++a) {
-    EXPECT_NE(NOTHING, q.at(a).flags) << a;
-    for (answer option : q.at(a).options) EXPECT_NE(noanswer, option) << a;
+    EXPECT_NE(NOTHING, questionBank.at(a).rule) << a;
+    for (answer option : questionBank.at(a).options)
+      EXPECT_NE(noanswer, option) << a;
     for (unsigned b = a + 1; b < kQuestionCount; ++b) {
-      EXPECT_FALSE(q.at(a) == q.at(b)) << a << " and " << b;
+      EXPECT_FALSE(questionBank.at(a) == questionBank.at(b))
+          << a << " and " << b;
     }
   }
 }
 
 TEST_F(ContentTest, InitQuestionsAgainLeavesTheSameContent) {
   InitQuestions();
-  EXPECT_EQ(3u, q.at(0).options.size());
+  EXPECT_EQ(3u, questionBank.at(0).options.size());
   EXPECT_EQ(10u, Dispersion.questions.size());
   EXPECT_EQ(9u, Ionic.answers.size());
 }

@@ -58,20 +58,24 @@ class fixedList {
   const_iterator begin() const { return items_.data(); }
   const_iterator end() const { return items_.data() + size_; }
 
-  T& operator[](std::size_t i) { return items_[i]; }
-  const T& operator[](std::size_t i) const { return items_[i]; }
-  // Bounds-checked: throws std::out_of_range for i >= size().
-  T& at(std::size_t i) { return (check(i), items_[i]); }
-  const T& at(std::size_t i) const { return (check(i), items_[i]); }
+  // Both forms check the index, in every build: a read past size() would
+  // find a stale or unset element inside the object, which no sanitizer
+  // sees. Throws std::out_of_range for i >= size().
+  T& operator[](std::size_t i) { return (check(i), items_[i]); }
+  const T& operator[](std::size_t i) const { return (check(i), items_[i]); }
+  T& at(std::size_t i) { return (*this)[i]; }
+  const T& at(std::size_t i) const { return (*this)[i]; }
   // REQUIRES: !empty().
   const T& back() const { return items_[size_ - 1]; }
 
-  // Equal when the same elements stand in the same order.
+  bool contains(const T& x) const {
+    return std::find(begin(), end(), x) != end();
+  }
+
+  // Equal when the same elements stand in the same order. Written out, since
+  // the slots past size() must not take part.
   friend bool operator==(const fixedList& a, const fixedList& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
-  }
-  friend bool operator!=(const fixedList& a, const fixedList& b) {
-    return !(a == b);
   }
 
  private:

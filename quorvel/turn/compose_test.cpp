@@ -51,7 +51,6 @@ TEST_F(ComposeTest, NumberOfFactsFollowsTheFirstDraw) {
     std::vector<unsigned> raws(1 + c.facts, 0);
     raws[0] = c.raw;
     EXPECT_EQ(c.facts, select(Ionic, raws).size()) << c.raw;
-    EXPECT_EQ(c.facts, alist.size()) << c.raw;
   }
 }
 
@@ -61,7 +60,7 @@ TEST_F(ComposeTest, DispersionDrawing6Then2Then0) {
       Dispersion, {kThreeFacts, rawFor(5, 10), rawFor(2, 8), rawFor(0, 6)});
   EXPECT_EQ((facts{6, 2, 0}), shown);
   EXPECT_EQ((ids{3, 4, 9, 10, 11}), pool);
-  EXPECT_EQ((answers{gas, dispersion, covalent}), alist);
+  EXPECT_EQ((answers{gas, dispersion, covalent}), answersOf(Dispersion, shown));
 }
 
 TEST_F(ComposeTest, IonicDrawing4Then5Then11) {
@@ -69,7 +68,7 @@ TEST_F(ComposeTest, IonicDrawing4Then5Then11) {
       select(Ionic, {kThreeFacts, rawFor(3, 9), rawFor(3, 8), rawFor(5, 6)});
   EXPECT_EQ((facts{4, 5, 11}), shown);
   EXPECT_EQ((ids{0, 2, 3, 8, 9}), pool);
-  EXPECT_EQ((answers{high, solid, continuous}), alist);
+  EXPECT_EQ((answers{high, solid, continuous}), answersOf(Ionic, shown));
 }
 
 TEST_F(ComposeTest, GroupPartnersTheProfileLacksChangeNothing) {
@@ -78,13 +77,6 @@ TEST_F(ComposeTest, GroupPartnersTheProfileLacksChangeNothing) {
 
   EXPECT_EQ((facts{5}), select(Hydrogen_Bonding, {kOneFact, rawFor(4, 9)}));
   EXPECT_EQ((ids{0, 1, 3, 4, 9, 10, 11}), pool);
-}
-
-TEST_F(ComposeTest, OneFactAfterThreeLeavesOneAnswer) {
-  select(Ionic, {kThreeFacts, 0, 0, 0});
-  ASSERT_EQ(3u, alist.size());
-  select(Metallic, {kOneFact, rawFor(8, 9)});
-  EXPECT_EQ((answers{continuous}), alist);
 }
 
 // Every edge of the exclusion groups, on a profile that lists every id in
@@ -104,10 +96,7 @@ TEST_F(ComposeTest, EachDrawnIdTakesExactlyItsGroupPartners) {
               select(every, {kOneFact, rawFor(c.drawn, kQuestionCount)}));
     ids expected;
     for (unsigned id = 0; id < kQuestionCount; ++id) {
-      const bool gone =
-          id == c.drawn ||
-          std::find(c.removed.begin(), c.removed.end(), id) != c.removed.end();
-      if (!gone) expected.push_back(id);
+      if (id != c.drawn && !c.removed.contains(id)) expected.push_back(id);
     }
     EXPECT_EQ(expected, pool) << "drawn " << c.drawn;
   }
@@ -115,42 +104,43 @@ TEST_F(ComposeTest, EachDrawnIdTakesExactlyItsGroupPartners) {
 
 TEST_F(ComposeTest, PoolRunsOutAndTheLastCandidateIsAsked) {
   // Shown 4, 5, 11 on Ionic: every candidate of 0, 2, 3, 8, 9 is rejected.
-  const bonding B = Ionic;
-  question theq;
-  unsigned qidx = 99;
+  turn t;
+  t.profile = Ionic;
   scriptedSource script{
       {kThreeFacts, rawFor(3, 9), rawFor(3, 8), rawFor(5, 6), 0, 0, 0, 0, 0}};
   sourceGuard guard(std::ref(script));
-  EXPECT_EQ((facts{4, 5, 11}), B.grab(theq, qidx));
+  EXPECT_TRUE(grab(t));
+  EXPECT_EQ((facts{4, 5, 11}), t.facts);
   EXPECT_EQ(9u, script.used);  // 1 + 3 facts + 5 candidates
-  EXPECT_EQ(9u, qidx);         // drawn last, from 0, 2, 3, 8, 9
-  EXPECT_TRUE(theq == q.at(9));
+  EXPECT_EQ(9u, t.askedId);    // drawn last, from 0, 2, 3, 8, 9
+  EXPECT_EQ(questionBank.at(9), t.asked);
 }
 
 TEST_F(ComposeTest, EmptyPoolLeavesTheQuestionUntouched) {
-  bonding tiny;
-  tiny.add(0, covalent);
-  question theq{"kept:", "untouched", {yes}, NOTHING};
-  const question before = theq;
-  unsigned qidx = 77;
+  turn t;
+  t.profile.add(0, covalent);
+  t.asked = question{"kept:", "untouched", {yes}, NOTHING};
+  const question before = t.asked;
+  t.askedId = 77;
   scriptedSource script{{kOneFact, 0}};
   sourceGuard guard(std::ref(script));
-  EXPECT_EQ((facts{0}), tiny.grab(theq, qidx));
+  EXPECT_FALSE(grab(t));
+  EXPECT_EQ((facts{0}), t.facts);
   EXPECT_EQ(2u, script.used);
-  EXPECT_TRUE(theq == before);
-  EXPECT_EQ(77u, qidx);
+  EXPECT_EQ(before, t.asked);
+  EXPECT_EQ(77u, t.askedId);
 }
 
 TEST_F(ComposeTest, AcceptedCandidateFillsTheQuestionFromTheBank) {
-  const bonding B = Metallic;
-  question theq;
-  unsigned qidx = 0;
+  turn t;
+  t.profile = Metallic;
   // Shows 0 and 4; candidate 8, at position 4 of 2, 3, 5, 7, 8, 9, 11.
   scriptedSource script{{kTwoFacts, 0, rawFor(2, 8), rawFor(4, 7)}};
   sourceGuard guard(std::ref(script));
-  EXPECT_EQ((facts{0, 4}), B.grab(theq, qidx));
-  EXPECT_EQ(8u, qidx);
-  EXPECT_TRUE(theq == q.at(8));
+  EXPECT_TRUE(grab(t));
+  EXPECT_EQ((facts{0, 4}), t.facts);
+  EXPECT_EQ(8u, t.askedId);
+  EXPECT_EQ(questionBank.at(8), t.asked);
   EXPECT_EQ(4u, script.used);
 }
 
@@ -191,11 +181,12 @@ TEST_F(ComposeTest, ScriptedTurnsComposeAsWorkedOut) {
     sourceGuard guard(std::ref(script));
     turn t;
     composeTurn(t);
-    EXPECT_EQ(c.profile, profileForDraw(t.sel).name);
-    EXPECT_EQ(profileForDraw(t.sel).profile.questions, t.B.questions);
-    EXPECT_EQ(c.shown, t.info) << c.profile;
-    EXPECT_EQ(c.asked, t.qidx) << c.profile;
-    EXPECT_TRUE(t.theq == q.at(c.asked)) << c.profile;
+    EXPECT_EQ(c.profile, profileForDraw(t.profileDraw).name);
+    EXPECT_EQ(profileForDraw(t.profileDraw).profile.questions,
+              t.profile.questions);
+    EXPECT_EQ(c.shown, t.facts) << c.profile;
+    EXPECT_EQ(c.asked, t.askedId) << c.profile;
+    EXPECT_TRUE(t.asked == questionBank.at(c.asked)) << c.profile;
     EXPECT_EQ(c.raws.size(), script.used) << c.profile;
   }
 }
@@ -211,10 +202,10 @@ TEST_F(ComposeTest, StrictTurnRedrawsFactsThatSettleNothing) {
   turn t;
   composeStrictTurn(t);
   EXPECT_EQ(15u, script.used);  // 1 + (1 + 3 + 7) + (1 + 1 + 1)
-  EXPECT_EQ("Dispersion", profileForDraw(t.sel).name);
-  EXPECT_EQ((facts{10}), t.info);
-  EXPECT_EQ(0u, t.qidx);
-  EXPECT_TRUE(t.theq == q.at(0));
+  EXPECT_EQ("Dispersion", profileForDraw(t.profileDraw).name);
+  EXPECT_EQ((facts{10}), t.facts);
+  EXPECT_EQ(0u, t.askedId);
+  EXPECT_TRUE(t.asked == questionBank.at(0));
 }
 
 TEST_F(ComposeTest, StrictTurnAsksTheFirstSettledCandidate) {
@@ -226,10 +217,10 @@ TEST_F(ComposeTest, StrictTurnAsksTheFirstSettledCandidate) {
   sourceGuard guard(std::ref(script));
   turn t;
   composeStrictTurn(t);
-  EXPECT_EQ("Covalent_Network", profileForDraw(t.sel).name);
-  EXPECT_EQ((facts{0}), t.info);
-  EXPECT_EQ(3u, t.qidx);
-  EXPECT_TRUE(t.theq == q.at(3));
+  EXPECT_EQ("Covalent_Network", profileForDraw(t.profileDraw).name);
+  EXPECT_EQ((facts{0}), t.facts);
+  EXPECT_EQ(3u, t.askedId);
+  EXPECT_TRUE(t.asked == questionBank.at(3));
   EXPECT_EQ(script.raws.size(), script.used);
 }
 

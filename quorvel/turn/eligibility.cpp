@@ -7,84 +7,54 @@
 
 namespace quorvel {
 
-shownAnswers alist;
-
-namespace {
-
-// The list form's test over [first, last). The fixed forms keep their
-// answers in an array, which spares them building a list every call.
-bool notJustIn(const answer* first, const answer* last) {
-  assert(alist.size() > 0);
-  if (first == last) return true;
-  for (answer shown : alist) {
-    if (std::find(first, last, shown) == last) return true;
-  }
-  return false;
+shownAnswers answersOf(const bonding& profile, const factList& shown) {
+  shownAnswers answers;
+  for (unsigned id : shown) answers.push_back(profile.getAnswer(id));
+  return answers;
 }
 
-template <std::size_t N>
-bool notJustOf(const answer (&ans)[N]) {
-  return notJustIn(ans, ans + N);
-}
-
-}  // namespace
-
-// NOLINTNEXTLINE(performance-unnecessary-value-param)
-bool notJust(std::vector<answer> ans) {  // cppcheck-suppress passedByValue
-  return notJustIn(ans.data(), ans.data() + ans.size());
-}
-
-bool notJust(answer a1) { return notJustOf({a1}); }
-
-bool notJust(answer a1, answer a2) { return notJustOf({a1, a2}); }
-
-bool notJust(answer a1, answer a2, answer a3) {
-  return notJustOf({a1, a2, a3});
-}
-
-bool notJust(answer a1, answer a2, answer a3, answer a4) {
-  return notJustOf({a1, a2, a3, a4});
-}
-
-bool notJust(answer a1, answer a2, answer a3, answer a4, answer a5) {
-  return notJustOf({a1, a2, a3, a4, a5});
+bool notJust(const shownAnswers& shown, std::initializer_list<answer> set) {
+  assert(shown.size() > 0);
+  if (set.size() == 0) return true;
+  return std::any_of(shown.begin(), shown.end(), [&](answer given) {
+    return std::find(set.begin(), set.end(), given) == set.end();
+  });
 }
 
 namespace {
-
-bool isShown(const factList& shown, unsigned id) {
-  return std::find(shown.begin(), shown.end(), id) != shown.end();
-}
 
 // Id 0 shown, and the substance's primary bonding is not covalent.
-bool shownNotCovalent(const bonding& b, const factList& shown) {
-  return isShown(shown, 0) && b.getAnswer(0) != covalent;
+bool shownNotCovalent(const bonding& profile, const factList& shown) {
+  return shown.contains(0) && profile.getAnswer(0) != covalent;
 }
 
 }  // namespace
 
-bool eligible(const bonding& b, const factList& shown, flag rule) {
+bool eligible(const bonding& profile, const factList& shown, flag rule) {
+  const auto notJustThese = [&](std::initializer_list<answer> set) {
+    return notJust(answersOf(profile, shown), set);
+  };
   switch (rule) {
     case NOTHING:
       return true;
     case ONLY_IF_STATE_OR_POLARITY_GIVEN:
-      return isShown(shown, 5) || isShown(shown, 6) || isShown(shown, 10) ||
-             shownNotCovalent(b, shown);
+      return shown.contains(5) || shown.contains(6) || shown.contains(10) ||
+             shownNotCovalent(profile, shown);
     case ONLY_IF_POLARITY_GIVEN:
-      return isShown(shown, 10) || shownNotCovalent(b, shown);
+      return shown.contains(10) || shownNotCovalent(profile, shown);
     case ONLY_IF_SECONDARY_GIVEN:
-      return isShown(shown, 1) || isShown(shown, 2);
+      return shown.contains(1) || shown.contains(2);
     case NOT_JUST_HIGH_SOLID_BRITTLE_CONTINUOUS_NOTAPPLICABLE:
-      return notJust(high, solid, brittle, continuous, not_applicable);
+      return notJustThese({high, solid, brittle, continuous, not_applicable});
     case NOT_JUST_COVALENT:
       return shown.size() > 1 || shown.back() != 0 ||
-             b.getAnswer(0) != covalent;
+             profile.getAnswer(0) != covalent;
     case NOT_JUST_COVALENT_HIGH_SOLID_CONTINUOUS_NOTAPPLICABLE:
-      return notJust(covalent, high, solid, continuous, not_applicable);
+      return notJustThese({covalent, high, solid, continuous, not_applicable});
     case NOT_JUST_MALLEABLE_BRITTLE:
-      return notJust(malleable, brittle);
+      return notJustThese({malleable, brittle});
     case NOT_JUST_COVALENT_MALLEABLE:
-      return notJust(covalent, malleable);
+      return notJustThese({covalent, malleable});
   }
   return false;
 }
@@ -101,15 +71,15 @@ using factLines = fixedList<factLine, 3>;
 factLines linesOf(const bonding& drawn, const factList& shown) {
   factLines lines;
   for (unsigned id : shown)
-    lines.push_back({q.at(id).info, drawn.getAnswer(id)});
+    lines.push_back({questionBank.at(id).info, drawn.getAnswer(id)});
   return lines;
 }
 
 bool fitsLines(const bonding& other, const factLines& lines) {
   return std::all_of(lines.begin(), lines.end(), [&](const factLine& line) {
     for (std::size_t k = 0; k < other.questions.size(); ++k) {
-      if (other.answers.at(k) == line.seen &&
-          q.at(other.questions[k]).info == line.label)
+      if (other.answers[k] == line.seen &&
+          questionBank.at(other.questions[k]).info == line.label)
         return true;
     }
     return false;
@@ -122,20 +92,24 @@ bool fits(const bonding& other, const bonding& drawn, const factList& shown) {
   return fitsLines(other, linesOf(drawn, shown));
 }
 
-bool settled(const bonding& drawn, const factList& shown, unsigned c) {
-  const answer expected = drawn.getAnswer(c);
+profileIndexes unsettlingProfiles(const bonding& drawn, const factList& shown,
+                                  unsigned id) {
+  const answer expected = drawn.getAnswer(id);
   const factLines lines = linesOf(drawn, shown);
-  for (const namedProfile& named : kProfiles) {
-    const bonding& other = named.profile;
-    // Only a profile that lists c and answers it otherwise can unsettle it;
-    // whether it fits is the dearer test, so it comes last.
-    const bool listsC =
-        std::find(other.questions.begin(), other.questions.end(), c) !=
-        other.questions.end();
-    if (listsC && other.getAnswer(c) != expected && fitsLines(other, lines))
-      return false;
+  profileIndexes found;
+  for (unsigned p = 0; p < kProfiles.size(); ++p) {
+    const bonding& other = kProfiles[p].profile;
+    // Only a profile that lists the candidate and answers it otherwise can
+    // unsettle it; whether it fits is the dearer test, so it comes last.
+    if (other.lists(id) && other.getAnswer(id) != expected &&
+        fitsLines(other, lines))
+      found.push_back(p);
   }
-  return true;
+  return found;
+}
+
+bool settled(const bonding& drawn, const factList& shown, unsigned id) {
+  return unsettlingProfiles(drawn, shown, id).empty();
 }
 
 }  // namespace quorvel

@@ -4,32 +4,25 @@
 #ifndef QUORVEL_TURN_ELIGIBILITY_H_
 #define QUORVEL_TURN_ELIGIBILITY_H_
 
-#include <vector>
+#include <initializer_list>
 
 #include "quorvel/knowledge/answer.h"
 #include "quorvel/knowledge/bonding.h"
 
 namespace quorvel {
 
-// The profile's answers to the current turn's shown facts, in draw order.
-// Rewritten whole by every fact selection (selectFacts), read by notJust.
-// Global state of the quiz's one thread.
+// A profile's answers to a turn's shown facts, in display order.
 using shownAnswers = fixedList<answer, 3>;
-extern shownAnswers alist;
+shownAnswers answersOf(const bonding& profile, const factList& shown);
 
-// True when some entry of `alist` lies outside `ans`; true for an empty ans.
-// REQUIRES: alist is not empty (asserted as "alist.size() > 0").
-bool notJust(std::vector<answer> ans);
-bool notJust(answer a1);
-bool notJust(answer a1, answer a2);
-bool notJust(answer a1, answer a2, answer a3);
-bool notJust(answer a1, answer a2, answer a3, answer a4);
-bool notJust(answer a1, answer a2, answer a3, answer a4, answer a5);
+// True when some entry of `shown` lies outside `set`; true for an empty set.
+// REQUIRES: shown is not empty (asserted as "shown.size() > 0").
+bool notJust(const shownAnswers& shown, std::initializer_list<answer> set);
 
-// Whether a candidate carrying `rule` may be asked on profile b, when `shown`
-// are the shown facts and `alist` holds their answers. Rules above 8 never
-// accept. REQUIRES: shown is not empty, and alist belongs to it.
-bool eligible(const bonding& b, const factList& shown, flag rule);
+// Whether a candidate carrying `rule` may be asked on `profile` when `shown`
+// are the shown facts. Rules above 8 never accept.
+// REQUIRES: shown is not empty.
+bool eligible(const bonding& profile, const factList& shown, flag rule);
 
 // Whether `other` fits what a student sees of `shown` on profile `drawn`:
 // for every shown fact, `other` lists some id with the same label (info) and
@@ -37,10 +30,17 @@ bool eligible(const bonding& b, const factList& shown, flag rule);
 // one may stand in for another. REQUIRES: InitQuestions has run.
 bool fits(const bonding& other, const bonding& drawn, const factList& shown);
 
-// Whether the shown facts settle candidate c: every built-in profile that
-// fits them and lists c gives c the answer `drawn` gives it. Reads neither
-// `alist` nor any rule. REQUIRES: InitQuestions has run; drawn lists c.
-bool settled(const bonding& drawn, const factList& shown, unsigned c);
+// The built-in profiles that keep the shown facts from settling the
+// candidate `id`: those that fit the facts, list the candidate and give it
+// another answer than `drawn` does. Indexes into kProfiles, in its order.
+// REQUIRES: InitQuestions has run; drawn lists id.
+using profileIndexes = fixedList<unsigned, 6>;
+profileIndexes unsettlingProfiles(const bonding& drawn, const factList& shown,
+                                  unsigned id);
+
+// Whether the shown facts settle the candidate `id`: no built-in profile
+// unsettles it. Reads no rule. REQUIRES: as for unsettlingProfiles.
+bool settled(const bonding& drawn, const factList& shown, unsigned id);
 
 }  // namespace quorvel
 

@@ -14,12 +14,9 @@ class EligibilityTest : public ::testing::Test {
  protected:
   void SetUp() override { InitQuestions(); }
 
-  // Whether candidate `id` may be asked on b with `shown` as the facts, with
-  // alist holding their answers as fact selection leaves it.
+  // Whether candidate `id` may be asked on b with `shown` as the facts.
   static bool accepts(const bonding& b, const factList& shown, unsigned id) {
-    alist.clear();
-    for (unsigned s : shown) alist.push_back(b.getAnswer(s));
-    return eligible(b, shown, q.at(id).flags);
+    return eligible(b, shown, questionBank.at(id).rule);
   }
 };
 
@@ -83,8 +80,8 @@ TEST_F(EligibilityTest, RulesAcceptAndReject) {
   }
 }
 
-// The rules that test alist reject a lone fact with any one answer of their
-// set, and accept one outside it.
+// The rules that test the shown answers reject a lone fact with any one
+// answer of their set, and accept one outside it.
 TEST_F(EligibilityTest, EachAnswerOfARuleSetTakesPart) {
   const struct {
     flag rule;
@@ -100,10 +97,11 @@ TEST_F(EligibilityTest, EachAnswerOfARuleSetTakesPart) {
   for (const auto& c : cases) {
     for (int value = 0; value < noanswer; ++value) {
       const answer a = static_cast<answer>(value);
-      alist = {a};
+      bonding showing;
+      showing.add(9, a);
       const bool inSet =
           std::find(c.set.begin(), c.set.end(), a) != c.set.end();
-      EXPECT_EQ(!inSet, eligible(Ionic, {9}, c.rule))
+      EXPECT_EQ(!inSet, eligible(showing, {9}, c.rule))
           << "rule " << c.rule << " answer " << value;
     }
   }
@@ -172,29 +170,33 @@ TEST_F(EligibilityTest, RuleFourRejectsWhatIonicAndCovalentNetworkShare) {
 }
 
 TEST_F(EligibilityTest, NothingAlwaysAcceptsAndUnknownRulesNever) {
-  alist = {covalent};
   EXPECT_TRUE(eligible(Dispersion, {0}, NOTHING));
   EXPECT_FALSE(eligible(Dispersion, {0}, static_cast<flag>(9)));
   EXPECT_FALSE(eligible(Ionic, {9}, static_cast<flag>(4294967295u)));
 }
 
 TEST(NotJustTest, TellsWhetherAnAnswerLiesOutsideTheSet) {
-  alist = {covalent};
-  EXPECT_FALSE(notJust(covalent, malleable));
-  EXPECT_FALSE(notJust(covalent));
-  EXPECT_TRUE(notJust(std::vector<answer>{}));
-  EXPECT_TRUE(notJust(high, solid, brittle));
-  alist = {covalent, low};
-  EXPECT_TRUE(notJust(covalent, malleable));
-  EXPECT_FALSE(notJust(low, covalent, low, high));
-  EXPECT_FALSE(notJust(std::vector<answer>{low, covalent}));
-  EXPECT_FALSE(notJust(high, low, solid, continuous, covalent));
+  const shownAnswers covalentOnly = {covalent};
+  EXPECT_FALSE(notJust(covalentOnly, {covalent, malleable}));
+  EXPECT_FALSE(notJust(covalentOnly, {covalent}));
+  EXPECT_TRUE(notJust(covalentOnly, {}));
+  EXPECT_TRUE(notJust(covalentOnly, {high, solid, brittle}));
+  const shownAnswers covalentLow = {covalent, low};
+  EXPECT_TRUE(notJust(covalentLow, {covalent, malleable}));
+  EXPECT_FALSE(notJust(covalentLow, {low, covalent, low, high}));
+  EXPECT_FALSE(notJust(covalentLow, {high, low, solid, continuous, covalent}));
+}
+
+TEST(NotJustTest, AnswersOfTheShownFactsInDisplayOrder) {
+  InitQuestions();
+  EXPECT_EQ((shownAnswers{gas, dispersion, covalent}),
+            answersOf(Dispersion, {6, 2, 0}));
+  EXPECT_EQ((shownAnswers{continuous}), answersOf(Metallic, {11}));
 }
 
 #ifndef NDEBUG
 TEST(NotJustDeathTest, AssertsAnswersAreShown) {
-  alist.clear();
-  EXPECT_DEATH(notJust(high), "alist.size\\(\\) > 0");
+  EXPECT_DEATH(notJust(shownAnswers{}, {high}), "shown.size\\(\\) > 0");
 }
 #endif
 

@@ -1,38 +1,48 @@
 #include "quorvel/turn/turn.h"
 
-#include "quorvel/turn/compose.h"
 #include "quorvel/turn/eligibility.h"
 
 namespace quorvel {
 
-const namedProfile& profileForDraw(unsigned sel) {
+const namedProfile& profileForDraw(unsigned outcome) {
   // kProfiles is in declaration order, where Covalent_Network precedes
   // Metallic; the draw takes them the other way round.
   static constexpr unsigned kByDraw[] = {0, 2, 1, 3, 4};
-  return kProfiles.at(sel < std::size(kByDraw) ? kByDraw[sel] : 5);
+  return kProfiles.at(outcome < std::size(kByDraw) ? kByDraw[outcome] : 5);
 }
 
 void drawProfile(turn& t) {
-  t.sel = draw(6);
-  t.B = profileForDraw(t.sel).profile;
+  t.profileDraw = draw(6);
+  t.profile = profileForDraw(t.profileDraw).profile;
+}
+
+bool grab(turn& t) {
+  idList pool;
+  t.facts = selectFacts(t.profile, pool);
+  if (pool.empty()) return false;
+  // Accepted or not, the candidate drawn last is the one asked.
+  drawCandidate(t, pool, [&](unsigned id) {
+    return eligible(t.profile, t.facts, questionBank.at(id).rule);
+  });
+  return true;
 }
 
 void composeTurn(turn& t) {
   drawProfile(t);
-  // The empty sentinel: grab leaves theq alone only when it could draw no
-  // candidate at all, and then it is asked again.
-  const question fakeq;
-  t.theq = fakeq;
-  t.qidx = 0;
-  // Runs at least once, so info is always this turn's.
-  while (t.theq == fakeq) t.info = t.B.grab(t.theq, t.qidx);
+  t.asked = question{};
+  t.askedId = 0;
+  while (!grab(t)) {
+  }
+}
+
+bool settlesCandidate(const turn& t, unsigned id) {
+  return settled(t.profile, t.facts, id);
 }
 
 bool attemptSettled(turn& t) {
   idList pool;
-  t.info = selectFacts(t.B, pool);
-  return drawCandidate(t, pool,
-                       [&](unsigned c) { return settled(t.B, t.info, c); });
+  t.facts = selectFacts(t.profile, pool);
+  return drawSettledCandidate(t, pool, settlesCandidate);
 }
 
 void composeStrictTurn(turn& t) {

@@ -78,24 +78,20 @@ struct branchingSource {
   }
 };
 
-bool lists(const bonding& b, unsigned id) {
-  return std::find(b.questions.begin(), b.questions.end(), id) !=
-         b.questions.end();
-}
-
 // profileForDraw hands out an entry of kProfiles.
 unsigned profileIndex(const turn& t) {
-  return static_cast<unsigned>(&profileForDraw(t.sel) - kProfiles.data());
+  return static_cast<unsigned>(&profileForDraw(t.profileDraw) -
+                               kProfiles.data());
 }
 
 // The built-in profiles that fit the shown facts and list the asked
 // question: those whose answers decide whether it is settled.
-std::vector<unsigned> fittingProfiles(const bonding& B, const factList& facts,
-                                      unsigned asked) {
+std::vector<unsigned> fittingProfiles(const bonding& drawn,
+                                      const factList& facts, unsigned askedId) {
   std::vector<unsigned> result;
   for (unsigned p = 0; p < kProfiles.size(); ++p) {
     const bonding& other = kProfiles[p].profile;
-    if (lists(other, asked) && fits(other, B, facts)) result.push_back(p);
+    if (other.lists(askedId) && fits(other, drawn, facts)) result.push_back(p);
   }
   return result;
 }
@@ -112,9 +108,13 @@ void walkOutcomes(const std::function<void()>& step,
   } while (source.advance());
 }
 
-bool isForced(const turn& t) { return !eligible(t.B, t.info, t.theq.flags); }
+bool isForced(const turn& t) {
+  return !eligible(t.profile, t.facts, t.asked.rule);
+}
 
-bool isAmbiguous(const turn& t) { return !settled(t.B, t.info, t.qidx); }
+bool isAmbiguous(const turn& t) {
+  return !settled(t.profile, t.facts, t.askedId);
+}
 
 audit auditTurns(bool strict) {
   // A turn's key packs the profile, each fact id plus one (0 where fewer
@@ -122,33 +122,34 @@ audit auditTurns(bool strict) {
   // question, in that order of significance; keys index `slot`, which holds
   // each turn's place in `rows`, or -1.
   constexpr unsigned kFactValues = kQuestionCount + 1;
-  constexpr unsigned kKeys =
-      6 * kFactValues * kFactValues * kFactValues * kQuestionCount;
-  std::vector<int> slot(kKeys, -1);
+  constexpr unsigned kFactKeys = 6 * kFactValues * kFactValues * kFactValues;
+  const auto factKey = [](const turn& t) {
+    unsigned key = profileIndex(t);
+    for (std::size_t j = 0; j < 3; ++j) {
+      key = key * kFactValues + (j < t.facts.size() ? t.facts[j] + 1 : 0);
+    }
+    return key;
+  };
+  std::vector<int> slot(kFactKeys * kQuestionCount, -1);
   std::vector<auditedTurn> rows;
   // Per profile: every path's probability, and that of failed attempts.
   std::array<double, 6> mass{}, failed{};
   turn current;
-  bool asked = true;
+  bool composed = true;
   const auto record = [&](double p) {
     const unsigned profile = profileIndex(current);
     mass.at(profile) += p;
-    if (!asked) {
+    if (!composed) {
       failed.at(profile) += p;
       return;
     }
-    unsigned key = profile;
-    for (std::size_t j = 0; j < 3; ++j) {
-      key = key * kFactValues +
-            (j < current.info.size() ? current.info[j] + 1 : 0);
-    }
-    key = key * kQuestionCount + current.qidx;
+    const unsigned key = factKey(current) * kQuestionCount + current.askedId;
     if (slot.at(key) < 0) {
       slot[key] = static_cast<int>(rows.size());
       auditedTurn& row = rows.emplace_back();
       row.profile = profile;
-      row.facts = current.info;
-      row.question = current.qidx;
+      row.facts = current.facts;
+      row.question = current.askedId;
       // A strict turn asks only an accepted candidate.
       row.forced = !strict && isForced(current);
       row.ambiguous = isAmbiguous(current);
@@ -157,27 +158,28 @@ audit auditTurns(bool strict) {
   };
 
   if (strict) {
-    // A strict attempt in two walks: the profile and the facts, then, for
-    // each outcome of those, the candidate loop. Whether a candidate is
-    // settled depends only on the facts, so it is found once per outcome of
-    // the first walk rather than once per path of the second.
+    // A strict attempt in two walks, through the quiz's own steps: the
+    // profile and the facts, then, for each outcome of those, the candidate
+    // loop. Whether a candidate is settled depends only on the facts, so it
+    // is judged once per outcome of the first walk rather than once per
+    // path of the second.
     idList pool;
     walkOutcomes(
         [&] {
           drawProfile(current);
-          current.info = selectFacts(current.B, pool);
+          current.facts = selectFacts(current.profile, pool);
         },
         [&](double facts) {
           bool isSettled[kQuestionCount] = {};
-          for (unsigned id : pool) {
-            isSettled[id] = settled(current.B, current.info, id);
-          }
+          for (unsigned id : pool)
+            isSettled[id] = settlesCandidate(current, id);
           const idList start = pool;
           walkOutcomes(
               [&] {
                 idList left = start;
-                asked = drawCandidate(current, left,
-                                      [&](unsigned c) { return isSettled[c]; });
+                composed = drawSettledCandidate(
+                    current, left,
+                    [&](const turn&, unsigned id) { return isSettled[id]; });
               },
               [&](double candidates) { record(facts * candidates); });
         });
@@ -264,7 +266,8 @@ void writeReport(const audit& a, std::ostream& out) {
   }
   out << "\n  By asked question                turns   ambiguous     forced\n";
   for (const auto& [id, t] : byQuestion) {
-    writeTally(std::to_string(id) + " " + std::string(q.at(id).info), t, out);
+    writeTally(std::to_string(id) + " " + std::string(questionBank.at(id).info),
+               t, out);
   }
 
   out << "\nAsked question by profile: the share of each profile's turns that"
@@ -309,7 +312,7 @@ void writeReport(const audit& a, std::ostream& out) {
         << kProfiles.at(t.profile).name << (t.forced ? ", forced" : "") << '\n';
     std::string facts;
     writeFacts(drawn, t.facts, facts);
-    out << facts << q.at(t.question).text << '\n';
+    out << facts << questionBank.at(t.question).text << '\n';
     for (unsigned p : fittingProfiles(drawn, t.facts, t.question)) {
       out << "   " << kProfiles[p].name << " answers ";
       print(kProfiles[p].profile.getAnswer(t.question), out);

@@ -26,7 +26,7 @@ void walkOutcomes(const std::function<void()>& step,
                   const std::function<void(double)>& visit);
 
 // A default turn is forced when no candidate was accepted, so the asked
-// question is the last one rejected. REQUIRES: alist still holds t's answers.
+// question is the last one rejected.
 bool isForced(const turn& t);
 
 // A turn is ambiguous when its shown facts do not settle its question (see
