@@ -27,11 +27,10 @@ void BM_Grab(benchmark::State& state) {
   std::srand(1);
   const namedProfile& named =
       kProfiles.at(static_cast<std::size_t>(state.range(0)));
-  question asked;
-  unsigned askedId = 0;
+  turn t;
+  t.profile = named.profile;
   for (auto _ : state) {
-    factList shown = named.profile.grab(asked, askedId);
-    benchmark::DoNotOptimize(shown);
+    benchmark::DoNotOptimize(grab(t, randDraw));
   }
   state.SetLabel(std::string(named.name));
 }
@@ -45,7 +44,7 @@ void BM_WholeTurn(benchmark::State& state) {
   std::string pending;
   turn t;
   for (auto _ : state) {
-    composeTurn(t);
+    composeTurn(t, randDraw);
     writeTurn(t, pending);
     out.write(pending.data(), static_cast<std::streamsize>(pending.size()));
     out.flush();

@@ -153,13 +153,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                           size - 1 - 2 * count);
 
   std::size_t next = 0;
-  sourceGuard guard([&](unsigned n) {
+  const drawSource source = [&](unsigned n) {
     const unsigned raw = raws.empty() ? 0 : raws[next++ % raws.size()];
     return scaledDraw(raw, n);
-  });
+  };
   std::istringstream in(input);
   std::ostringstream out;
-  if (runQuiz(in, out).end != quizResult::finished)
+  if (runQuiz(in, out, {}, source).end != quizResult::finished)
     violated("a string stream always takes output", "");
   checkTranscript(out.str(), input);
   return 0;

@@ -90,6 +90,19 @@ misuse "unexpected argument 'extra'" extra
 misuse "unexpected argument 'extra'" --score extra
 misuse "option '--seed' requires an argument" --seed
 misuse "option '--strict' doesn't allow an argument" --strict=yes
+misuse "option '--seed' requires an argument" --se
+misuse "option '--s' is ambiguous; possibilities: '--strict' '--score' '--seed' '--student'" --s
+misuse "option '--tu=3' is ambiguous; possibilities: '--tutor' '--turns'" --tu=3
+# Arguments are echoed with their control characters quoted, so that a
+# complaint stays on one line and cannot drive the terminal.
+misuse "unrecognized option '--'\$'\\033''[2J'" $'--\e[2J'
+misuse "unexpected argument 'a'\$'\\n\\t''b'" $'a\n\tb'
+cli 2 "quorvel: invalid seed '5'\$'\\n'" --seed $'5\n'
+misuse "option '--student' needs '--record FILE'" --student ann
+for turns in 0 -1 +1 1x '' 4294967296 99999999999999999999; do
+  cli 2 "quorvel: invalid number of turns '$turns'" --turns "$turns"
+  cli 2 "quorvel: invalid number of turns '$turns'" "--turns=$turns"
+done
 for seed in -1 +1 12x ' 1' '1 ' 4294967296 99999999999999999999 '' 0x10; do
   cli 2 "quorvel: invalid seed '$seed'" --seed "$seed"
   cli 2 "quorvel: invalid seed '$seed'" "--seed=$seed"
@@ -100,8 +113,10 @@ for args in '--seed 0' '--seed 4294967295' '--seed=7' '--strict' '--score' '--st
 done
 
 out=$("$quorvel" --help) || fail "--help: status $?"
-[ "${out%%$'\n'*}" = 'usage: quorvel [--strict] [--score] [--seed N]' ] || fail "--help: '${out%%$'\n'*}'"
-for option in --strict --score --seed --help --version; do
+[ "${out%%$'\n'*}" = 'usage: quorvel [--tutor] [--strict] [--explain] [--forgiving] [--score]' ] ||
+  fail "--help: '${out%%$'\n'*}'"
+for option in --tutor --strict --explain --forgiving --score --turns --seed --record --student \
+              --help --version; do
   grep -q -- "^  $option" <<<"$out" || fail "--help does not describe $option"
 done
 out=$("$quorvel" --version) && [[ "$out" =~ ^quorvel\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version: '$out'"

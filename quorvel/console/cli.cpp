@@ -1,34 +1,106 @@
 #include "quorvel/console/cli.h"
 
 #include <getopt.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <new>
+
+#include "quorvel/console/quiz.h"
 
 namespace quorvel {
 
-const char kQuizHelp[] =
-    "usage: quorvel [--strict] [--score] [--seed N]\n"
-    "Practice quiz on chemical bonding: type an option's number, or 0 to "
-    "stop.\n"
-    "\n"
-    "  --strict   ask only questions that the shown facts settle\n"
-    "  --score    end with the number of correct answers\n"
-    "  --seed N   seed with N (0 to 4294967295), not the clock, to replay\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n";
-
 namespace {
 
-enum : int { kStrict = 256, kScore, kSeed, kHelp, kVersion };
+// getopt_long's code for option k is kFirstOption + k, above every
+// character, so that an unwanted argument can be told from an unknown short
+// option by optopt.
+constexpr int kFirstOption = 256;
+
+// The escape of one control character inside $'...'.
+std::string escaped(unsigned char c) {
+  switch (c) {
+    case '\a':
+      return "\\a";
+    case '\b':
+      return "\\b";
+    case '\t':
+      return "\\t";
+    case '\n':
+      return "\\n";
+    case '\v':
+      return "\\v";
+    case '\f':
+      return "\\f";
+    case '\r':
+      return "\\r";
+    default: {
+      const char octal[] = {'\\', static_cast<char>('0' + (c >> 6)),
+                            static_cast<char>('0' + ((c >> 3) & 7)),
+                            static_cast<char>('0' + (c & 7))};
+      return std::string(octal, sizeof octal);
+    }
+  }
+}
+
+// The complaint for an option that getopt_long rejected, read from its
+// optind and optopt: `code` is what it returned, '?' or ':'.
+std::string optionComplaint(int code, char** argv,
+                            const std::vector<option>& known) {
+  const auto nameOf = [&](int value) {
+    return "'--" + std::string(known.at(value - kFirstOption).name) + "'";
+  };
+  if (code == ':') return "option " + nameOf(optopt) + " requires an argument";
+  if (optopt >= kFirstOption)
+    return "option " + nameOf(optopt) + " doesn't allow an argument";
+  if (optopt != 0)
+    return "invalid option -- " +
+           quoted(std::string(1, static_cast<char>(optopt)));
+
+  // A long option that is unknown, or an abbreviation of several.
+  const std::string_view given = argv[optind - 1];
+  std::string_view word = given.substr(2);
+  word = word.substr(0, word.find('='));
+  std::string possibilities;
+  int matches = 0;
+  for (const option& candidate : known) {
+    if (candidate.name != nullptr && !word.empty() &&
+        std::string_view(candidate.name).starts_with(word)) {
+      possibilities += " '--" + std::string(candidate.name) + "'";
+      ++matches;
+    }
+  }
+  if (matches > 1)
+    return "option " + quoted(given) +
+           " is ambiguous; possibilities:" + possibilities;
+  return "unrecognized option " + quoted(given);
+}
 
 }  // namespace
 
-std::optional<unsigned> parseSeed(std::string_view text) {
+std::string quoted(std::string_view text) {
+  std::string out;
+  enum { none, plain, escape } open = none;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool control = byte < 0x20 || byte == 0x7f;
+    if (control && open != escape) {
+      out += open == plain ? "'$'" : "$'";
+      open = escape;
+    } else if (!control && open != plain) {
+      out += open == escape ? "''" : "'";
+      open = plain;
+    }
+    out += control ? escaped(byte) : std::string(1, c);
+  }
+  out += open == none ? "''" : "'";
+  return out;
+}
+
+std::optional<unsigned> parseUnsigned(std::string_view text) {
   // from_chars takes no sign and no white space; every character must be
   // a digit of the number, and the number must fit.
   unsigned long long value = 0;
@@ -41,63 +113,53 @@ std::optional<unsigned> parseSeed(std::string_view text) {
   return static_cast<unsigned>(value);
 }
 
-std::string optionComplaint(int code, char** argv) {
-  const std::string given = argv[optind - 1];
-  if (code == ':') return "option '" + given + "' requires an argument";
-  if (optopt >= 256) {
-    return "option '" + given.substr(0, given.find('=')) +
-           "' doesn't allow an argument";
+parsedCommand parseCommandLine(const programInfo& program, int argc,
+                               char** argv, std::span<const optionSpec> options,
+                               const optionHandler& onOption,
+                               bool takesOperands) {
+  std::vector<option> known;
+  for (const optionSpec& spec : options) {
+    known.push_back({spec.name,
+                     spec.takesValue ? required_argument : no_argument, nullptr,
+                     kFirstOption + static_cast<int>(known.size())});
   }
-  if (optopt != 0)
-    return std::string("invalid option -- '") + static_cast<char>(optopt) + "'";
-  return "unrecognized option '" + given + "'";
-}
+  const int helpCode = kFirstOption + static_cast<int>(known.size());
+  const int versionCode = helpCode + 1;
+  known.push_back({"help", no_argument, nullptr, helpCode});
+  known.push_back({"version", no_argument, nullptr, versionCode});
+  known.push_back({nullptr, 0, nullptr, 0});
 
-quizCommand parseQuizCommand(int argc, char** argv) {
-  static const option kOptions[] = {{"strict", no_argument, nullptr, kStrict},
-                                    {"score", no_argument, nullptr, kScore},
-                                    {"seed", required_argument, nullptr, kSeed},
-                                    {"help", no_argument, nullptr, kHelp},
-                                    {"version", no_argument, nullptr, kVersion},
-                                    {nullptr, 0, nullptr, 0}};
-  quizCommand command;
-  // A leading ':' in the option string keeps getopt_long silent, and makes
-  // it return ':' for a missing argument; the complaints are our own.
+  parsedCommand command;
+  // optind 0 starts a fresh scan. A leading ':' in the option string keeps
+  // getopt_long silent, and makes it return ':' for a missing argument; the
+  // complaints are our own.
+  optind = 0;
   int code;
-  while ((code = getopt_long(argc, argv, ":", kOptions, nullptr)) != -1) {
-    switch (code) {
-      case kStrict:
-        command.options.strict = true;
-        break;
-      case kScore:
-        command.options.score = true;
-        break;
-      case kSeed:
-        command.seed = parseSeed(optarg);
-        if (!command.seed) {
-          command.what = action::misuse;
-          command.complaint = std::string("invalid seed '") + optarg + "'";
-          // The complaint says all there is to say about a seed.
-          command.hint = false;
-          return command;
-        }
-        break;
-      case kHelp:
-        command.what = action::help;
-        return command;
-      case kVersion:
-        command.what = action::version;
-        return command;
-      default:
-        command.what = action::misuse;
-        command.complaint = optionComplaint(code, argv);
-        return command;
+  while ((code = getopt_long(argc, argv, ":", known.data(), nullptr)) != -1) {
+    if (code == helpCode || code == versionCode) {
+      const std::string_view text =
+          code == helpCode ? program.help : program.version;
+      command.exitStatus = writeOut(program.name, text) ? 0 : 1;
+      return command;
     }
+    if (code >= kFirstOption && code < helpCode) {
+      const std::optional<complaint> refused = onOption(
+          static_cast<std::size_t>(code - kFirstOption),
+          optarg != nullptr ? std::string_view(optarg) : std::string_view());
+      if (refused) {
+        command.exitStatus = misuse(program.name, refused->text, refused->hint);
+        return command;
+      }
+      continue;
+    }
+    command.exitStatus =
+        misuse(program.name, optionComplaint(code, argv, known));
+    return command;
   }
-  if (optind < argc) {
-    command.what = action::misuse;
-    command.complaint =
-        std::string("unexpected argument '") + argv[optind] + "'";
+  for (int i = optind; i < argc; ++i) command.operands.emplace_back(argv[i]);
+  if (!takesOperands && !command.operands.empty()) {
+    command.exitStatus = misuse(
+        program.name, "unexpected argument " + quoted(command.operands[0]));
   }
   return command;
 }
@@ -122,16 +184,13 @@ void reportError(std::string_view program, std::string_view what, int error) {
   std::cerr << program << ": " << what << ": " << std::strerror(error) << '\n';
 }
 
-int runGuarded(std::string_view program, int (*body)(int, char**), int argc,
-               char** argv) {
-  try {
-    return body(argc, argv);
-  } catch (const std::bad_alloc&) {
-    // Nothing that allocates: a message of fixed parts, unbuffered.
-    std::fwrite(program.data(), 1, program.size(), stderr);
-    std::fputs(": memory exhausted\n", stderr);
-    return 1;
+void memoryExhausted(std::string_view program) {
+  // Unbuffered writes of fixed parts: nothing here may allocate.
+  constexpr std::string_view kMessage = ": memory exhausted\n";
+  if (write(STDERR_FILENO, program.data(), program.size()) >= 0 &&
+      write(STDERR_FILENO, kMessage.data(), kMessage.size()) >= 0) {
   }
+  std::_Exit(1);
 }
 
 }  // namespace quorvel

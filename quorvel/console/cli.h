@@ -1,44 +1,75 @@
-// The command-line manners both programs share: option parsing with
-// getopt_long and messages of their own, checked writes to standard output,
-// and the one-line complaints of misuse.
+// The command-line manners every program shares: one option parser over
+// getopt_long with messages of its own, --help and --version, the one-line
+// complaints of misuse, checked writes to standard output, and the end on
+// memory exhaustion.
 
 #ifndef QUORVEL_CONSOLE_CLI_H_
 #define QUORVEL_CONSOLE_CLI_H_
 
+#include <cstddef>
+#include <functional>
+#include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-
-#include "quorvel/console/quiz.h"
+#include <vector>
 
 namespace quorvel {
 
-// What a command line asks a program to do.
-enum class action { run, help, version, misuse };
-
-// The quorvel command line: [--strict] [--score] [--seed N], --help,
-// --version.
-struct quizCommand {
-  action what = action::run;
-  quizOptions options;
-  std::optional<unsigned> seed;  // seeds the generator; the clock when empty
-  std::string complaint;         // for misuse: what was wrong, in one line
-  bool hint = true;              // for misuse: whether to point at --help
+// Who is talking to the user.
+struct programInfo {
+  std::string_view name;     // e.g. "quorvel"; every message starts "name: "
+  std::string_view help;     // what --help writes
+  std::string_view version;  // what --version writes, e.g. "quorvel 1.0.0\n"
 };
 
-// Parses quorvel's arguments with getopt_long, which prints nothing of its
-// own. A --help or --version ends the parse. Not reentrant: getopt's state
-// is global.
-quizCommand parseQuizCommand(int argc, char** argv);
+// One long option; the parser adds --help and --version itself.
+struct optionSpec {
+  const char* name;  // without the leading "--"
+  bool takesValue;
+};
 
-// The seed N of --seed N: decimal digits only, from 0 to 4294967295.
-std::optional<unsigned> parseSeed(std::string_view text);
+// Why an option's value or an operand is refused, in one line, and whether
+// to point at --help after it.
+struct complaint {
+  std::string text;
+  bool hint = true;
+};
 
-// The complaint for an option that getopt_long rejected: `code` is what it
-// returned ('?' or ':'), read with its optind and optopt. Long options must
-// use values of 256 and above, so that an unwanted argument can be told from
-// an unknown short option.
-std::string optionComplaint(int code, char** argv);
+// Called for each option given, in order, with its index in the program's
+// options and its value (empty for an option that takes none). A complaint
+// ends the parse as misuse.
+using optionHandler = std::function<std::optional<complaint>(
+    std::size_t index, std::string_view value)>;
+
+// What is left for the program after the parse.
+struct parsedCommand {
+  // Set when the program must exit at once with this status: 0 after
+  // --help or --version, 1 when writing them failed, 2 after misuse (whose
+  // complaint has been written).
+  std::optional<int> exitStatus;
+  std::vector<std::string_view> operands;  // in order
+};
+
+// Parses argv against `options` with getopt_long (long options only, any
+// unambiguous abbreviation accepted) and handles --help, --version and
+// misuse: an unknown, ambiguous or malformed option, a refused value, and an
+// operand where `takesOperands` is false. Every echoed argument is quoted
+// (quoted below). Not reentrant: getopt's state is global.
+parsedCommand parseCommandLine(const programInfo& program, int argc,
+                               char** argv, std::span<const optionSpec> options,
+                               const optionHandler& onOption,
+                               bool takesOperands = false);
+
+// `text` in single quotes, as the complaints echo arguments. A control
+// character is written as a $'...' escape outside the quotes, so that an
+// argument can neither break a complaint's line nor drive the terminal:
+// "5\n" gives '5'$'\n'.
+std::string quoted(std::string_view text);
+
+// A decimal number of digits only, from 0 to 4294967295.
+std::optional<unsigned> parseUnsigned(std::string_view text);
 
 // Writes "<program>: <complaint>" to standard error, then, if `hint`, a line
 // that points at --help, and returns 2, the status of misuse.
@@ -53,13 +84,24 @@ bool writeOut(std::string_view program, std::string_view text);
 // Writes "<program>: <what>: <strerror text of error>" to standard error.
 void reportError(std::string_view program, std::string_view what, int error);
 
-// Returns body(argc, argv), except that running out of memory ends it with
-// "<program>: memory exhausted" on standard error and status 1.
-int runGuarded(std::string_view program, int (*body)(int, char**), int argc,
-               char** argv);
+// Writes "<program>: memory exhausted" to standard error with nothing that
+// allocates, and ends the program with status 1 at once.
+[[noreturn]] void memoryExhausted(std::string_view program);
 
-// quorvel --help.
-extern const char kQuizHelp[];
+// Returns body(argc, argv), except that running out of memory ends the
+// program through memoryExhausted. A failed allocation ends it from the
+// allocator's new-handler rather than by an exception: when memory is that
+// short, even the exception may not be allocatable. `Program` is a constant
+// so that the handler, a plain function, can name it without a global.
+template <const std::string_view& Program>
+int runGuarded(int (*body)(int, char**), int argc, char** argv) {
+  std::set_new_handler([] { memoryExhausted(Program); });
+  try {
+    return body(argc, argv);
+  } catch (const std::bad_alloc&) {
+    memoryExhausted(Program);  // thrown by something other than operator new
+  }
+}
 
 }  // namespace quorvel
 

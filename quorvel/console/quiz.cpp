@@ -1,9 +1,11 @@
 #include "quorvel/console/quiz.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 
 #include "quorvel/knowledge/content.h"
+#include "quorvel/turn/eligibility.h"
 
 namespace quorvel {
 
@@ -15,6 +17,28 @@ int readEntry(std::istream& in) {
   return entry;
 }
 
+lineEntry judgeLine(std::string_view line, std::size_t optionCount) {
+  if (line.size() > kLongestLine) return {};
+  constexpr std::string_view kSpace = " \t\n\v\f\r";
+  const std::size_t first = line.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  line = line.substr(first, line.find_last_not_of(kSpace) - first + 1);
+
+  const bool negative = line.front() == '-';
+  if (negative || line.front() == '+') line.remove_prefix(1);
+  if (line.empty() || line.find_first_not_of("0123456789") != line.npos)
+    return {};
+  // A whole number of any length: only its sign and size matter.
+  const std::size_t significant = line.find_first_not_of('0');
+  if (negative || significant == line.npos) return {lineEntry::stop};
+  line.remove_prefix(significant);
+  unsigned long long value = 0;
+  const auto [stop, error] =
+      std::from_chars(line.data(), line.data() + line.size(), value);
+  if (error != std::errc() || value > optionCount) return {};
+  return {lineEntry::answer, static_cast<int>(value)};
+}
+
 int streamError() { return errno != 0 ? errno : EIO; }
 
 unsigned optionIndex(int entry) {
@@ -22,12 +46,12 @@ unsigned optionIndex(int entry) {
   return static_cast<std::uint32_t>(entry) - 1u;
 }
 
-void writeFacts(const bonding& B, const factList& info, std::string& out) {
-  for (unsigned j = 0; j < info.size(); ++j) {
-    const unsigned id = info[j];
+void writeFacts(const bonding& profile, const factList& facts,
+                std::string& out) {
+  for (unsigned id : facts) {
     out += questionBank.at(id).info;
     out += ' ';
-    print(B.getAnswer(id), out);
+    print(profile.getAnswer(id), out);
     out += '\n';
   }
 }
@@ -50,6 +74,23 @@ bool writeVerdict(const turn& t, int entry, std::string& out) {
   return false;
 }
 
+void writeExplanation(const turn& t, std::string& out) {
+  out += "It was ";
+  out += t.drawn().kind;
+  out += ".\n";
+  const profileIndexes others =
+      unsettlingProfiles(t.profile, t.facts, t.askedId);
+  if (others.empty()) return;
+  out += "The facts shown do not settle this question. They also fit:\n";
+  for (unsigned p : others) {
+    out += "  ";
+    out += kProfiles[p].kind;
+    out += ": ";
+    print(kProfiles[p].profile.getAnswer(t.askedId), out);
+    out += '\n';
+  }
+}
+
 namespace {
 
 // Writes what `pending` holds and flushes it; false if out failed.
@@ -59,43 +100,118 @@ bool send(std::string& pending, std::ostream& out) {
   return static_cast<bool>(out.flush());
 }
 
+// Reads one line, without its line break, into `line`, keeping at most
+// kLongestLine + 1 characters of it: enough to tell an over-long line, and
+// memory stays bounded whatever the input. False at the end of input or a
+// failing read before any character; a last line without a line break
+// still counts.
+bool readLine(std::istream& in, std::string& line) {
+  line.clear();
+  bool any = false;
+  char c;
+  while (in.get(c)) {
+    any = true;
+    if (c == '\n') return true;
+    if (line.size() <= kLongestLine) line += c;
+  }
+  return any;
+}
+
+// How one turn's entry came out.
+struct turnEntry {
+  int entry = 0;
+  bool graded = true;  // the turn gets a verdict
+  bool ends = false;   // the quiz ends after this turn
+};
+
 }  // namespace
 
 quizResult runQuiz(std::istream& in, std::ostream& out,
-                   const quizOptions& options) {
+                   const quizOptions& options, const drawSource& source,
+                   const answerSink& onAnswered) {
   InitQuestions();
   std::string pending =
       "Year 11 Quorvel v1 (26/03/09)\n"
       "Please report any bugs or unanswerable questions.\n";
   quizResult result;
+  const auto failedRead = [&] {
+    if (in.bad() && result.end == quizResult::finished)
+      result = {quizResult::readFailed, streamError(), {}};
+  };
   // One turn's storage, reused by every turn.
   turn t;
   std::uint64_t answered = 0, correct = 0;
-  int entry = 0;
-  for (;;) {
+  for (std::uint64_t number = 1;; ++number) {
     if (options.strict) {
-      composeStrictTurn(t);
+      composeStrictTurn(t, source);
     } else {
-      composeTurn(t);
+      composeTurn(t, source);
     }
     writeTurn(t, pending);
-    errno = 0;
-    if (!send(pending, out)) return {quizResult::writeFailed, streamError()};
-    errno = 0;
-    entry = readEntry(in);
-    if (in.bad()) result = {quizResult::readFailed, streamError()};
+
+    turnEntry got;
+    if (options.forgiving) {
+      const std::string count = std::to_string(t.asked.options.size());
+      std::string line;
+      for (;;) {
+        pending += "Your answer (1-" + count + ", or 0 to stop): ";
+        errno = 0;
+        if (!send(pending, out))
+          return {quizResult::writeFailed, streamError(), {}};
+        errno = 0;
+        const bool read = readLine(in, line);
+        failedRead();
+        if (!read) {
+          // The shell's prompt then starts on a line of its own.
+          pending += '\n';
+          got = {0, false, true};
+          break;
+        }
+        const lineEntry judged = judgeLine(line, t.asked.options.size());
+        if (judged.what == lineEntry::answer) {
+          got.entry = judged.option;
+          break;
+        }
+        if (judged.what == lineEntry::stop) {
+          got = {0, false, true};
+          break;
+        }
+        pending +=
+            "Please type a number from 1 to " + count + ", or 0 to stop.\n";
+      }
+    } else {
+      errno = 0;
+      if (!send(pending, out))
+        return {quizResult::writeFailed, streamError(), {}};
+      errno = 0;
+      got.entry = readEntry(in);
+      failedRead();
+      got.ends = got.entry < 1;
+    }
+
     // Sent with the next turn, or at the end.
-    const bool right = writeVerdict(t, entry, pending);
-    if (entry < 1) break;
-    ++answered;
-    if (right) ++correct;
+    if (got.graded) {
+      const bool right = writeVerdict(t, got.entry, pending);
+      if (options.explain) writeExplanation(t, pending);
+      if (got.entry >= 1) {
+        ++answered;
+        if (right) ++correct;
+        if (onAnswered) {
+          if (auto failure = onAnswered({t, number, got.entry, right})) {
+            result = {quizResult::sinkFailed, 0, std::move(*failure)};
+            break;
+          }
+        }
+      }
+    }
+    if (got.ends || number == options.turns) break;
   }
   if (options.score) {
     pending += "Score: " + std::to_string(correct) + " of " +
                std::to_string(answered) + " correct.\n";
   }
   errno = 0;
-  if (!send(pending, out)) return {quizResult::writeFailed, streamError()};
+  if (!send(pending, out)) return {quizResult::writeFailed, streamError(), {}};
   return result;
 }
 

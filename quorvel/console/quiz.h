@@ -1,12 +1,19 @@
 // The quiz loop: the banner, then turn after turn of facts, a question, the
-// student's entry and a verdict, until an entry of 0 or less.
+// student's entry and a verdict, until an entry of 0 or less. Options add an
+// explanation after each verdict, forgiving line-by-line entries, a fixed
+// number of turns, a closing score, and a record of every answer.
 
 #ifndef QUORVEL_CONSOLE_QUIZ_H_
 #define QUORVEL_CONSOLE_QUIZ_H_
 
+#include <cstdint>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "quorvel/turn/draws.h"
 #include "quorvel/turn/turn.h"
 
 namespace quorvel {
@@ -21,6 +28,20 @@ namespace quorvel {
 // read error into the end of input.
 int readEntry(std::istream& in);
 
+// What one line of a forgiving entry asks for.
+struct lineEntry {
+  enum kind { answer, stop, again } what = again;
+  int option = 0;  // for answer: the option's number, 1 to the option count
+};
+
+// Judges one line typed at the forgiving prompt, for a question with
+// `optionCount` options: white space around it is ignored; a whole decimal
+// number with an optional sign from 1 to optionCount answers, one of 0 or
+// less stops, and anything else (a longer line than kLongestLine included)
+// asks again.
+constexpr std::size_t kLongestLine = 1000;
+lineEntry judgeLine(std::string_view line, std::size_t optionCount);
+
 // The errno of a stream operation that just failed, with errno cleared
 // before it; EIO when the failure set none, as a string stream's does.
 int streamError();
@@ -31,7 +52,8 @@ unsigned optionIndex(int entry);
 
 // Appends one line per shown fact: the bank entry's label, a space and the
 // profile's answer.
-void writeFacts(const bonding& B, const factList& info, std::string& out);
+void writeFacts(const bonding& profile, const factList& facts,
+                std::string& out);
 
 // Appends a turn: two empty lines, the heading, one line per shown fact, an
 // empty line, then the question and its numbered options.
@@ -41,26 +63,54 @@ void writeTurn(const turn& t, std::string& out);
 // "Correct.".
 bool writeVerdict(const turn& t, int entry, std::string& out);
 
+// Appends what the substance was and, when the shown facts do not settle the
+// asked question, each other profile that fits them and answers it
+// otherwise. REQUIRES: InitQuestions has run.
+void writeExplanation(const turn& t, std::string& out);
+
 // What a session may change. The defaults play the quiz as it always plays.
 struct quizOptions {
-  bool strict = false;  // ask only questions the shown facts settle
-  bool score = false;   // end with "Score: C of A correct."
+  bool strict = false;      // ask only questions the shown facts settle
+  bool explain = false;     // say after each verdict what the substance was
+  bool forgiving = false;   // prompt, and ask again after an entry that names
+                            // no option; stopping gets no verdict
+  bool score = false;       // end with "Score: C of A correct."
+  std::uint32_t turns = 0;  // end after this many turns; 0 for no limit
 };
+
+// One answered turn: a turn whose entry was 1 or more, as --score counts
+// them.
+struct answeredTurn {
+  const turn& asked;     // the turn, as shown
+  std::uint64_t number;  // 1, 2, ... within the session
+  int entry;             // the number typed
+  bool correct;
+};
+
+// Called after each answered turn is graded and before the next is shown;
+// returns why it failed, if it did. The record of answers is one.
+using answerSink =
+    std::function<std::optional<std::string>(const answeredTurn&)>;
 
 // How a session ended.
 struct quizResult {
-  enum ending { finished, readFailed, writeFailed };
+  enum ending { finished, readFailed, writeFailed, sinkFailed };
   ending end = finished;
-  int error = 0;  // the errno of the failed read or write (streamError)
+  int error = 0;       // the errno of the failed read or write (streamError)
+  std::string reason;  // for sinkFailed: what the sink said
 };
 
 // Fills the knowledge base, writes the banner and plays turns, drawing from
-// the current draw source, until an entry of 0 or less. Each turn is flushed
-// once, before its entry is read. Stops at once when `out` fails to take
-// output (writeFailed). A failing read ends the quiz as an entry of 0 does,
-// verdict and score included, and then reports readFailed.
+// `source`, until the quiz ends: an entry of 0 or less, the end of input, or
+// the last of options.turns. Output is flushed before each entry is read and
+// at the end. Stops at once when `out` fails to take output (writeFailed). A
+// failing read ends the quiz as the end of input does, score included, and
+// then reports readFailed. A failing sink ends it after that turn's verdict
+// (sinkFailed): nothing goes on unrecorded.
 quizResult runQuiz(std::istream& in, std::ostream& out,
-                   const quizOptions& options = {});
+                   const quizOptions& options = {},
+                   const drawSource& source = randDraw,
+                   const answerSink& onAnswered = {});
 
 }  // namespace quorvel
 

@@ -17,6 +17,9 @@
 namespace quorvel {
 namespace {
 
+// Every draw at outcome 0.
+const drawSource zeros = [](unsigned) { return 0u; };
+
 const char kBanner[] =
     "Year 11 Quorvel v1 (26/03/09)\n"
     "Please report any bugs or unanswerable questions.\n";
@@ -68,10 +71,10 @@ class QuizTest : public ::testing::Test {
                           const std::string& input,
                           const quizOptions& options = {}) {
     scriptedSource script{raws};
-    sourceGuard guard(std::ref(script));
     std::istringstream in(input);
     std::ostringstream out;
-    EXPECT_EQ(quizResult::finished, runQuiz(in, out, options).end);
+    EXPECT_EQ(quizResult::finished,
+              runQuiz(in, out, options, std::ref(script)).end);
     EXPECT_EQ(raws.size(), script.used);
     return out.str();
   }
@@ -80,9 +83,8 @@ class QuizTest : public ::testing::Test {
   // bonding and asks the secondary forces, whose answer is option 3.
   static std::string playIonic(std::istream& in,
                                const quizOptions& options = {}) {
-    sourceGuard guard([](unsigned) { return 0u; });
     std::ostringstream out;
-    EXPECT_EQ(quizResult::finished, runQuiz(in, out, options).end);
+    EXPECT_EQ(quizResult::finished, runQuiz(in, out, options, zeros).end);
     return out.str();
   }
   static std::string playIonic(const std::string& input,
@@ -226,35 +228,33 @@ TEST_F(QuizTest, EndsWithoutReadingPastTheLastEntry) {
 }
 
 TEST_F(QuizTest, FlushesOncePerTurnAndOnceAtTheEnd) {
-  sourceGuard guard([](unsigned) { return 0u; });
   std::istringstream in("3 3 3 3 0");
   flushCountingBuf buf;
   std::ostream out(&buf);
-  EXPECT_EQ(quizResult::finished, runQuiz(in, out).end);
+  EXPECT_EQ(quizResult::finished, runQuiz(in, out, {}, zeros).end);
   EXPECT_EQ(5u, countOf(buf.str(), "Mystery Substance:"));
   EXPECT_EQ(6, buf.flushes);
 }
 
 TEST_F(QuizTest, StopsAtOnceWhenOutputFails) {
-  sourceGuard guard([](unsigned) { return 0u; });
   // Room for the banner and most of the first turn only.
   fullAfterBuf buf(sizeof kBanner + 40);
   std::ostream out(&buf);
   std::istringstream in("3 3 3 3 0");
-  EXPECT_EQ(quizResult::writeFailed, runQuiz(in, out).end);
+  EXPECT_EQ(quizResult::writeFailed, runQuiz(in, out, {}, zeros).end);
   EXPECT_EQ("3 3 3 3 0", in.str().substr(static_cast<std::size_t>(in.tellg())));
 
   // A failure on the last verdict is reported too.
   const std::string whole = [] {
     std::istringstream one("0");
     std::ostringstream all;
-    runQuiz(one, all);
+    runQuiz(one, all, {}, zeros);
     return all.str();
   }();
   fullAfterBuf almost(whole.size() - 1);
   std::ostream tail(&almost);
   std::istringstream zero("0");
-  EXPECT_EQ(quizResult::writeFailed, runQuiz(zero, tail).end);
+  EXPECT_EQ(quizResult::writeFailed, runQuiz(zero, tail, {}, zeros).end);
 }
 
 // A read that fails as a hung-up terminal does: errno set, then an
@@ -277,11 +277,10 @@ class failingReadBuf : public std::streambuf {
 
 TEST_F(QuizTest, AFailingReadEndsTheQuizAfterItsVerdict) {
   for (const bool score : {false, true}) {
-    sourceGuard guard([](unsigned) { return 0u; });
     failingReadBuf buf("3\n");
     std::istream in(&buf);
     std::ostringstream out;
-    const quizResult result = runQuiz(in, out, {false, score});
+    const quizResult result = runQuiz(in, out, {.score = score}, zeros);
     EXPECT_EQ(quizResult::readFailed, result.end);
     EXPECT_EQ(EIO, result.error);
     const std::string transcript = out.str();
@@ -309,7 +308,7 @@ TEST_F(QuizTest, ScoreCountsTheAnsweredTurns) {
   };
   for (const auto& c : cases) {
     const std::string plain = playIonic(c.input);
-    const std::string scored = playIonic(c.input, {false, true});
+    const std::string scored = playIonic(c.input, {.score = true});
     // The score line follows the last verdict, and nothing else changes.
     EXPECT_EQ(plain + c.score, scored) << '"' << c.input << '"';
   }
@@ -325,7 +324,7 @@ TEST_F(QuizTest, StrictTranscript) {
        // Ionic, showing 3: the secondary forces are settled, though the
        // default rules would not ask them.
        0, 0, rawFor(2, 9), rawFor(1, 8)},
-      "2\n0\n", {true, true});
+      "2\n0\n", {.strict = true, .score = true});
   EXPECT_EQ(std::string(kBanner) +
                 "\n\nMystery Substance:\n"
                 "Has polar molecules: no\n"

@@ -47,8 +47,8 @@ TEST_F(BondingTest, GradesAnOptionIndexAgainstTheProfile) {
       {Dispersion, "Dispersion", 9, 3, false},
   };
   for (const auto& c : cases) {
-    bonding B = c.profile;
-    EXPECT_EQ(c.correct, B.isCorrect(questionBank.at(c.id), c.index))
+    bonding profile = c.profile;
+    EXPECT_EQ(c.correct, profile.isCorrect(questionBank.at(c.id), c.index))
         << c.name << " entry " << c.id << " index " << c.index;
   }
 }
@@ -128,10 +128,10 @@ TEST_F(BondingTest, AddRefusesAThirteenthPair) {
 }
 
 TEST_F(BondingTest, CopySharesNothingWithTheGlobal) {
-  bonding B;
-  B = Ionic;
-  B.add(10, yes);
-  B.answers[0] = covalent;
+  bonding copy;
+  copy = Ionic;
+  copy.add(10, yes);
+  copy.answers[0] = covalent;
   EXPECT_EQ(9u, Ionic.questions.size());
   EXPECT_EQ(9u, Ionic.answers.size());
   EXPECT_EQ(ionic, Ionic.getAnswer(0));

@@ -4,8 +4,6 @@
 #include <array>
 #include <span>
 
-#include "quorvel/turn/draws.h"
-
 namespace quorvel {
 
 namespace {
@@ -29,8 +27,9 @@ void removePartners(idList& pool, unsigned drawn) {
 
 }  // namespace
 
-factList selectFacts(const bonding& profile, idList& pool) {
-  const unsigned factCountDraw = draw(5);
+factList selectFacts(const bonding& profile, idList& pool,
+                     const drawSource& source) {
+  const unsigned factCountDraw = source(5);
   unsigned factCount = 1;
   if (factCountDraw == 2 || factCountDraw == 3) factCount = 2;
   if (factCountDraw == 4) factCount = 3;
@@ -38,7 +37,7 @@ factList selectFacts(const bonding& profile, idList& pool) {
   pool = profile.questions;
   factList shown;
   while (shown.size() < factCount) {
-    shown.push_back(pullRandom(pool));
+    shown.push_back(pullRandom(pool, source));
     removePartners(pool, shown.back());
   }
   return shown;

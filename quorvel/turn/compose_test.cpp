@@ -31,8 +31,7 @@ class ComposeTest : public ::testing::Test {
   // must use.
   facts select(const bonding& b, const std::vector<unsigned>& raws) {
     scriptedSource script{raws};
-    sourceGuard guard(std::ref(script));
-    const facts shown = selectFacts(b, pool);
+    const facts shown = selectFacts(b, pool, std::ref(script));
     EXPECT_EQ(raws.size(), script.used);
     return shown;
   }
@@ -108,8 +107,8 @@ TEST_F(ComposeTest, PoolRunsOutAndTheLastCandidateIsAsked) {
   t.profile = Ionic;
   scriptedSource script{
       {kThreeFacts, rawFor(3, 9), rawFor(3, 8), rawFor(5, 6), 0, 0, 0, 0, 0}};
-  sourceGuard guard(std::ref(script));
-  EXPECT_TRUE(grab(t));
+  const drawSource source = std::ref(script);
+  EXPECT_TRUE(grab(t, source));
   EXPECT_EQ((facts{4, 5, 11}), t.facts);
   EXPECT_EQ(9u, script.used);  // 1 + 3 facts + 5 candidates
   EXPECT_EQ(9u, t.askedId);    // drawn last, from 0, 2, 3, 8, 9
@@ -123,8 +122,8 @@ TEST_F(ComposeTest, EmptyPoolLeavesTheQuestionUntouched) {
   const question before = t.asked;
   t.askedId = 77;
   scriptedSource script{{kOneFact, 0}};
-  sourceGuard guard(std::ref(script));
-  EXPECT_FALSE(grab(t));
+  const drawSource source = std::ref(script);
+  EXPECT_FALSE(grab(t, source));
   EXPECT_EQ((facts{0}), t.facts);
   EXPECT_EQ(2u, script.used);
   EXPECT_EQ(before, t.asked);
@@ -136,8 +135,8 @@ TEST_F(ComposeTest, AcceptedCandidateFillsTheQuestionFromTheBank) {
   t.profile = Metallic;
   // Shows 0 and 4; candidate 8, at position 4 of 2, 3, 5, 7, 8, 9, 11.
   scriptedSource script{{kTwoFacts, 0, rawFor(2, 8), rawFor(4, 7)}};
-  sourceGuard guard(std::ref(script));
-  EXPECT_TRUE(grab(t));
+  const drawSource source = std::ref(script);
+  EXPECT_TRUE(grab(t, source));
   EXPECT_EQ((facts{0, 4}), t.facts);
   EXPECT_EQ(8u, t.askedId);
   EXPECT_EQ(questionBank.at(8), t.asked);
@@ -178,9 +177,9 @@ TEST_F(ComposeTest, ScriptedTurnsComposeAsWorkedOut) {
   };
   for (const auto& c : cases) {
     scriptedSource script{c.raws};
-    sourceGuard guard(std::ref(script));
+    const drawSource source = std::ref(script);
     turn t;
-    composeTurn(t);
+    composeTurn(t, source);
     EXPECT_EQ(c.profile, profileForDraw(t.profileDraw).name);
     EXPECT_EQ(profileForDraw(t.profileDraw).profile.questions,
               t.profile.questions);
@@ -198,9 +197,9 @@ TEST_F(ComposeTest, StrictTurnRedrawsFactsThatSettleNothing) {
   scriptedSource script{{32767, kThreeFacts, 0, rawFor(2, 9), rawFor(5, 8), 0,
                          0, 0, 0, 0, 0, 0,  // 1, 2, 4, 6, 7, 10, 11
                          kOneFact, rawFor(8, 10), 0}};
-  sourceGuard guard(std::ref(script));
+  const drawSource source = std::ref(script);
   turn t;
-  composeStrictTurn(t);
+  composeStrictTurn(t, source);
   EXPECT_EQ(15u, script.used);  // 1 + (1 + 3 + 7) + (1 + 1 + 1)
   EXPECT_EQ("Dispersion", profileForDraw(t.profileDraw).name);
   EXPECT_EQ((facts{10}), t.facts);
@@ -214,9 +213,9 @@ TEST_F(ComposeTest, StrictTurnAsksTheFirstSettledCandidate) {
   // settled, since every covalent profile is made of only nonmetals.
   scriptedSource script{
       {rawFor(2, 6), kOneFact, 0, rawFor(3, 8), rawFor(6, 7), rawFor(1, 6)}};
-  sourceGuard guard(std::ref(script));
+  const drawSource source = std::ref(script);
   turn t;
-  composeStrictTurn(t);
+  composeStrictTurn(t, source);
   EXPECT_EQ("Covalent_Network", profileForDraw(t.profileDraw).name);
   EXPECT_EQ((facts{0}), t.facts);
   EXPECT_EQ(3u, t.askedId);
@@ -229,8 +228,8 @@ TEST(ProfileDrawTest, OutcomesSelectProfiles) {
       "Ionic",         "Metallic",         "Covalent_Network",
       "Dipole_Dipole", "Hydrogen_Bonding", "Dispersion",
       "Dispersion"};
-  for (unsigned sel = 0; sel <= 6; ++sel) {
-    EXPECT_EQ(expected[sel], profileForDraw(sel).name) << sel;
+  for (unsigned outcome = 0; outcome <= 6; ++outcome) {
+    EXPECT_EQ(expected[outcome], profileForDraw(outcome).name) << outcome;
   }
 }
 

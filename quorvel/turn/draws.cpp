@@ -5,16 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
-#include <utility>
 
 namespace quorvel {
-
-namespace {
-
-// Nothing draws before main starts, so its initialisation comes first.
-drawSource current = randDraw;
-
-}  // namespace
 
 unsigned scaledDraw(unsigned raw, unsigned n) {
   assert(raw <= kRawMax);
@@ -30,30 +22,23 @@ unsigned randDraw(unsigned n) {
   return scaledDraw(rawFromRand(std::rand()), n);
 }
 
-unsigned draw(unsigned n) { return current(n); }
-
-sourceGuard::sourceGuard(drawSource source)
-    : previous_(std::exchange(current, std::move(source))) {}
-
-sourceGuard::~sourceGuard() { current = std::move(previous_); }
-
 unsigned scriptedSource::operator()(unsigned n) {
   if (used >= raws.size()) throw std::out_of_range("raw value script used up");
   return scaledDraw(raws[used++], n);
 }
 
-unsigned pullRandom(idList& src) {
-  assert(!src.empty());
-  unsigned p = draw(static_cast<unsigned>(src.size()));
-  if (p == src.size()) p = 0;
-  const unsigned id = src.at(p);
-  removeQuestion(src, id);
+unsigned pullRandom(idList& ids, const drawSource& source) {
+  assert(!ids.empty());
+  unsigned position = source(static_cast<unsigned>(ids.size()));
+  if (position == ids.size()) position = 0;
+  const unsigned id = ids[position];
+  removeQuestion(ids, id);
   return id;
 }
 
-void removeQuestion(idList& src, unsigned Q) {
-  const auto it = std::find(src.begin(), src.end(), Q);
-  if (it != src.end()) src.erase(it);
+void removeQuestion(idList& ids, unsigned id) {
+  const auto found = std::find(ids.begin(), ids.end(), id);
+  if (found != ids.end()) ids.erase(found);
 }
 
 }  // namespace quorvel

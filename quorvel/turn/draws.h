@@ -1,7 +1,7 @@
-// Random draws. Every random choice of a turn is one scaled draw over n, and
-// every one of them goes through the single process-wide draw source, so that
-// tests can script raw values and tools can walk every outcome. The source is
-// global state for one thread: nothing here is safe to call concurrently.
+// Random draws. Every random choice of a turn is one scaled draw over n,
+// asked of a draw source that the caller passes in: the platform's generator
+// in the quiz, scripted raw values in tests, and every outcome in turn in
+// the audit.
 
 #ifndef QUORVEL_TURN_DRAWS_H_
 #define QUORVEL_TURN_DRAWS_H_
@@ -30,27 +30,12 @@ unsigned rawFromRand(int r);
 using drawSource = std::function<unsigned(unsigned n)>;
 
 // The production source: scales one raw value of rand() for each draw.
+// rand()'s state is the process's, so it serves one thread.
 unsigned randDraw(unsigned n);
-
-// The outcome of a scaled draw over n from the current source.
-unsigned draw(unsigned n);
-
-// Makes `source` the current draw source for the guard's lifetime, and puts
-// the previous one back when it ends. Guards nest.
-class sourceGuard {
- public:
-  explicit sourceGuard(drawSource source);
-  ~sourceGuard();
-  sourceGuard(const sourceGuard&) = delete;
-  sourceGuard& operator=(const sourceGuard&) = delete;
-
- private:
-  drawSource previous_;
-};
 
 // A source that plays back a fixed list of raw values, one per draw, through
 // scaledDraw. Throws std::out_of_range when a draw finds the list used up.
-// Install it with sourceGuard guard(std::ref(script)) to read `used` after.
+// Pass it as std::ref(script) to read `used` after.
 struct scriptedSource {
   std::vector<unsigned> raws;
   std::size_t used = 0;
@@ -58,13 +43,14 @@ struct scriptedSource {
   unsigned operator()(unsigned n);
 };
 
-// Draws a position of `src` (a scaled draw over its length, with the outcome
+// Draws a position of `ids` (a scaled draw over its length, with the outcome
 // equal to the length folded to 0), removes the first occurrence of the id
-// found there and returns it. Takes one draw. REQUIRES: !src.empty().
-unsigned pullRandom(idList& src);
+// found there and returns it. Takes one draw from `source`.
+// REQUIRES: !ids.empty().
+unsigned pullRandom(idList& ids, const drawSource& source);
 
-// Removes the first occurrence of Q from src, if there is one.
-void removeQuestion(idList& src, unsigned Q);
+// Removes the first occurrence of `id` from `ids`, if there is one.
+void removeQuestion(idList& ids, unsigned id);
 
 }  // namespace quorvel
 

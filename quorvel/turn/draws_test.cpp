@@ -76,19 +76,13 @@ TEST(RandDrawTest, ScalesOneRandValuePerDraw) {
   EXPECT_EQ(expected, drawn);
 }
 
-TEST(SourceGuardTest, ScriptsDrawsAndRestoresTheOuterSource) {
-  scriptedSource outer{{32767, 0}};
-  sourceGuard outerGuard(std::ref(outer));
-  EXPECT_EQ(6u, draw(6));
-  {
-    scriptedSource inner{{16384}};
-    sourceGuard innerGuard(std::ref(inner));
-    EXPECT_EQ(1u, draw(2));
-    EXPECT_EQ(1u, inner.used);
-    EXPECT_THROW(draw(2), std::out_of_range);
-  }
-  EXPECT_EQ(0u, draw(6));
-  EXPECT_EQ(2u, outer.used);
+TEST(ScriptedSourceTest, ScalesEachRawValueOnceAndRefusesMore) {
+  scriptedSource script{{32767, 16384}};
+  const drawSource source = std::ref(script);
+  EXPECT_EQ(6u, source(6));
+  EXPECT_EQ(1u, source(2));
+  EXPECT_EQ(2u, script.used);
+  EXPECT_THROW(source(2), std::out_of_range);
 }
 
 class PullRandomTest : public ::testing::Test {
@@ -96,8 +90,7 @@ class PullRandomTest : public ::testing::Test {
   // Pulls from `list` with one scripted raw value.
   static unsigned pull(idList& list, unsigned raw) {
     scriptedSource script{{raw}};
-    sourceGuard guard(std::ref(script));
-    const unsigned id = pullRandom(list);
+    const unsigned id = pullRandom(list, std::ref(script));
     EXPECT_EQ(1u, script.used);
     return id;
   }

@@ -11,27 +11,27 @@ const namedProfile& profileForDraw(unsigned outcome) {
   return kProfiles.at(outcome < std::size(kByDraw) ? kByDraw[outcome] : 5);
 }
 
-void drawProfile(turn& t) {
-  t.profileDraw = draw(6);
+void drawProfile(turn& t, const drawSource& source) {
+  t.profileDraw = source(6);
   t.profile = profileForDraw(t.profileDraw).profile;
 }
 
-bool grab(turn& t) {
+bool grab(turn& t, const drawSource& source) {
   idList pool;
-  t.facts = selectFacts(t.profile, pool);
+  t.facts = selectFacts(t.profile, pool, source);
   if (pool.empty()) return false;
   // Accepted or not, the candidate drawn last is the one asked.
-  drawCandidate(t, pool, [&](unsigned id) {
+  drawCandidate(t, pool, source, [&](unsigned id) {
     return eligible(t.profile, t.facts, questionBank.at(id).rule);
   });
   return true;
 }
 
-void composeTurn(turn& t) {
-  drawProfile(t);
+void composeTurn(turn& t, const drawSource& source) {
+  drawProfile(t, source);
   t.asked = question{};
   t.askedId = 0;
-  while (!grab(t)) {
+  while (!grab(t, source)) {
   }
 }
 
@@ -39,15 +39,15 @@ bool settlesCandidate(const turn& t, unsigned id) {
   return settled(t.profile, t.facts, id);
 }
 
-bool attemptSettled(turn& t) {
+bool attemptSettled(turn& t, const drawSource& source) {
   idList pool;
-  t.facts = selectFacts(t.profile, pool);
-  return drawSettledCandidate(t, pool, settlesCandidate);
+  t.facts = selectFacts(t.profile, pool, source);
+  return drawSettledCandidate(t, pool, source, settlesCandidate);
 }
 
-void composeStrictTurn(turn& t) {
-  drawProfile(t);
-  while (!attemptSettled(t)) {
+void composeStrictTurn(turn& t, const drawSource& source) {
+  drawProfile(t, source);
+  while (!attemptSettled(t, source)) {
   }
 }
 

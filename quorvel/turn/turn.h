@@ -31,18 +31,19 @@ struct turn {
   const namedProfile& drawn() const { return profileForDraw(profileDraw); }
 };
 
-// Takes one draw over six into t.profileDraw and copies the profile it
-// selects into t.profile.
-void drawProfile(turn& t);
+// Takes one draw over six from `source` into t.profileDraw and copies the
+// profile it selects into t.profile.
+void drawProfile(turn& t, const drawSource& source);
 
 // Draws candidates from `pool`, one draw each, into t.askedId and t.asked,
 // until `accept(id)` is true for one. Returns false when the pool runs out
 // with none accepted; t then holds the last one drawn, if any was.
 template <typename Accept>
-bool drawCandidate(turn& t, idList& pool, Accept accept) {
+bool drawCandidate(turn& t, idList& pool, const drawSource& source,
+                   Accept accept) {
   bool drawn = false, accepted = false;
   while (!accepted && !pool.empty()) {
-    t.askedId = pullRandom(pool);
+    t.askedId = pullRandom(pool, source);
     drawn = true;
     accepted = accept(t.askedId);
   }
@@ -55,14 +56,14 @@ bool drawCandidate(turn& t, idList& pool, Accept accept) {
 // When none passes, the last one drawn is asked anyway. Returns false, with
 // t.asked and t.askedId untouched, when fact selection left no candidate to
 // draw. REQUIRES: InitQuestions has run.
-bool grab(turn& t);
+bool grab(turn& t, const drawSource& source);
 
 // Draws a profile and composes a new default turn in t on a copy of it,
 // drawing the facts again for as long as grab finds no candidate; nothing of
 // t's previous turn remains. Takes one draw for the profile, one for the
 // number of facts, one per shown fact and one per candidate.
 // REQUIRES: InitQuestions has run.
-void composeTurn(turn& t);
+void composeTurn(turn& t, const drawSource& source);
 
 // Whether t's shown facts settle the candidate `id` (settled, in
 // quorvel/turn/eligibility.h): the judge of strict turns.
@@ -75,20 +76,22 @@ bool settlesCandidate(const turn& t, unsigned id);
 // remembers settlesCandidate's answers, since it meets the same facts on
 // many paths.
 template <typename Settled>
-bool drawSettledCandidate(turn& t, idList& pool, Settled isSettled) {
-  return drawCandidate(t, pool, [&](unsigned id) { return isSettled(t, id); });
+bool drawSettledCandidate(turn& t, idList& pool, const drawSource& source,
+                          Settled isSettled) {
+  return drawCandidate(t, pool, source,
+                       [&](unsigned id) { return isSettled(t, id); });
 }
 
 // One strict attempt on t.profile: selects the facts into t.facts as a
 // default turn does, then runs drawSettledCandidate on the pool with
 // settlesCandidate. No rule is consulted. Returns false when no candidate is
 // settled. REQUIRES: InitQuestions has run.
-bool attemptSettled(turn& t);
+bool attemptSettled(turn& t, const drawSource& source);
 
 // Draws a profile, then makes strict attempts on it until one succeeds; the
 // profile is not drawn again. REQUIRES: InitQuestions has run, and every
 // profile has facts that settle some candidate (every built-in one does).
-void composeStrictTurn(turn& t);
+void composeStrictTurn(turn& t, const drawSource& source);
 
 }  // namespace quorvel
 

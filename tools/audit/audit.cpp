@@ -98,14 +98,14 @@ std::vector<unsigned> fittingProfiles(const bonding& drawn,
 
 }  // namespace
 
-void walkOutcomes(const std::function<void()>& step,
+void walkOutcomes(const std::function<void(const drawSource&)>& step,
                   const std::function<void(double)>& visit) {
-  branchingSource source;
-  sourceGuard guard(std::ref(source));
+  branchingSource branches;
+  const drawSource source = std::ref(branches);
   do {
-    step();
-    visit(source.probability());
-  } while (source.advance());
+    step(source);
+    visit(branches.probability());
+  } while (branches.advance());
 }
 
 bool isForced(const turn& t) {
@@ -165,9 +165,9 @@ audit auditTurns(bool strict) {
     // path of the second.
     idList pool;
     walkOutcomes(
-        [&] {
-          drawProfile(current);
-          current.facts = selectFacts(current.profile, pool);
+        [&](const drawSource& source) {
+          drawProfile(current, source);
+          current.facts = selectFacts(current.profile, pool, source);
         },
         [&](double facts) {
           bool isSettled[kQuestionCount] = {};
@@ -175,16 +175,18 @@ audit auditTurns(bool strict) {
             isSettled[id] = settlesCandidate(current, id);
           const idList start = pool;
           walkOutcomes(
-              [&] {
+              [&](const drawSource& source) {
                 idList left = start;
                 composed = drawSettledCandidate(
-                    current, left,
+                    current, left, source,
                     [&](const turn&, unsigned id) { return isSettled[id]; });
               },
               [&](double candidates) { record(facts * candidates); });
         });
   } else {
-    walkOutcomes([&] { composeTurn(current); }, record);
+    walkOutcomes(
+        [&](const drawSource& source) { composeTurn(current, source); },
+        record);
   }
 
   audit result;

@@ -18,11 +18,12 @@ namespace quorvel {
 double outcomeProbability(unsigned outcome, unsigned n);
 
 // Runs `step` once for every sequence of draw outcomes it can meet, depth
-// first, with a draw source that replays a prefix of outcomes and branches on
-// the first new draw into every outcome 0..n. After each run, calls `visit`
-// with the probability of that run's outcomes. REQUIRES: step draws only
-// through the draw source, and a run depends on nothing but its outcomes.
-void walkOutcomes(const std::function<void()>& step,
+// first, handing it a draw source that replays a prefix of outcomes and
+// branches on the first new draw into every outcome 0..n. After each run,
+// calls `visit` with the probability of that run's outcomes. REQUIRES: step
+// draws only from the source it is given, and a run depends on nothing but
+// its outcomes.
+void walkOutcomes(const std::function<void(const drawSource&)>& step,
                   const std::function<void(double)>& visit);
 
 // A default turn is forced when no candidate was accepted, so the asked

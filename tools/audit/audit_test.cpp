@@ -47,9 +47,9 @@ TEST(WalkOutcomesTest, VisitsEveryPathWithItsProbability) {
   std::vector<double> probabilities;
   std::vector<unsigned> current;
   walkOutcomes(
-      [&] {
-        current = {draw(1)};
-        if (current[0] == 0) current.push_back(draw(2));
+      [&](const drawSource& source) {
+        current = {source(1)};
+        if (current[0] == 0) current.push_back(source(2));
       },
       [&](double p) {
         paths.push_back(current);

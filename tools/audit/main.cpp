@@ -1,8 +1,6 @@
 // quorvel-audit: enumerates every turn the quiz can compose and reports which
 // of them ask a question that their shown facts do not settle.
 
-#include <getopt.h>
-
 #include <sstream>
 #include <string>
 
@@ -12,7 +10,7 @@
 
 namespace {
 
-constexpr char kProgram[] = "quorvel-audit";
+constexpr std::string_view kProgram = "quorvel-audit";
 
 const char kHelp[] =
     "usage: quorvel-audit [--strict] [--csv]\n"
@@ -25,40 +23,20 @@ const char kHelp[] =
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n";
 
-enum : int { kCsv = 256, kStrict, kHelpCode, kVersion };
+constexpr quorvel::optionSpec kOptions[] = {{"csv", false}, {"strict", false}};
 
 int run(int argc, char** argv) {
   using namespace quorvel;
-  static const option kOptions[] = {{"csv", no_argument, nullptr, kCsv},
-                                    {"strict", no_argument, nullptr, kStrict},
-                                    {"help", no_argument, nullptr, kHelpCode},
-                                    {"version", no_argument, nullptr, kVersion},
-                                    {nullptr, 0, nullptr, 0}};
+  const programInfo program = {kProgram, kHelp,
+                               "quorvel-audit " QUORVEL_VERSION "\n"};
   bool csv = false, strict = false;
-  // A leading ':' in the option string keeps getopt_long silent, and makes
-  // it return ':' for a missing argument; the complaints are our own.
-  int code;
-  while ((code = getopt_long(argc, argv, ":", kOptions, nullptr)) != -1) {
-    switch (code) {
-      case kCsv:
-        csv = true;
-        break;
-      case kStrict:
-        strict = true;
-        break;
-      case kHelpCode:
-        return writeOut(kProgram, kHelp) ? 0 : 1;
-      case kVersion:
-        return writeOut(kProgram, "quorvel-audit " QUORVEL_VERSION "\n") ? 0
-                                                                         : 1;
-      default:
-        return misuse(kProgram, optionComplaint(code, argv));
-    }
-  }
-  if (optind < argc) {
-    return misuse(kProgram,
-                  std::string("unexpected argument '") + argv[optind] + "'");
-  }
+  const parsedCommand command = parseCommandLine(
+      program, argc, argv, kOptions,
+      [&](std::size_t index, std::string_view) -> std::optional<complaint> {
+        (index == 0 ? csv : strict) = true;
+        return std::nullopt;
+      });
+  if (command.exitStatus) return *command.exitStatus;
 
   InitQuestions();
   const audit result = auditTurns(strict);
@@ -68,11 +46,14 @@ int run(int argc, char** argv) {
   } else {
     writeReport(result, text);
   }
+  // A stream whose buffer could not grow only sets badbit; a truncated
+  // report must not go out as a whole one.
+  if (!text) memoryExhausted(kProgram);
   return writeOut(kProgram, text.str()) ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return quorvel::runGuarded(kProgram, run, argc, argv);
+  return quorvel::runGuarded<kProgram>(run, argc, argv);
 }

@@ -1,0 +1,133 @@
+#include "quorvel/console/quiz_command.h"
+
+#include <array>
+
+namespace quorvel {
+
+namespace {
+
+const char kQuizHelp[] =
+    "usage: quorvel [--tutor] [--strict] [--explain] [--forgiving] [--score]\n"
+    "               [--turns N] [--seed N] [--record FILE [--student NAME]]\n"
+    "Practice quiz on chemical bonding: type an option's number, or 0 to "
+    "stop.\n"
+    "\n"
+    "  --tutor          practise: --strict --explain --forgiving --score\n"
+    "  --strict         ask only questions that the shown facts settle\n"
+    "  --explain        after each answer, say what the substance was, and\n"
+    "                   which others the facts also fit\n"
+    "  --forgiving      prompt, and ask again after a typo; 0 stops\n"
+    "  --score          end with the number of correct answers\n"
+    "  --turns N        end after N questions (1 to 4294967295)\n"
+    "  --seed N         seed with N (0 to 4294967295), not the clock, to "
+    "replay\n"
+    "  --record FILE    keep every answer in the SQLite record FILE\n"
+    "  --student NAME   record the answers under NAME, not the login name\n"
+    "  --help           show this help and exit\n"
+    "  --version        show the version and exit\n";
+
+enum option : std::size_t {
+  kTutor,
+  kStrict,
+  kExplain,
+  kForgiving,
+  kScore,
+  kTurns,
+  kSeed,
+  kRecord,
+  kStudent,
+};
+
+constexpr std::array<optionSpec, 9> kQuizOptions = {{
+    {"tutor", false},
+    {"strict", false},
+    {"explain", false},
+    {"forgiving", false},
+    {"score", false},
+    {"turns", true},
+    {"seed", true},
+    {"record", true},
+    {"student", true},
+}};
+
+}  // namespace
+
+const programInfo kQuizProgram = {"quorvel", kQuizHelp,
+                                  "quorvel " QUORVEL_VERSION "\n"};
+
+bool validStudentName(std::string_view name) {
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (byte < 0x20 || byte == 0x7f) return false;
+    // U+0080 to U+009F, the second set of control characters.
+    if (byte == 0xc2 && i + 1 < name.size() &&
+        static_cast<unsigned char>(name[i + 1]) <= 0x9f &&
+        static_cast<unsigned char>(name[i + 1]) >= 0x80)
+      return false;
+    // Continuation bytes belong to the character before them.
+    if ((byte & 0xc0) != 0x80) ++characters;
+  }
+  return characters >= 1 && characters <= 64;
+}
+
+std::optional<int> parseQuizCommand(int argc, char** argv,
+                                    quizCommand& command) {
+  quizOptions& options = command.options;
+  const auto onOption =
+      [&](std::size_t index,
+          std::string_view value) -> std::optional<complaint> {
+    switch (index) {
+      case kTutor:
+        options.strict = options.explain = options.forgiving = true;
+        options.score = true;
+        break;
+      case kStrict:
+        options.strict = true;
+        break;
+      case kExplain:
+        options.explain = true;
+        break;
+      case kForgiving:
+        options.forgiving = true;
+        break;
+      case kScore:
+        options.score = true;
+        break;
+      case kTurns: {
+        const std::optional<unsigned> turns = parseUnsigned(value);
+        // The complaint says all there is to say about the number.
+        if (!turns || *turns == 0)
+          return complaint{"invalid number of turns " + quoted(value), false};
+        options.turns = *turns;
+        break;
+      }
+      case kSeed:
+        command.seed = parseUnsigned(value);
+        if (!command.seed)
+          return complaint{"invalid seed " + quoted(value), false};
+        break;
+      case kRecord:
+        if (value.empty())
+          return complaint{"option '--record' needs a file name"};
+        command.recordPath = std::string(value);
+        break;
+      case kStudent:
+        if (!validStudentName(value))
+          return complaint{"invalid student name", false};
+        command.student = std::string(value);
+        break;
+    }
+    return std::nullopt;
+  };
+  const parsedCommand parsed =
+      parseCommandLine(kQuizProgram, argc, argv, kQuizOptions, onOption);
+  if (parsed.exitStatus) return parsed.exitStatus;
+  if (command.student && !command.recordPath) {
+    return misuse(kQuizProgram.name,
+                  "option '--student' needs '--record FILE'");
+  }
+  return std::nullopt;
+}
+
+}  // namespace quorvel
