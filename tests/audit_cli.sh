@@ -5,7 +5,8 @@ audit=$1
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 err=$(mktemp)
-trap 'rm -f "$err"' EXIT
+csv=$(mktemp)
+trap 'rm -f "$err" "$csv"' EXIT
 hint="Try 'quorvel-audit --help' for more information."
 
 # Misuse: one complaint naming the program, the hint, nothing on standard
@@ -63,25 +64,32 @@ for mode in '' '--strict'; do
 done
 grep -q 'redraw' <<<"$("$audit" --strict)" || fail "strict report: no redraw column"
 
-# Memory exhaustion ends the audit with a message, not an abort: a little
-# above the smallest address-space limit that lets it start, its tables do
-# not fit. The margin leaves room for the exception itself; right at the
-# limit the C++ runtime cannot allocate even that and terminates. Skipped
-# where no such limit is found (the sanitizers reserve far more).
-limit=
+# Memory exhaustion ends the audit with a message, never with a truncated
+# report: from the smallest address-space limit that lets it start, every
+# limit either gives the whole CSV or "memory exhausted" and status 1.
+# Skipped where no such limit is found (the sanitizers reserve far more).
+lowest=
 for kib in $(seq 4000 250 16000); do
-  if (ulimit -v "$kib"; "$audit" --version) >/dev/null 2>&1; then limit=$((kib + 500)); break; fi
+  if (ulimit -v "$kib"; "$audit" --version) >/dev/null 2>&1; then lowest=$kib; break; fi
 done
-if [ -n "$limit" ]; then
-  (ulimit -v "$limit"; "$audit" --strict) >/dev/null 2>"$err"
-  status=$?
-  if [ "$status" -ne 0 ]; then
-    [ "$status" -eq 1 ] || fail "under $limit KiB: status $status"
-    [ "$(cat "$err")" = "quorvel-audit: memory exhausted" ] ||
-      fail "under $limit KiB: standard error was '$(cat "$err")'"
-  else
-    echo "note: the audit fits in $limit KiB; memory exhaustion not checked"
-  fi
+if [ -n "$lowest" ]; then
+  rows=$("$audit" --csv | wc -l)
+  exhausted=no
+  for kib in $(seq "$lowest" 100 $((lowest + 6000))); do
+    (ulimit -v "$kib"; "$audit" --csv) >"$csv" 2>"$err"
+    status=$?
+    if [ "$status" -eq 0 ]; then
+      [ "$(wc -l < "$csv")" -eq "$rows" ] && [ -z "$(tail -c 1 "$csv")" ] ||
+        fail "under $kib KiB: status 0 with $(wc -l < "$csv") of $rows lines"
+    elif [ "$status" -eq 1 ]; then
+      exhausted=yes
+      [ "$(cat "$err")" = "quorvel-audit: memory exhausted" ] ||
+        fail "under $kib KiB: standard error was '$(cat "$err")'"
+    else
+      fail "under $kib KiB: status $status"
+    fi
+  done
+  [ "$exhausted" = yes ] || echo "note: the audit never ran out of memory above $lowest KiB"
 else
   echo "note: no address-space limit lets the audit start; memory exhaustion not checked"
 fi

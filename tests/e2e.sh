@@ -168,5 +168,23 @@ done
 out=$("$quorvel" --score <&- 2>/dev/null)
 [ "${out##*$'\n'}" = "Score: 0 of 0 correct." ] || fail "--score after a failing read: '${out##*$'\n'}'"
 
+# Under any address-space limit the quiz runs, is refused by the loader
+# (127), or says that memory ran out; it never aborts. The real binary runs
+# here, since the timeout wrapper needs memory of its own. Skipped where no
+# limit in the range lets the quiz start (the sanitizers reserve far more).
+if (ulimit -v 9000; "$1" --version) >/dev/null 2>&1; then
+  for kib in $(seq 4000 16 9000); do
+    err=$( (ulimit -v "$kib"; echo 0 | "$1") 2>&1 >/dev/null)
+    status=$?
+    case $status in
+      0 | 127) ;;
+      1) [ "$err" = "quorvel: memory exhausted" ] || fail "under $kib KiB: '$err'" ;;
+      *) fail "under $kib KiB: status $status: $err" ;;
+    esac
+  done
+else
+  echo "note: the quiz does not start under 9000 KiB; memory exhaustion not checked"
+fi
+
 [ "$failures" -eq 0 ] && echo "all end-to-end checks passed"
 exit $((failures > 0))
