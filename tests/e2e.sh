@@ -168,6 +168,40 @@ done
 out=$("$quorvel" --score <&- 2>/dev/null)
 [ "${out##*$'\n'}" = "Score: 0 of 0 correct." ] || fail "--score after a failing read: '${out##*$'\n'}'"
 
+# --turns N ends after the N-th verdict with status 0; an earlier 0 still
+# ends it earlier.
+for case in '3|1 1 1 1 1|3' '1|1 1|1' '5|1 0 1|2' '4294967295|0|1'; do
+  IFS='|' read -r n input turns <<<"$case"
+  out=$(printf '%s\n' "$input" | "$quorvel" --turns "$n" --seed 7)
+  status=$?
+  [ "$status" -eq 0 ] || fail "--turns $n on '$input': status $status"
+  [ "$(grep -c '^Mystery Substance:$' <<<"$out")" -eq "$turns" ] ||
+    fail "--turns $n on '$input': not $turns turns"
+  [[ "${out##*$'\n'}" == Correct. || "${out##*$'\n'}" == "Incorrect, correct answer is "* ]] ||
+    fail "--turns $n on '$input': ends with '${out##*$'\n'}'"
+done
+
+# --tutor: strict, explained, forgiving and scored. It never asks a question
+# the facts do not settle, never ends on a typo, and a round of --turns
+# ends with the score.
+out=$({ yes 1 2>/dev/null | head -n 3000; } | "$quorvel" --tutor 2>&1)
+status=$?
+[ "$status" -eq 0 ] || fail "--tutor: status $status"
+grep -q 'do not settle' <<<"$out" && fail "--tutor asked an unsettled question"
+[ "$(grep -c '^It was ' <<<"$out")" -eq 3000 ] || fail "--tutor: not one explanation per answer"
+[[ "$out" == *$'or 0 to stop): \nScore: '*' of 3000 correct.' ]] ||
+  fail "--tutor: did not end on a fresh line with the score: '${out: -80}'"
+out=$(printf 'two\n-\n1abc\n\n99999999999999999999\n' | "$quorvel" --tutor --seed 3)
+[ "$(grep -c '^Mystery Substance:$' <<<"$out")" -eq 1 ] || fail "--tutor ended on a typo"
+[ "$(grep -c 'stop): Please type a number from 1 to [23], or 0 to stop\.$' <<<"$out")" -eq 5 ] ||
+  fail "--tutor did not ask again after each typo"
+[ "${out##*$'\n'}" = "Score: 0 of 0 correct." ] || fail "--tutor on typos: '${out##*$'\n'}'"
+a=$(printf '1\n2\n1\n' | "$quorvel" --tutor --turns 2 --seed 11)
+b=$(printf '1\n2\n1\n' | "$quorvel" --seed 11 --turns=2 --forgiving --score --explain --strict)
+[ "$a" = "$b" ] || fail "--tutor is not --strict --explain --forgiving --score"
+[ "$(grep -c '^Mystery Substance:$' <<<"$a")" -eq 2 ] || fail "--tutor --turns 2: not two turns"
+[[ "${a##*$'\n'}" == "Score: "*" of 2 correct." ]] || fail "--tutor --turns 2: '${a##*$'\n'}'"
+
 # Under any address-space limit the quiz runs, is refused by the loader
 # (127), or says that memory ran out; it never aborts. The real binary runs
 # here, since the timeout wrapper needs memory of its own. Skipped where no

@@ -347,5 +347,212 @@ TEST_F(QuizTest, StrictTranscript) {
             transcript);
 }
 
+// Every draw at outcome 0 gives this turn: Ionic's primary bonding shown,
+// its secondary forces asked, option 3 right.
+const char kIonicTurn[] =
+    "\n\nMystery Substance:\n"
+    "Primary bonding type: ionic\n"
+    "\n"
+    "Which kind of secondary forces does it have?\n"
+    "1. dispersion forces\n"
+    "2. dipole-dipole attraction\n"
+    "3. substance has primary bonding only\n";
+const char kPrompt[] = "Your answer (1-3, or 0 to stop): ";
+const char kAgain[] = "Please type a number from 1 to 3, or 0 to stop.\n";
+
+TEST_F(QuizTest, ExplainSaysWhatItWasAndWhatElseFits) {
+  // Covalent_Network showing its primary bonding, asked its state: the two
+  // molecular profiles that list that state and answer it otherwise fit
+  // the fact too. Dispersion fits but lists only id 6, which is not asked.
+  const std::string unsettled = play({rawFor(2, 6), 0, 0, rawFor(3, 8)}, "1\n",
+                                     {.explain = true, .turns = 1});
+  EXPECT_EQ(std::string(kBanner) +
+                "\n\nMystery Substance:\n"
+                "Primary bonding type: covalent\n"
+                "\n"
+                "Which state is it most likely to be at room temperature?\n"
+                "1. solid\n"
+                "2. liquid\n"
+                "Correct.\n"
+                "It was a covalent network solid.\n"
+                "The facts shown do not settle this question. They also fit:\n"
+                "  a molecular substance with dipole-dipole attraction: "
+                "liquid\n"
+                "  a molecular substance with hydrogen bonding: liquid\n",
+            unsettled);
+
+  // A settled turn gets the first line only, after the verdict of the turn
+  // that ends the quiz too.
+  EXPECT_EQ(std::string(kBanner) + kIonicTurn +
+                "Correct.\nIt was an ionic compound.\n" + kIonicTurn +
+                "Incorrect, correct answer is substance has primary bonding "
+                "only\nIt was an ionic compound.\n",
+            playIonic("3 0", {.explain = true}));
+}
+
+TEST_F(QuizTest, ExplainInStrictModeNeverFindsTheFactsUnsettled) {
+  // The strict session of StrictTranscript, explained.
+  const std::string transcript =
+      play({32767, 26214, 0, rawFor(2, 9), rawFor(5, 8), 0, 0, 0, 0, 0, 0, 0, 0,
+            rawFor(8, 10), 0, 0, 0, rawFor(2, 9), rawFor(1, 8)},
+           "2\n0\n", {.strict = true, .explain = true});
+  EXPECT_EQ(std::string(kBanner) +
+                "\n\nMystery Substance:\n"
+                "Has polar molecules: no\n"
+                "\n"
+                "Which kind of primary bonding does it have?\n"
+                "1. ionic\n"
+                "2. covalent\n"
+                "3. metallic\n"
+                "Correct.\n"
+                "It was a molecular substance with dispersion forces.\n"
+                "\n\nMystery Substance:\n"
+                "Made of: metals and nonmetals\n"
+                "\n"
+                "Which kind of secondary forces does it have?\n"
+                "1. dispersion forces\n"
+                "2. dipole-dipole attraction\n"
+                "3. substance has primary bonding only\n"
+                "Incorrect, correct answer is substance has primary bonding "
+                "only\n"
+                "It was an ionic compound.\n",
+            transcript);
+}
+
+// One forgiving line, followed by "0": what the first turn does with it.
+TEST_F(QuizTest, ForgivingLines) {
+  enum outcome { right, wrong, again, stop };
+  const struct {
+    std::string line;
+    outcome does;
+  } cases[] = {
+      {"3", right},
+      {"  3\t\r", right},
+      {"+2", wrong},
+      {"003", right},
+      {std::string(999, ' ') + "3", right},  // 1,000 characters
+      {"0", stop},
+      {"-0", stop},
+      {"+0", stop},
+      {"-5", stop},
+      {"-99999999999999999999", stop},
+      {"", again},
+      {"   ", again},
+      {"4", again},
+      {"007", again},
+      {"1abc", again},
+      {"1 2", again},
+      {"two", again},
+      {"+", again},
+      {"-", again},
+      {"3.0", again},
+      {"99999999999999999999", again},
+      {std::string(1000, ' ') + "3", again},  // 1,001 characters
+      {std::string(5000, '1'), again},
+  };
+  for (const auto& c : cases) {
+    std::string expected = std::string(kBanner) + kIonicTurn + kPrompt;
+    switch (c.does) {
+      case right:
+        expected += std::string("Correct.\n") + kIonicTurn + kPrompt;
+        break;
+      case wrong:
+        expected += std::string(
+                        "Incorrect, correct answer is substance has "
+                        "primary bonding only\n") +
+                    kIonicTurn + kPrompt;
+        break;
+      case again:
+        expected += std::string(kAgain) + kPrompt;
+        break;
+      case stop:
+        break;
+    }
+    EXPECT_EQ(expected, playIonic(c.line + "\n0\n", {.forgiving = true}))
+        << '"' << c.line.substr(0, 40) << '"';
+  }
+}
+
+TEST_F(QuizTest, ForgivingEndsOnAFreshLineAtTheEndOfInput) {
+  const std::string start = std::string(kBanner) + kIonicTurn + kPrompt;
+  EXPECT_EQ(start + "\n", playIonic("", {.forgiving = true}));
+  // A last line without a line break is still a line; stopping and the end
+  // of input are not counted.
+  EXPECT_EQ(start + "Correct.\n" + kIonicTurn + kPrompt +
+                "\nScore: 1 of 1 correct.\n",
+            playIonic("3", {.forgiving = true, .score = true}));
+  EXPECT_EQ(start + kAgain + kPrompt + "\nScore: 0 of 0 correct.\n",
+            playIonic("typo\n", {.forgiving = true, .score = true}));
+
+  failingReadBuf buf("3\n");
+  std::istream in(&buf);
+  std::ostringstream out;
+  const quizResult result = runQuiz(in, out, {.forgiving = true}, zeros);
+  EXPECT_EQ(quizResult::readFailed, result.end);
+  EXPECT_EQ(EIO, result.error);
+  EXPECT_EQ(start + "Correct.\n" + kIonicTurn + kPrompt + "\n", out.str());
+}
+
+TEST_F(QuizTest, ForgivingAsksAgainWithoutDrawing) {
+  // The scripted turn uses four raw values; asking again must take none.
+  const std::string transcript =
+      play({0, 0, 0, 0}, "x\n\n9\n3\n", {.forgiving = true, .turns = 1});
+  EXPECT_EQ(std::string(kBanner) + kIonicTurn + kPrompt + kAgain + kPrompt +
+                kAgain + kPrompt + kAgain + kPrompt + "Correct.\n",
+            transcript);
+}
+
+TEST_F(QuizTest, TurnsEndsAfterTheLastVerdict) {
+  const std::string two = std::string(kBanner) + kIonicTurn + "Correct.\n" +
+                          kIonicTurn + "Correct.\n";
+  EXPECT_EQ(two, playIonic("3 3 3 3", {.turns = 2}));
+  // An earlier 0 still ends it earlier.
+  EXPECT_EQ(std::string(kBanner) + kIonicTurn +
+                "Incorrect, correct answer is substance has primary bonding "
+                "only\n",
+            playIonic("0 3 3", {.turns = 2}));
+  const std::string explained = "Correct.\nIt was an ionic compound.\n";
+  EXPECT_EQ(std::string(kBanner) + kIonicTurn + explained + kIonicTurn +
+                explained + "Score: 2 of 2 correct.\n",
+            playIonic("3 3 3", {.explain = true, .score = true, .turns = 2}));
+}
+
+// The sink sees each answered turn once, numbered, before the next turn is
+// shown; a failing sink ends the quiz after that turn's verdict.
+TEST_F(QuizTest, EachAnsweredTurnGoesToTheSink) {
+  std::vector<std::string> seen;
+  std::ostringstream out;
+  std::istringstream in("3 1 9 0");
+  const quizResult result =
+      runQuiz(in, out, {}, zeros,
+              [&](const answeredTurn& a) -> std::optional<std::string> {
+                seen.push_back(std::to_string(a.number) + ":" +
+                               std::to_string(a.entry) + ":" +
+                               (a.correct ? "right" : "wrong") + ":" +
+                               std::to_string(a.asked.askedId) + ":" +
+                               std::to_string(countOf(out.str(), "Mystery")));
+                return std::nullopt;
+              });
+  EXPECT_EQ(quizResult::finished, result.end);
+  EXPECT_EQ((std::vector<std::string>{"1:3:right:2:1", "2:1:wrong:2:2",
+                                      "3:9:wrong:2:3"}),
+            seen);
+
+  std::istringstream more("3 3 3 0");
+  std::ostringstream written;
+  int calls = 0;
+  const quizResult failed =
+      runQuiz(more, written, {.score = true}, zeros,
+              [&](const answeredTurn&) -> std::optional<std::string> {
+                if (++calls == 2) return "class.db: disk I/O error";
+                return std::nullopt;
+              });
+  EXPECT_EQ(quizResult::sinkFailed, failed.end);
+  EXPECT_EQ("class.db: disk I/O error", failed.reason);
+  EXPECT_EQ(std::string(kBanner) + kIonicTurn + "Correct.\n" + kIonicTurn +
+                "Correct.\nScore: 2 of 2 correct.\n",
+            written.str());
+}
+
 }  // namespace
 }  // namespace quorvel
