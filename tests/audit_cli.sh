@@ -51,14 +51,14 @@ for mode in '' '--strict'; do
   report=$("$audit" $mode) || fail "report $mode: status $?"
   grep -q '^Ambiguous turns: ' <<<"$report" || fail "report $mode: no ambiguous share"
   grep -q '^Forced turns: ' <<<"$report" || fail "report $mode: no forced share"
-  grep -q '^Asked question by profile' <<<"$report" || fail "report $mode: no question shares"
+  grep -q '^Asked question by substance' <<<"$report" || fail "report $mode: no question shares"
 
   # shellcheck disable=SC2086
   check=$("$audit" $mode --csv | awk -F, -v strict="$mode" '
-    NR == 1 { if ($0 != "profile,facts,question,forced,ambiguous,probability") print "header: " $0; next }
-    NF != 6 { print "row " NR ": " $0 }
-    strict && ($4 != 0 || $5 != 0) { print "strict row " NR " is forced or ambiguous: " $0 }
-    { sum += $6 }
+    NR == 1 { if ($0 != "profile,kind,facts,facts_displayed,question,question_displayed,forced,ambiguous,probability") print "header: " $0; next }
+    NF != 9 { print "row " NR ": " $0 }
+    strict && ($7 != 0 || $8 != 0) { print "strict row " NR " is forced or ambiguous: " $0 }
+    { sum += $9 }
     END { if (sum < 1 - 1e-9 || sum > 1 + 1e-9) print "probabilities sum to " sum }')
   [ -z "$check" ] || fail "csv $mode: $check"
 done

@@ -72,4 +72,13 @@ void question::printAndOptions(std::ostream& out) const {
   out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
 }
 
+std::string joinedOptions(const question& asked) {
+  std::string joined;
+  for (answer option : asked.options) {
+    if (!joined.empty()) joined += " / ";
+    print(option, joined);
+  }
+  return joined;
+}
+
 }  // namespace quorvel

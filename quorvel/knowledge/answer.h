@@ -89,6 +89,10 @@ struct question {
   void printAndOptions(std::ostream& out = std::cout) const;
 };
 
+// The display texts of `asked`'s options in display order, joined by " / ":
+// "solid / liquid".
+std::string joinedOptions(const question& asked);
+
 }  // namespace quorvel
 
 #endif  // QUORVEL_KNOWLEDGE_ANSWER_H_

@@ -30,6 +30,8 @@ TEST_F(BondingTest, GradesAnOptionIndexAgainstTheProfile) {
     unsigned index;
     bool correct;
   } cases[] = {
+      {Ionic, "Ionic", 0, 0, true},
+      {Ionic, "Ionic", 0, 3, false},  // one past the last option
       {Ionic, "Ionic", 7, 0, true},
       {Ionic, "Ionic", 7, 1, false},
       {Ionic, "Ionic", 7, 2, false},

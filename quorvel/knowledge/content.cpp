@@ -110,6 +110,18 @@ const answer kAnswers[kQuestionCount][6] = {
 
 }  // namespace
 
+std::string questionInWords(unsigned id) {
+  const question& asked = questionBank.at(id);
+  std::string words(asked.text);
+  for (const question& other : questionBank) {
+    if (&other != &asked && other.text == asked.text) {
+      words += " (" + joinedOptions(asked) + ")";
+      break;
+    }
+  }
+  return words;
+}
+
 void InitQuestions() {
   for (unsigned id = 0; id < kQuestionCount; ++id) {
     const questionRow& row = kBank[id];

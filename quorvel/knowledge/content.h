@@ -5,6 +5,7 @@
 #define QUORVEL_KNOWLEDGE_CONTENT_H_
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "quorvel/knowledge/answer.h"
@@ -28,6 +29,12 @@ extern bonding Dispersion;
 // starts from empty records, so a repeated call leaves the same content
 // rather than doubling it. Call before anything reads the bank or a profile.
 void InitQuestions();
+
+// Bank entry `id` in words for a reader who cannot see ids: its text, and,
+// when another entry asks the same text, its options after it, as in
+// "Which state is it most likely to be at room temperature? (solid /
+// liquid)". REQUIRES: InitQuestions has run; id < kQuestionCount.
+std::string questionInWords(unsigned id);
 
 // The six profiles in the order they are declared and filled, with the names
 // of their globals (the identifiers that records and reports store) and the

@@ -19,7 +19,12 @@ TEST(FixedListTest, HoldsUpToItsCapacityAndRefusesMore) {
   EXPECT_EQ(2, list.at(2));
   EXPECT_THROW(list.at(3), std::out_of_range);
   list.pop_back();
+  // Both forms check the index: the slot past the size is still there,
+  // holding 2, and must not be read.
   EXPECT_THROW(list.at(2), std::out_of_range);
+  EXPECT_THROW(list[2], std::out_of_range);
+  const smallList& constant = list;
+  EXPECT_THROW(constant[2], std::out_of_range);
 }
 
 TEST(FixedListTest, CopiesShareNothing) {

@@ -205,17 +205,53 @@ audit auditTurns(bool strict) {
   return result;
 }
 
+namespace {
+
+// A CSV field, quoted as RFC 4180 asks when it holds a comma, a quote or a
+// line break.
+std::string csvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos)
+    return std::string(text);
+  std::string field = "\"";
+  for (char c : text) {
+    if (c == '"') field += '"';
+    field += c;
+  }
+  return field + '"';
+}
+
+// The fact lines as the quiz shows them, joined by "; ".
+std::string factsInWords(const bonding& drawn, const factList& facts) {
+  std::string lines;
+  writeFacts(drawn, facts, lines);
+  std::string joined;
+  for (std::size_t start = 0, end;
+       (end = lines.find('\n', start)) != lines.npos; start = end + 1) {
+    if (!joined.empty()) joined += "; ";
+    joined.append(lines, start, end - start);
+  }
+  return joined;
+}
+
+}  // namespace
+
 void writeCsv(const audit& a, std::ostream& out) {
-  out << "profile,facts,question,forced,ambiguous,probability\n";
+  out << "profile,kind,facts,facts_displayed,question,question_displayed,"
+         "forced,ambiguous,probability\n";
   char probability[32];
   for (const auditedTurn& t : a.turns) {
-    out << kProfiles.at(t.profile).name << ',';
+    const namedProfile& drawn = kProfiles.at(t.profile);
+    const question& asked = questionBank.at(t.question);
+    out << drawn.name << ',' << csvField(drawn.kind) << ',';
     for (std::size_t j = 0; j < t.facts.size(); ++j) {
       out << (j ? " " : "") << t.facts[j];
     }
+    out << ',' << csvField(factsInWords(drawn.profile, t.facts)) << ','
+        << t.question << ','
+        << csvField(std::string(asked.text) + " (" + joinedOptions(asked) +
+                    ")");
     std::snprintf(probability, sizeof probability, "%.17g", t.probability);
-    out << ',' << t.question << ',' << t.forced << ',' << t.ambiguous << ','
-        << probability << '\n';
+    out << ',' << t.forced << ',' << t.ambiguous << ',' << probability << '\n';
   }
 }
 
@@ -236,10 +272,13 @@ std::string percent(double share) {
   return text;
 }
 
-void writeTally(const std::string& name, const tally& t, std::ostream& out) {
-  out << "  " << std::left << std::setw(30) << name << percent(t.all) << "  "
-      << percent(t.ambiguous) << "  " << percent(t.forced) << '\n';
+// The figures first, so that they line up whatever the length of the name.
+void writeTally(const tally& t, std::string_view name, std::ostream& out) {
+  out << "  " << percent(t.all) << "  " << percent(t.ambiguous) << "  "
+      << percent(t.forced) << "  " << name << '\n';
 }
+
+constexpr char kTallyHeading[] = "      turns  ambiguous     forced  ";
 
 }  // namespace
 
@@ -262,29 +301,26 @@ void writeReport(const audit& a, std::ostream& out) {
       << "Ambiguous turns: " << percent(total.ambiguous) << " of all turns\n"
       << "Forced turns:    " << percent(total.forced) << " of all turns\n\n"
       << "Each share below is of all turns.\n\n"
-      << "  By profile                       turns   ambiguous     forced\n";
+      << kTallyHeading << "substance drawn\n";
   for (unsigned p = 0; p < kProfiles.size(); ++p) {
-    writeTally(std::string(kProfiles[p].name), byProfile[p], out);
+    writeTally(byProfile[p], kProfiles[p].kind, out);
   }
-  out << "\n  By asked question                turns   ambiguous     forced\n";
-  for (const auto& [id, t] : byQuestion) {
-    writeTally(std::to_string(id) + " " + std::string(questionBank.at(id).info),
-               t, out);
-  }
+  out << '\n' << kTallyHeading << "question asked\n";
+  for (const auto& [id, t] : byQuestion)
+    writeTally(t, questionInWords(id), out);
 
-  out << "\nAsked question by profile: the share of each profile's turns that"
-         " ask each\nquestion id, in percent"
+  out << "\nAsked question by substance: the share of each substance's turns "
+         "that ask\neach question (ids below), in percent"
       << (a.strict ? "; then the chance that one draw of the facts settles"
                      " no\nquestion, so that they are drawn again"
                    : "")
-      << ".\n\n  " << std::setw(18) << "";
+      << ".\n\n  ";
   for (unsigned id = 0; id < kQuestionCount; ++id)
     out << std::setw(6) << std::right << id;
-  if (a.strict) out << "    redraw";
-  out << '\n';
+  if (a.strict) out << "     redraw";
+  out << "  substance\n";
   for (unsigned p = 0; p < kProfiles.size(); ++p) {
-    out << "  " << std::left << std::setw(18) << kProfiles[p].name
-        << std::right;
+    out << "  ";
     char cell[32];
     for (unsigned id = 0; id < kQuestionCount; ++id) {
       const double share =
@@ -293,12 +329,21 @@ void writeReport(const audit& a, std::ostream& out) {
       out << cell;
     }
     if (a.strict) out << "  " << percent(a.redraw.at(p));
-    out << '\n';
+    out << "  " << kProfiles[p].kind << '\n';
+  }
+  out << "\n  Question ids:\n";
+  for (unsigned id = 0; id < kQuestionCount; ++id) {
+    out << "  " << std::setw(4) << std::right << id << "  "
+        << questionInWords(id) << '\n';
   }
 
   std::vector<const auditedTurn*> ambiguous;
   for (const auditedTurn& t : a.turns) {
     if (t.ambiguous) ambiguous.push_back(&t);
+  }
+  if (ambiguous.empty()) {
+    out << "\nNo turn is ambiguous.\n";
+    return;
   }
   std::stable_sort(ambiguous.begin(), ambiguous.end(),
                    [](const auditedTurn* x, const auditedTurn* y) {
@@ -311,12 +356,12 @@ void writeReport(const audit& a, std::ostream& out) {
     const bonding& drawn = kProfiles.at(t.profile).profile;
     out << '\n'
         << i + 1 << ". " << percent(t.probability) << " of turns, drawn as "
-        << kProfiles.at(t.profile).name << (t.forced ? ", forced" : "") << '\n';
+        << kProfiles.at(t.profile).kind << (t.forced ? ", forced" : "") << '\n';
     std::string facts;
     writeFacts(drawn, t.facts, facts);
-    out << facts << questionBank.at(t.question).text << '\n';
+    out << facts << questionInWords(t.question) << '\n';
     for (unsigned p : fittingProfiles(drawn, t.facts, t.question)) {
-      out << "   " << kProfiles[p].name << " answers ";
+      out << "   " << kProfiles[p].kind << " answers ";
       print(kProfiles[p].profile.getAnswer(t.question), out);
       out << '\n';
     }

@@ -188,62 +188,116 @@ TEST_F(AuditTest, KnownAmbiguousAndSettledTurns) {
   }
 }
 
-// The report's table of P(asked question | profile), in percent: each row
+// The report's table of P(asked question | substance), in percent: each row
 // sums to 100, and a question the profile does not list is never asked.
-TEST(AuditReportTest, QuestionSharesPerProfile) {
+TEST(AuditReportTest, QuestionSharesPerSubstance) {
   InitQuestions();
   for (const bool strict : {false, true}) {
     std::ostringstream out;
     writeReport(auditTurns(strict), out);
     const std::string report = out.str();
+    const std::size_t table = report.find("Asked question by substance");
+    ASSERT_NE(std::string::npos, table);
     for (const namedProfile& named : kProfiles) {
-      const std::string name(named.name);
-      // The table's row: the name, padded, then a share per id.
-      const std::size_t table = report.find("Asked question by profile");
-      ASSERT_NE(std::string::npos, table);
-      const std::size_t at = report.find("\n  " + name + "  ", table);
-      ASSERT_NE(std::string::npos, at) << name;
-      std::istringstream row(report.substr(at + 3 + name.size()));
+      // The table's row: a share per id, the redraw share if strict, then
+      // the kind of substance.
+      const std::string kind(named.kind);
+      const std::size_t end = report.find("  " + kind + "\n", table);
+      ASSERT_NE(std::string::npos, end) << kind;
+      const std::size_t start = report.rfind('\n', end) + 1;
+      std::istringstream row(report.substr(start, end - start));
       double sum = 0;
       for (unsigned id = 0; id < kQuestionCount; ++id) {
         double share = -1;
-        ASSERT_TRUE(row >> share) << name << " id " << id;
+        ASSERT_TRUE(row >> share) << kind << " id " << id;
         sum += share;
-        const bool listed = std::count(named.profile.questions.begin(),
-                                       named.profile.questions.end(), id) > 0;
-        EXPECT_EQ(listed, share > 0.0) << name << " id " << id;
+        EXPECT_EQ(named.profile.lists(id), share > 0.0) << kind << " id " << id;
       }
-      EXPECT_NEAR(100.0, sum, 0.06) << name << (strict ? " strict" : "");
+      EXPECT_NEAR(100.0, sum, 0.06) << kind << (strict ? " strict" : "");
       std::string redraw;
       row >> redraw;
       if (strict) {
-        EXPECT_EQ(name == "Dispersion"         ? "0.1667%"
-                  : name == "Dipole_Dipole"    ? "0.2381%"
-                  : name == "Hydrogen_Bonding" ? "0.2381%"
-                                               : "0.0000%",
+        EXPECT_EQ(named.name == "Dispersion"         ? "0.1667%"
+                  : named.name == "Dipole_Dipole"    ? "0.2381%"
+                  : named.name == "Hydrogen_Bonding" ? "0.2381%"
+                                                     : "0.0000%",
                   redraw)
-            << name;
+            << kind;
+      } else {
+        EXPECT_EQ("", redraw) << kind;
       }
     }
   }
 }
 
-TEST_F(AuditTest, CsvHasOneRowPerTurn) {
+// The totals and the most likely ambiguous turn, in the report's words.
+TEST_F(AuditTest, ReportPinsItsTotalsAndTheLikeliestAmbiguousTurn) {
+  std::ostringstream out;
+  writeReport(audit{false, *turns, {}}, out);
+  const std::string report = out.str();
+  EXPECT_NE(std::string::npos,
+            report.find("\nAmbiguous turns:   6.6594% of all turns\n"));
+  EXPECT_NE(std::string::npos,
+            report.find("\nForced turns:      0.2777% of all turns\n"));
+  EXPECT_NE(
+      std::string::npos,
+      report.find("\nThe 10 most likely ambiguous turns:\n\n"
+                  "1.   0.2470% of turns, drawn as a molecular substance with "
+                  "hydrogen bonding\n"
+                  "Primary bonding type: covalent\n"
+                  "Which state is it most likely to be at room temperature? "
+                  "(solid / liquid)\n"
+                  "   a covalent network solid answers solid\n"
+                  "   a molecular substance with dipole-dipole attraction "
+                  "answers liquid\n"
+                  "   a molecular substance with hydrogen bonding answers "
+                  "liquid\n\n2. "));
+  EXPECT_NE(std::string::npos,
+            report.find("   16.6656%    1.6932%    0.0926%  a covalent "
+                        "network solid\n"));
+
+  std::ostringstream strict;
+  InitQuestions();
+  writeReport(auditTurns(true), strict);
+  const std::string ending = "\n\nNo turn is ambiguous.\n";
+  ASSERT_GE(strict.str().size(), ending.size());
+  EXPECT_EQ(ending, strict.str().substr(strict.str().size() - ending.size()));
+}
+
+TEST_F(AuditTest, CsvHasOneRowPerTurnWithItsWords) {
   std::ostringstream out;
   writeCsv(audit{false, *turns, {}}, out);
   std::istringstream in(out.str());
   std::string line;
   std::getline(in, line);
-  EXPECT_EQ("profile,facts,question,forced,ambiguous,probability", line);
+  EXPECT_EQ(
+      "profile,kind,facts,facts_displayed,question,question_displayed,"
+      "forced,ambiguous,probability",
+      line);
+  // Rows up to their probability: forced and ambiguous together, forced
+  // alone (the secondary forces are Ionic's alone), and ambiguous alone.
+  const std::string pinned[] = {
+      "Ionic,an ionic compound,4 5 11,Melting/boiling point: high; State at "
+      "room temperature: solid; Structure: continuous,9,Will it conduct "
+      "electricity? (always / never / only when not in solid form),1,1,",
+      "Ionic,an ionic compound,4 5 11,Melting/boiling point: high; State at "
+      "room temperature: solid; Structure: continuous,2,Which kind of "
+      "secondary forces does it have? (dispersion forces / dipole-dipole "
+      "attraction / substance has primary bonding only),1,0,",
+      "Covalent_Network,a covalent network solid,0,Primary bonding type: "
+      "covalent,5,Which state is it most likely to be at room temperature? "
+      "(solid / liquid),0,1,",
+  };
+  std::set<std::string> seen;
   std::size_t rows = 0;
-  bool sawRow = false;
   while (std::getline(in, line)) {
     ++rows;
-    // Forced, and ambiguous too: three profiles fit high, solid, continuous.
-    if (line.rfind("Ionic,4 5 11,9,1,1,", 0) == 0) sawRow = true;
+    for (const std::string& row : pinned) {
+      if (line.rfind(row, 0) == 0) seen.insert(row);
+    }
   }
   EXPECT_EQ(turns->size(), rows);
-  EXPECT_TRUE(sawRow);
+  EXPECT_EQ(std::size(pinned), seen.size());
 }
 
 }  // namespace
