@@ -3,6 +3,7 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -98,6 +99,14 @@ std::string quoted(std::string_view text) {
   }
   out += open == none ? "''" : "'";
   return out;
+}
+
+std::string printable(std::string_view text) {
+  const bool control = std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+  });
+  return control ? quoted(text) : std::string(text);
 }
 
 std::optional<unsigned> parseUnsigned(std::string_view text) {

@@ -68,6 +68,10 @@ parsedCommand parseCommandLine(const programInfo& program, int argc,
 // "5\n" gives '5'$'\n'.
 std::string quoted(std::string_view text);
 
+// `text` as it is when it holds no control character, else quoted: for
+// echoing a file name in a message.
+std::string printable(std::string_view text);
+
 // A decimal number of digits only, from 0 to 4294967295.
 std::optional<unsigned> parseUnsigned(std::string_view text);
 

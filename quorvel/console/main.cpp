@@ -16,7 +16,8 @@ constexpr std::string_view kProgram = "quorvel";
 int play(int argc, char** argv) {
   using namespace quorvel;
   quizCommand command;
-  if (const std::optional<int> status = parseQuizCommand(argc, argv, command))
+  if (const std::optional<int> status = parseQuizCommand(
+          argc, argv, "quorvel " QUORVEL_VERSION "\n", command))
     return *status;
   const unsigned seed =
       command.seed ? *command.seed : static_cast<unsigned>(std::time(nullptr));

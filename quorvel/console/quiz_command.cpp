@@ -52,9 +52,6 @@ constexpr std::array<optionSpec, 9> kQuizOptions = {{
 
 }  // namespace
 
-const programInfo kQuizProgram = {"quorvel", kQuizHelp,
-                                  "quorvel " QUORVEL_VERSION "\n"};
-
 bool validStudentName(std::string_view name) {
   std::size_t characters = 0;
   for (std::size_t i = 0; i < name.size(); ++i) {
@@ -72,7 +69,9 @@ bool validStudentName(std::string_view name) {
 }
 
 std::optional<int> parseQuizCommand(int argc, char** argv,
+                                    std::string_view version,
                                     quizCommand& command) {
+  const programInfo program = {"quorvel", kQuizHelp, version};
   quizOptions& options = command.options;
   const auto onOption =
       [&](std::size_t index,
@@ -121,11 +120,10 @@ std::optional<int> parseQuizCommand(int argc, char** argv,
     return std::nullopt;
   };
   const parsedCommand parsed =
-      parseCommandLine(kQuizProgram, argc, argv, kQuizOptions, onOption);
+      parseCommandLine(program, argc, argv, kQuizOptions, onOption);
   if (parsed.exitStatus) return parsed.exitStatus;
   if (command.student && !command.recordPath) {
-    return misuse(kQuizProgram.name,
-                  "option '--student' needs '--record FILE'");
+    return misuse(program.name, "option '--student' needs '--record FILE'");
   }
   return std::nullopt;
 }

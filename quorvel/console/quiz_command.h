@@ -20,14 +20,12 @@ struct quizCommand {
   std::optional<std::string> student;     // --student NAME
 };
 
-// quorvel's name, --help and --version.
-extern const programInfo kQuizProgram;
-
-// Parses quorvel's arguments into `command`. Returns the status to exit
-// with at once (after --help, --version or misuse, whose message has been
-// written), or nothing when the quiz is to run. --tutor stands for
-// --strict --explain --forgiving --score.
+// Parses quorvel's arguments into `command`; --version writes `version`.
+// Returns the status to exit with at once (after --help, --version or
+// misuse, whose message has been written), or nothing when the quiz is to
+// run. --tutor stands for --strict --explain --forgiving --score.
 std::optional<int> parseQuizCommand(int argc, char** argv,
+                                    std::string_view version,
                                     quizCommand& command);
 
 // A student's name: 1 to 64 characters (UTF-8 sequences count as one), none
