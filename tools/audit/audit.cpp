@@ -121,16 +121,10 @@ audit auditTurns(bool strict) {
   // than three are shown, so that a shorter list sorts first) and the
   // question, in that order of significance; keys index `slot`, which holds
   // each turn's place in `rows`, or -1.
-  constexpr unsigned kFactValues = kQuestionCount + 1;
-  constexpr unsigned kFactKeys = 6 * kFactValues * kFactValues * kFactValues;
-  const auto factKey = [](const turn& t) {
-    unsigned key = profileIndex(t);
-    for (std::size_t j = 0; j < 3; ++j) {
-      key = key * kFactValues + (j < t.facts.size() ? t.facts[j] + 1 : 0);
-    }
-    return key;
-  };
-  std::vector<int> slot(kFactKeys * kQuestionCount, -1);
+  constexpr std::size_t kFactValues = kQuestionCount + 1;
+  constexpr std::size_t kKeys =
+      6 * kFactValues * kFactValues * kFactValues * kQuestionCount;
+  std::vector<int> slot(kKeys, -1);
   std::vector<auditedTurn> rows;
   // Per profile: every path's probability, and that of failed attempts.
   std::array<double, 6> mass{}, failed{};
@@ -143,7 +137,12 @@ audit auditTurns(bool strict) {
       failed.at(profile) += p;
       return;
     }
-    const unsigned key = factKey(current) * kQuestionCount + current.askedId;
+    std::size_t key = profile;
+    for (std::size_t j = 0; j < 3; ++j) {
+      key = key * kFactValues +
+            (j < current.facts.size() ? current.facts[j] + 1 : 0);
+    }
+    key = key * kQuestionCount + current.askedId;
     if (slot.at(key) < 0) {
       slot[key] = static_cast<int>(rows.size());
       auditedTurn& row = rows.emplace_back();
