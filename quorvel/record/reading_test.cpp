@@ -51,7 +51,7 @@ void expectFigures(const recordFigures& expected, const recordFigures& actual,
 
 class ReadingTest : public ::testing::Test {
  protected:
-  void SetUp() override { makeClassRecord(path); }
+  void SetUp() override { copyClassRecord(path); }
 
   recordFigures read(const std::optional<std::string>& student = {}) {
     recordFigures figures;
@@ -252,7 +252,7 @@ TEST(ReadingRefusalTest, RefusesWhatIsNotAnIntactRecordAndLeavesItAlone) {
   for (const refusalCase& row : kRefusals) {
     temporaryFolder folder;
     const std::string path = folder.file("class.db");
-    makeClassRecord(path);
+    copyClassRecord(path);
     row.spoil(folder, path);
     const std::set<std::string> namesBefore = folder.names();
     const std::string bytesBefore = fileBytes(path);
@@ -273,7 +273,7 @@ TEST(ReadingRefusalTest, RefusesWhatIsNotAnIntactRecordAndLeavesItAlone) {
 TEST(ReadingRefusalTest, AnUnfinishedCommitIsRolledBackByTheNextQuiz) {
   temporaryFolder folder;
   const std::string path = folder.file("class.db");
-  makeClassRecord(path);
+  copyClassRecord(path);
   leaveHotJournal(path);
   ASSERT_TRUE(std::filesystem::exists(path + "-journal"));
   {

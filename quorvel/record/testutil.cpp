@@ -68,4 +68,15 @@ void makeClassRecord(const std::string& path) {
   }
 }
 
+void copyClassRecord(const std::string& path) {
+  // Removed at exit, with the folder.
+  static const temporaryFolder folder;
+  static const bool made = [] {
+    makeClassRecord(folder.file("class.db"));
+    return true;
+  }();
+  ASSERT_TRUE(made);
+  std::filesystem::copy_file(folder.file("class.db"), path);
+}
+
 }  // namespace quorvel

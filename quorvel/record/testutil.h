@@ -88,6 +88,11 @@ std::vector<std::vector<std::string>> querySql(const std::string& path,
 // after its session's start.
 void makeClassRecord(const std::string& path);
 
+// Copies the record of makeClassRecord to `path`, which must not exist. The
+// record is made once per test program, since each commit waits for the
+// disk.
+void copyClassRecord(const std::string& path);
+
 // One answered turn, 30 seconds per turn after 2026-03-09T10:00:00Z. The
 // texts are fixed and plausible (the record keeps them, the report never
 // reads them); the fields a test cares about are the arguments.
