@@ -11,6 +11,10 @@ err=$(mktemp)
 trap 'rm -rf "$dir" "$err"' EXIT
 hint="Try 'quorvel-report --help' for more information."
 
+# The folder's entries and its own change time, to the nanosecond: a file
+# made and removed again would show too.
+snapshot() { stat -c '%n %s %y' "$dir" "$dir"/*; }
+
 # 3 sessions of 5 attempts, of which attempts 0, 3, 6, 9 and 12 are wrong.
 record=$dir/class.db
 "$fill" "$record" 3 5 || fail "could not fill $record"
@@ -40,7 +44,7 @@ out=$("$report" --help) && [ "${out%%$'\n'*}" = 'usage: quorvel-report [--csv] [
 out=$("$report" --version) && [[ "$out" =~ ^quorvel-report\ [0-9]+\.[0-9]+ ]] || fail "--version: '$out'"
 
 # The report, whole and for one student; it leaves nothing beside the record.
-before=$(ls -la "$dir")
+before=$(snapshot)
 out=$("$report" "$record") || fail "report: status $?"
 grep -qx 'Totals: 3 students, 3 sessions, 15 attempts, 66.7% correct' <<<"$out" ||
   fail "report: no totals line in '$out'"
@@ -52,11 +56,11 @@ csv=$("$report" --csv "$record") || fail "--csv: status $?"
 [ "$(head -n 1 <<<"$csv")" = $'substance,question_id,question,options,attempts,correct,facility,facility_low,facility_high,chance,unsettled\r' ] ||
   fail "--csv: header '$(head -n 1 <<<"$csv")'"
 [ "$(wc -l <<<"$csv")" -eq 16 ] || fail "--csv: $(wc -l <<<"$csv") lines, not 1 + 15 items"
-[ "$(ls -la "$dir")" = "$before" ] || fail "the report changed the record's folder"
+[ "$(snapshot)" = "$before" ] || fail "the report changed the record's folder"
 
 # A missing or foreign FILE: its reason, status 1, no report, nothing made.
 echo 'Ada,3' > "$dir/scores.csv"
-before=$(ls -la "$dir")
+before=$(snapshot)
 while IFS='|' read -r file reason; do
   out=$("$report" "$record" "$dir/$file" 2>"$err")
   status=$?
@@ -69,7 +73,7 @@ missing.db|No such file or directory
 scores.csv|not a quorvel record
 .|is a directory
 CASES
-[ "$(ls -la "$dir")" = "$before" ] || fail "a refused FILE changed the folder"
+[ "$(snapshot)" = "$before" ] || fail "a refused FILE changed the folder"
 
 # Every way of writing reports a failed write and exits 1.
 for args in '--help' '--version' "$record" "--csv $record"; do

@@ -179,11 +179,12 @@ const refusalCase kRefusals[] = {
        runSql(path, "CREATE TABLE turns (a)");
      },
      "not a quorvel record"},
+    // Marked as ours ('QRVL'), so that only its journal mode refuses it.
     {"foreign SQLite in WAL mode",
      [](auto&, const std::string& path) {
        std::filesystem::remove(path);
        runSql(path,
-              "PRAGMA journal_mode = WAL; PRAGMA application_id = 1364346444;"
+              "PRAGMA journal_mode = WAL; PRAGMA application_id = 1364350540;"
               " CREATE TABLE turns (a)");
      },
      "not a quorvel record"},
@@ -236,6 +237,25 @@ const refusalCase kRefusals[] = {
        runSql(path,
               "UPDATE sessions SET student = 'Ben' || char(27) || '[2J'"
               " WHERE student = 'Ben'");
+     },
+     "damaged or altered record"},
+    // The item counts read the index alone: one correct answer moves from
+    // Metallic to Ionic in the table while the index is stood down, so the
+    // totals still agree and only the integrity check can tell.
+    {"index out of step with its table",
+     [](auto&, const std::string& path) {
+       runSql(path,
+              "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql ="
+              " 'CREATE INDEX turns_by_item ON turns (answered_at)'"
+              " WHERE name = 'turns_by_item'");
+       runSql(path,
+              "UPDATE turns SET correct = 1 - correct"
+              " WHERE (substance = 'Metallic' AND turn = 1)"
+              " OR (substance = 'Ionic' AND turn = 2)");
+       runSql(path,
+              "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql ="
+              " 'CREATE INDEX turns_by_item ON turns (substance, question_id,"
+              " correct, settled)' WHERE name = 'turns_by_item'");
      },
      "damaged or altered record"},
     {"truncated to half",

@@ -334,23 +334,19 @@ TEST(RecordDurabilityTest, ASessionKilledMidwayKeepsEveryAnsweredTurn) {
   EXPECT_EQ(std::set<std::string>{"class.db"}, folder.names());
 }
 
-// A class's first runs started at the same moment on a file none of them
-// finds: every one agrees on the new record and records every attempt, each
-// in a session of its own although they share a seed.
-TEST(RecordDurabilityTest, QuizzesStartedTogetherOnANewFileAllRecord) {
-  temporaryFolder folder;
-  const std::string path = folder.file("class.db");
-  constexpr int kQuizzes = 8;
-  constexpr unsigned kTurns = 10;
+// Runs `quizzes` children that wait until the parent lets them all go at
+// once, then record one session of `turns` attempts each into `path`, and
+// returns how many of them failed.
+int raceQuizzes(const std::string& path, int quizzes, unsigned turns) {
   int start[2];
-  ASSERT_EQ(0, pipe(start));
+  if (pipe(start) != 0) return quizzes;
   std::vector<pid_t> children;
-  for (int quiz = 0; quiz < kQuizzes; ++quiz) {
+  for (int quiz = 0; quiz < quizzes; ++quiz) {
     const pid_t child = fork();
     if (child == 0) {
       ::close(start[1]);
       char go;
-      // Blocks until the parent closes its end: every child starts at once.
+      // Blocks until the parent closes its end.
       if (read(start[0], &go, 1) != 0) _exit(3);
       recordFile record;
       std::string reason;
@@ -359,7 +355,7 @@ TEST(RecordDurabilityTest, QuizzesStartedTogetherOnANewFileAllRecord) {
           !record.beginSession({student, 7, "default", 0}, reason)) {
         _exit(1);
       }
-      for (unsigned turn = 1; turn <= kTurns; ++turn) {
+      for (unsigned turn = 1; turn <= turns; ++turn) {
         if (!record.addAttempt(scriptedAttempt(turn, "Metallic", 8, true, true),
                                reason)) {
           _exit(2);
@@ -371,21 +367,39 @@ TEST(RecordDurabilityTest, QuizzesStartedTogetherOnANewFileAllRecord) {
   }
   ::close(start[0]);
   ::close(start[1]);
+  int failed = 0;
   for (const pid_t child : children) {
     int status = 0;
     waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "quiz exited with " << status;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
   }
-  const std::vector<std::vector<std::string>> expected = {
-      {std::to_string(kQuizzes), std::to_string(kQuizzes * kTurns),
-       std::to_string(kQuizzes)}};
-  EXPECT_EQ(expected,
-            querySql(path,
-                     "SELECT count(DISTINCT session), count(*),"
-                     " count(DISTINCT student) FROM attempts WHERE seed = 7"));
-  EXPECT_EQ(std::set<std::string>{"class.db"}, folder.names());
-  EXPECT_EQ(mode_t{0600}, permissions(path));
+  return failed;
+}
+
+// A class's first runs started at the same moment on a file none of them
+// finds: every one agrees on the new record and records every attempt, each
+// in a session of its own although they share a seed. Each round is a new
+// race; a lost one shows in some rounds, not in all.
+TEST(RecordDurabilityTest, QuizzesStartedTogetherOnANewFileAllRecord) {
+  constexpr int kRounds = 5;
+  constexpr int kQuizzes = 8;
+  constexpr unsigned kTurns = 2;
+  for (int round = 1; round <= kRounds; ++round) {
+    temporaryFolder folder;
+    const std::string path = folder.file("class.db");
+    EXPECT_EQ(0, raceQuizzes(path, kQuizzes, kTurns)) << "round " << round;
+    const std::vector<std::vector<std::string>> expected = {
+        {std::to_string(kQuizzes), std::to_string(kQuizzes * kTurns),
+         std::to_string(kQuizzes)}};
+    EXPECT_EQ(expected,
+              querySql(path,
+                       "SELECT count(DISTINCT session), count(*),"
+                       " count(DISTINCT student) FROM attempts WHERE seed = 7"))
+        << "round " << round;
+    EXPECT_EQ(std::set<std::string>{"class.db"}, folder.names())
+        << "round " << round;
+    EXPECT_EQ(mode_t{0600}, permissions(path)) << "round " << round;
+  }
 }
 
 }  // namespace
