@@ -1,0 +1,406 @@
+#include "quorvel/record/record.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "quorvel/record/testutil.h"
+
+namespace quorvel {
+namespace {
+
+// A closed record at `path` with one session of one attempt.
+void makeRecord(const std::string& path) {
+  recordFile record;
+  std::string reason;
+  ASSERT_TRUE(record.open(path, reason)) << reason;
+  ASSERT_TRUE(record.beginSession({"Ada", 1, "default", 1773050400}, reason))
+      << reason;
+  ASSERT_TRUE(
+      record.addAttempt(scriptedAttempt(1, "Metallic", 8, true, true), reason))
+      << reason;
+}
+
+mode_t permissions(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(0, ::stat(path.c_str(), &status)) << path;
+  return status.st_mode & 07777;
+}
+
+struct openCase {
+  const char* name;
+  // Makes what the case opens in the folder and returns its path.
+  std::function<std::string(const temporaryFolder&)> prepare;
+  const char* refusal;  // nullptr when the file opens
+};
+
+const openCase kOpens[] = {
+    {"new", [](const temporaryFolder& f) { return f.file("class.db"); },
+     nullptr},
+    {"empty file",
+     [](const temporaryFolder& f) {
+       writeFile(f.file("class.db"), "");
+       return f.file("class.db");
+     },
+     nullptr},
+    {"mine",
+     [](const temporaryFolder& f) {
+       makeRecord(f.file("class.db"));
+       return f.file("class.db");
+     },
+     nullptr},
+    {"text",
+     [](const temporaryFolder& f) {
+       writeFile(f.file("class.db"), "student,score\nAda,3\n");
+       return f.file("class.db");
+     },
+     "not a quorvel record"},
+    {"foreign SQLite",
+     [](const temporaryFolder& f) {
+       runSql(f.file("class.db"), "CREATE TABLE scores (name TEXT, score INT)");
+       return f.file("class.db");
+     },
+     "not a quorvel record"},
+    {"foreign SQLite with tables and no marks",
+     [](const temporaryFolder& f) {
+       runSql(f.file("class.db"), "CREATE TABLE turns (a)");
+       return f.file("class.db");
+     },
+     "not a quorvel record"},
+    {"foreign SQLite with an application id",
+     [](const temporaryFolder& f) {
+       runSql(f.file("class.db"), "PRAGMA application_id = 42");
+       return f.file("class.db");
+     },
+     "not a quorvel record"},
+    {"foreign SQLite in WAL mode",
+     [](const temporaryFolder& f) {
+       runSql(f.file("class.db"),
+              "PRAGMA journal_mode = WAL; CREATE TABLE scores (name TEXT)");
+       return f.file("class.db");
+     },
+     "not a quorvel record"},
+    {"directory",
+     [](const temporaryFolder& f) {
+       std::filesystem::create_directory(f.file("class.db"));
+       return f.file("class.db");
+     },
+     "is a directory"},
+    {"newer schema",
+     [](const temporaryFolder& f) {
+       makeRecord(f.file("class.db"));
+       runSql(f.file("class.db"), "PRAGMA user_version = 2");
+       return f.file("class.db");
+     },
+     "record of a newer version"},
+    {"missing folder",
+     [](const temporaryFolder& f) { return f.file("nowhere/class.db"); },
+     "No such file or directory"},
+    {"altered record",
+     [](const temporaryFolder& f) {
+       makeRecord(f.file("class.db"));
+       runSql(f.file("class.db"), "DROP INDEX turns_by_item");
+       return f.file("class.db");
+     },
+     "damaged or altered record"},
+};
+
+TEST(RecordOpenTest, OpensNewAndOwnFilesAndRefusesTheRestUnchanged) {
+  for (const openCase& row : kOpens) {
+    temporaryFolder folder;
+    const std::string path = row.prepare(folder);
+    const std::set<std::string> namesBefore = folder.names();
+    const std::string bytesBefore = fileBytes(path);
+    const bool existed = std::filesystem::exists(path);
+
+    recordFile record;
+    std::string reason;
+    const bool opened = record.open(path, reason);
+    record.close();
+
+    EXPECT_EQ(row.refusal == nullptr, opened) << row.name << ": " << reason;
+    std::set<std::string> namesAfter = namesBefore;
+    if (row.refusal != nullptr) {
+      EXPECT_EQ(row.refusal, reason) << row.name;
+      EXPECT_EQ(bytesBefore, fileBytes(path)) << row.name;
+    } else {
+      namesAfter.insert("class.db");
+      if (existed && !bytesBefore.empty()) {
+        EXPECT_EQ(bytesBefore, fileBytes(path))
+            << row.name << ": opening a record changes nothing in it";
+      }
+    }
+    // No journal, WAL or left-over new file beside it.
+    EXPECT_EQ(namesAfter, folder.names()) << row.name;
+  }
+}
+
+TEST(RecordOpenTest, CreatesTheFileForItsOwnerOnlyWhateverTheUmask) {
+  for (const mode_t mask : {mode_t{022}, mode_t{0}, mode_t{0277}}) {
+    temporaryFolder folder;
+    const mode_t saved = ::umask(mask);
+    recordFile record;
+    std::string reason;
+    const bool opened = record.open(folder.file("class.db"), reason);
+    ::umask(saved);
+    ASSERT_TRUE(opened) << "umask " << mask << ": " << reason;
+    EXPECT_EQ(mode_t{0600}, permissions(folder.file("class.db")))
+        << "umask " << mask;
+  }
+}
+
+// Every column of the attempts view, quoted by SQLite so that the types show:
+// 42 is an integer, '42' a text.
+constexpr char kAttemptRows[] =
+    "SELECT quote(student), quote(session), quote(seed), quote(turn),"
+    " quote(mode), quote(answered_at), quote(substance), quote(facts),"
+    " quote(question_id), quote(question), quote(options), quote(entry),"
+    " quote(answer), quote(correct), quote(settled), quote(started_at)"
+    " FROM attempts ORDER BY session, turn";
+
+TEST(RecordSessionTest, StoresEachAttemptOfAScriptedSessionFieldByField) {
+  temporaryFolder folder;
+  const std::string path = folder.file("class.db");
+  recordFile record;
+  std::string reason;
+  ASSERT_TRUE(record.open(path, reason)) << reason;
+  ASSERT_TRUE(
+      record.beginSession({"Ada", 4294967295u, "strict", 1773050400}, reason))
+      << reason;
+  attempt first;
+  first.turn = 1;
+  first.answeredAt = 1773050412;
+  first.substance = "Covalent_Network";
+  first.facts = "Made of: only nonmetals\nStructure: continuous";
+  first.questionId = 4;
+  first.question = "How high is its melting/boiling point likely to be?";
+  first.options = "high / low";
+  first.entry = 1;
+  first.answer = "high";
+  first.correct = true;
+  first.settled = true;
+  ASSERT_TRUE(record.addAttempt(first, reason)) << reason;
+  attempt second;
+  second.turn = 2;
+  second.answeredAt = 1773050475;
+  second.substance = "Dispersion";
+  second.facts = "Conducts electricity: never";
+  second.questionId = 9;
+  second.question = "Will it conduct electricity?";
+  second.options = "always / never / only when not in solid form";
+  second.entry = 7;
+  second.answer = "never";
+  second.correct = false;
+  second.settled = false;
+  ASSERT_TRUE(record.addAttempt(second, reason)) << reason;
+
+  const std::string session = std::to_string(record.session());
+  const std::vector<std::vector<std::string>> expected = {
+      {"'Ada'", session, "4294967295", "1", "'strict'",
+       "'2026-03-09T10:00:12Z'", "'Covalent_Network'",
+       "'Made of: only nonmetals\nStructure: continuous'", "4",
+       "'How high is its melting/boiling point likely to be?'", "'high / low'",
+       "1", "'high'", "1", "1", "'2026-03-09T10:00:00Z'"},
+      {"'Ada'", session, "4294967295", "2", "'strict'",
+       "'2026-03-09T10:01:15Z'", "'Dispersion'",
+       "'Conducts electricity: never'", "9", "'Will it conduct electricity?'",
+       "'always / never / only when not in solid form'", "7", "'never'", "0",
+       "0", "'2026-03-09T10:00:00Z'"},
+  };
+  EXPECT_EQ(expected, querySql(path, kAttemptRows));
+}
+
+TEST(RecordSessionTest, StoresAnInjectionNamedStudentVerbatim) {
+  temporaryFolder folder;
+  const std::string path = folder.file("class.db");
+  const std::string name = "Robert'); DROP TABLE attempts;--";
+  recordFile record;
+  std::string reason;
+  ASSERT_TRUE(record.open(path, reason)) << reason;
+  ASSERT_TRUE(record.beginSession({name, 7, "default", 0}, reason)) << reason;
+  attempt quoted = scriptedAttempt(1, "Metallic", 8, true, true);
+  quoted.facts = "Is: '); DELETE FROM turns;--";
+  ASSERT_TRUE(record.addAttempt(quoted, reason)) << reason;
+  const std::vector<std::vector<std::string>> expected = {{name, quoted.facts}};
+  EXPECT_EQ(expected, querySql(path, "SELECT student, facts FROM attempts"));
+}
+
+TEST(RecordSessionTest, RefusesAnAttemptOutsideItsRangesOrBeforeASession) {
+  temporaryFolder folder;
+  const std::string path = folder.file("class.db");
+  recordFile record;
+  std::string reason;
+  ASSERT_TRUE(record.open(path, reason)) << reason;
+  EXPECT_FALSE(
+      record.addAttempt(scriptedAttempt(1, "Metallic", 8, true, true), reason));
+  EXPECT_EQ("no session begun", reason);
+  ASSERT_TRUE(record.beginSession({"Ada", 1, "default", 0}, reason)) << reason;
+  ASSERT_TRUE(
+      record.addAttempt(scriptedAttempt(1, "Metallic", 8, true, true), reason))
+      << reason;
+  const struct {
+    attempt refused;
+    const char* reasonStart;
+  } kRefusals[] = {
+      {scriptedAttempt(2, "Metal", 8, true, true),
+       "CHECK constraint failed: substance IN"},
+      {scriptedAttempt(2, "Metallic", 12, true, true),
+       "CHECK constraint failed: question_id BETWEEN 0 AND 11"},
+      {scriptedAttempt(1, "Metallic", 8, true, true),
+       "UNIQUE constraint failed: turns.session, turns.turn"},
+  };
+  for (const auto& row : kRefusals) {
+    reason.clear();
+    EXPECT_FALSE(record.addAttempt(row.refused, reason));
+    EXPECT_EQ(0u, reason.rfind(row.reasonStart, 0)) << reason;
+  }
+  const std::vector<std::vector<std::string>> expected = {{"1"}};
+  EXPECT_EQ(expected, querySql(path, "SELECT count(*) FROM attempts"));
+}
+
+// A limit on the size of the files the process writes stands in for a full
+// disk: the journal of the next commit cannot be written.
+TEST(RecordSessionTest, AFailedCommitReturnsFalseWithAReasonAndLosesNothing) {
+  temporaryFolder folder;
+  const std::string path = folder.file("class.db");
+  recordFile record;
+  std::string reason;
+  ASSERT_TRUE(record.open(path, reason)) << reason;
+  ASSERT_TRUE(record.beginSession({"Ada", 1, "default", 0}, reason)) << reason;
+  ASSERT_TRUE(
+      record.addAttempt(scriptedAttempt(1, "Metallic", 8, true, true), reason))
+      << reason;
+
+  rlimit saved{};
+  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+  rlimit tiny = saved;
+  tiny.rlim_cur = 512;
+  const auto savedHandler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &tiny));
+  reason.clear();
+  const bool added =
+      record.addAttempt(scriptedAttempt(2, "Metallic", 8, false, true), reason);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, savedHandler);
+
+  EXPECT_FALSE(added);
+  EXPECT_EQ("disk I/O error", reason);
+  ASSERT_TRUE(
+      record.addAttempt(scriptedAttempt(2, "Metallic", 8, false, true), reason))
+      << "the record works again once there is room: " << reason;
+  const std::vector<std::vector<std::string>> expected = {{"1", "1"},
+                                                          {"2", "0"}};
+  EXPECT_EQ(expected, querySql(path,
+                               "SELECT turn, correct FROM attempts"
+                               " ORDER BY turn"));
+}
+
+// Runs `body` in a child process and returns its wait status.
+int inChild(const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) _exit(body());
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+TEST(RecordDurabilityTest, ASessionKilledMidwayKeepsEveryAnsweredTurn) {
+  temporaryFolder folder;
+  const std::string path = folder.file("class.db");
+  const int status = inChild([&] {
+    recordFile record;
+    std::string reason;
+    if (!record.open(path, reason) ||
+        !record.beginSession({"Ada", 1, "default", 0}, reason)) {
+      return 1;
+    }
+    for (unsigned turn = 1; turn <= 3; ++turn) {
+      if (!record.addAttempt(scriptedAttempt(turn, "Ionic", 9, true, true),
+                             reason)) {
+        return 1;
+      }
+    }
+    raise(SIGKILL);
+    return 1;
+  });
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  const std::vector<std::vector<std::string>> expected = {{"3"}};
+  EXPECT_EQ(expected, querySql(path, "SELECT count(*) FROM attempts"));
+  EXPECT_EQ(std::set<std::string>{"class.db"}, folder.names());
+}
+
+// Runs `quizzes` children that wait until the parent lets them all go at
+// once, then record one session of `turns` attempts each into `path`, and
+// returns how many of them failed.
+int raceQuizzes(const std::string& path, int quizzes, unsigned turns) {
+  int start[2];
+  if (pipe(start) != 0) return quizzes;
+  std::vector<pid_t> children;
+  for (int quiz = 0; quiz < quizzes; ++quiz) {
+    const pid_t child = fork();
+    if (child == 0) {
+      ::close(start[1]);
+      char go;
+      // Blocks until the parent closes its end.
+      if (read(start[0], &go, 1) != 0) _exit(3);
+      recordFile record;
+      std::string reason;
+      const std::string student = "student " + std::to_string(quiz);
+      if (!record.open(path, reason) ||
+          !record.beginSession({student, 7, "default", 0}, reason)) {
+        _exit(1);
+      }
+      for (unsigned turn = 1; turn <= turns; ++turn) {
+        if (!record.addAttempt(scriptedAttempt(turn, "Metallic", 8, true, true),
+                               reason)) {
+          _exit(2);
+        }
+      }
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+  int failed = 0;
+  for (const pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+  }
+  return failed;
+}
+
+// A class's first runs started at the same moment on a file none of them
+// finds: every one agrees on the new record and records every attempt, each
+// in a session of its own although they share a seed. Each round is a new
+// race; a lost one shows in some rounds, not in all.
+TEST(RecordDurabilityTest, QuizzesStartedTogetherOnANewFileAllRecord) {
+  constexpr int kRounds = 5;
+  constexpr int kQuizzes = 8;
+  constexpr unsigned kTurns = 2;
+  for (int round = 1; round <= kRounds; ++round) {
+    temporaryFolder folder;
+    const std::string path = folder.file("class.db");
+    EXPECT_EQ(0, raceQuizzes(path, kQuizzes, kTurns)) << "round " << round;
+    const std::vector<std::vector<std::string>> expected = {
+        {std::to_string(kQuizzes), std::to_string(kQuizzes * kTurns),
+         std::to_string(kQuizzes)}};
+    EXPECT_EQ(expected,
+              querySql(path,
+                       "SELECT count(DISTINCT session), count(*),"
+                       " count(DISTINCT student) FROM attempts WHERE seed = 7"))
+        << "round " << round;
+    EXPECT_EQ(std::set<std::string>{"class.db"}, folder.names())
+        << "round " << round;
+    EXPECT_EQ(mode_t{0600}, permissions(path)) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace quorvel

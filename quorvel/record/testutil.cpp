@@ -1,0 +1,82 @@
+#include "quorvel/record/testutil.h"
+
+#include <sqlite3.h>
+
+namespace quorvel {
+
+void runSql(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db)) << path;
+  char* error = nullptr;
+  EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error))
+      << sql << ": " << (error != nullptr ? error : "");
+  sqlite3_free(error);
+  EXPECT_EQ(SQLITE_OK, sqlite3_close(db));
+}
+
+std::vector<std::vector<std::string>> querySql(const std::string& path,
+                                               const std::string& sql) {
+  std::vector<std::vector<std::string>> rows;
+  sqlite3* db = nullptr;
+  EXPECT_EQ(SQLITE_OK,
+            sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr))
+      << path;
+  sqlite3_stmt* query = nullptr;
+  EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, sql.c_str(), -1, &query, nullptr))
+      << sql << ": " << sqlite3_errmsg(db);
+  while (query != nullptr && sqlite3_step(query) == SQLITE_ROW) {
+    std::vector<std::string> row;
+    for (int column = 0; column < sqlite3_column_count(query); ++column) {
+      const unsigned char* text = sqlite3_column_text(query, column);
+      row.push_back(text == nullptr ? "NULL"
+                                    : reinterpret_cast<const char*>(text));
+    }
+    rows.push_back(std::move(row));
+  }
+  sqlite3_finalize(query);
+  sqlite3_close(db);
+  return rows;
+}
+
+void makeClassRecord(const std::string& path) {
+  struct sessionScript {
+    sessionStart start;
+    std::string_view substance;
+    unsigned questionId;
+    unsigned turns, correctTurns, unsettledFrom, unsettledTo;
+  };
+  const sessionScript kSessions[] = {
+      {{"Ada", 11, "default", 1773050400}, "Metallic", 8, 10, 3, 9, 10},
+      {{"Ada", 11, "strict", 1773054000}, "Ionic", 9, 20, 1, 1, 12},
+      {{"Ben", 5, "default", 1773136800}, "Dispersion", 10, 4, 4, 1, 0},
+      {{"Cy", 6, "default", 1773140400}, "Dispersion", 10, 0, 0, 1, 0},
+  };
+  recordFile record;
+  std::string reason;
+  ASSERT_TRUE(record.open(path, reason)) << reason;
+  for (const sessionScript& script : kSessions) {
+    ASSERT_TRUE(record.beginSession(script.start, reason)) << reason;
+    for (unsigned turn = 1; turn <= script.turns; ++turn) {
+      attempt a = scriptedAttempt(
+          turn, script.substance, script.questionId,
+          turn <= script.correctTurns,
+          turn < script.unsettledFrom || turn > script.unsettledTo);
+      a.answeredAt =
+          script.start.startedAt + 30 * static_cast<std::time_t>(turn);
+      ASSERT_TRUE(record.addAttempt(a, reason)) << reason;
+    }
+  }
+}
+
+void copyClassRecord(const std::string& path) {
+  // Removed at exit, with the folder.
+  static const temporaryFolder folder;
+  static const bool made = [] {
+    makeClassRecord(folder.file("class.db"));
+    return true;
+  }();
+  ASSERT_TRUE(made);
+  std::filesystem::copy_file(folder.file("class.db"), path);
+}
+
+}  // namespace quorvel

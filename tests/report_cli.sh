@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Command-line checks of quorvel-report.
+# Usage: report_cli.sh path/to/quorvel-report path/to/quorvel_record_fill
+set -u
+report=$1
+fill=$2
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+dir=$(mktemp -d)
+err=$(mktemp)
+trap 'rm -rf "$dir" "$err"' EXIT
+hint="Try 'quorvel-report --help' for more information."
+
+# The folder's entries and its own change time, to the nanosecond: a file
+# made and removed again would show too.
+snapshot() { stat -c '%n %s %y' "$dir" "$dir"/*; }
+
+# 3 sessions of 5 attempts, of which attempts 0, 3, 6, 9 and 12 are wrong.
+record=$dir/class.db
+"$fill" "$record" 3 5 || fail "could not fill $record"
+
+# Misuse: one complaint naming the program, the hint, nothing on standard
+# output, status 2.
+while IFS='|' read -r args complaint; do
+  # shellcheck disable=SC2086
+  out=$("$report" $args 2>"$err")
+  status=$?
+  [ "$status" -eq 2 ] || fail "'$args': status $status"
+  [ -z "$out" ] || fail "'$args': wrote to standard output"
+  [ "$(cat "$err")" = "quorvel-report: $complaint"$'\n'"$hint" ] ||
+    fail "'$args': standard error was '$(cat "$err")'"
+done <<CASES
+|missing record FILE
+--csv|missing record FILE
+--bogus $record|unrecognized option '--bogus'
+-x $record|invalid option -- 'x'
+--student|option '--student' requires an argument
+--csv=yes $record|option '--csv' doesn't allow an argument
+--help=yes|option '--help' doesn't allow an argument
+CASES
+
+out=$("$report" --help) && [ "${out%%$'\n'*}" = 'usage: quorvel-report [--csv] [--student NAME] FILE...' ] ||
+  fail "--help: '${out%%$'\n'*}'"
+out=$("$report" --version) && [[ "$out" =~ ^quorvel-report\ [0-9]+\.[0-9]+ ]] || fail "--version: '$out'"
+
+# The report, whole and for one student; it leaves nothing beside the record.
+before=$(snapshot)
+out=$("$report" "$record") || fail "report: status $?"
+grep -qx 'Totals: 3 students, 3 sessions, 15 attempts, 66.7% correct' <<<"$out" ||
+  fail "report: no totals line in '$out'"
+grep -q '^Items, hardest first' <<<"$out" || fail "report: no items"
+out=$("$report" --student 'student 1' "$record") || fail "--student: status $?"
+grep -qx 'Totals: 1 student, 1 session, 5 attempts, 60.0% correct' <<<"$out" ||
+  fail "--student: no totals line in '$out'"
+csv=$("$report" --csv "$record") || fail "--csv: status $?"
+[ "$(head -n 1 <<<"$csv")" = $'substance,question_id,question,options,attempts,correct,facility,facility_low,facility_high,chance,unsettled\r' ] ||
+  fail "--csv: header '$(head -n 1 <<<"$csv")'"
+[ "$(wc -l <<<"$csv")" -eq 16 ] || fail "--csv: $(wc -l <<<"$csv") lines, not 1 + 15 items"
+[ "$(snapshot)" = "$before" ] || fail "the report changed the record's folder"
+
+# A missing or foreign FILE: its reason, status 1, no report, nothing made.
+echo 'Ada,3' > "$dir/scores.csv"
+before=$(snapshot)
+while IFS='|' read -r file reason; do
+  out=$("$report" "$record" "$dir/$file" 2>"$err")
+  status=$?
+  [ "$status" -eq 1 ] || fail "$file: status $status"
+  [ -z "$out" ] || fail "$file: wrote a report"
+  [ "$(cat "$err")" = "quorvel-report: $dir/$file: $reason" ] ||
+    fail "$file: standard error was '$(cat "$err")'"
+done <<'CASES'
+missing.db|No such file or directory
+scores.csv|not a quorvel record
+.|is a directory
+CASES
+[ "$(snapshot)" = "$before" ] || fail "a refused FILE changed the folder"
+
+# Every way of writing reports a failed write and exits 1.
+for args in '--help' '--version' "$record" "--csv $record"; do
+  # shellcheck disable=SC2086
+  "$report" $args > /dev/full 2>"$err"
+  status=$?
+  [ "$status" -eq 1 ] || fail "'$args' > /dev/full: status $status"
+  [ "$(cat "$err")" = "quorvel-report: write error: No space left on device" ] ||
+    fail "'$args' > /dev/full: standard error was '$(cat "$err")'"
+done
+"$report" "$record" >&- 2>"$err"
+status=$?
+[ "$status" -eq 1 ] || fail "report >&-: status $status"
+[ "$(cat "$err")" = "quorvel-report: write error: Bad file descriptor" ] ||
+  fail "report >&-: standard error was '$(cat "$err")'"
+
+[ "$failures" -eq 0 ] && echo "all report command-line checks passed"
+exit $((failures > 0))
