@@ -109,6 +109,17 @@ std::string printable(std::string_view text) {
   return control ? quoted(text) : std::string(text);
 }
 
+std::string csvField(std::string_view field) {
+  if (field.find_first_of(",\"\r\n") == std::string_view::npos)
+    return std::string(field);
+  std::string quotedField = "\"";
+  for (const char c : field) {
+    if (c == '"') quotedField += '"';
+    quotedField += c;
+  }
+  return quotedField + '"';
+}
+
 std::optional<unsigned> parseUnsigned(std::string_view text) {
   // from_chars takes no sign and no white space; every character must be
   // a digit of the number, and the number must fit.

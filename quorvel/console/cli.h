@@ -72,6 +72,11 @@ std::string quoted(std::string_view text);
 // echoing a file name in a message.
 std::string printable(std::string_view text);
 
+// `field` as RFC 4180 writes it: in double quotes, with each quote doubled,
+// when it holds a comma, a quote, a CR or an LF; as it is otherwise. The
+// tools' CSV output shares it.
+std::string csvField(std::string_view field);
+
 // A decimal number of digits only, from 0 to 4294967295.
 std::optional<unsigned> parseUnsigned(std::string_view text);
 

@@ -8,6 +8,8 @@
 #include "quorvel/console/cli.h"
 #include "quorvel/console/quiz.h"
 #include "quorvel/console/quiz_command.h"
+#include "quorvel/console/recording.h"
+#include "quorvel/record/record.h"
 
 namespace {
 
@@ -22,13 +24,40 @@ int play(int argc, char** argv) {
   const unsigned seed =
       command.seed ? *command.seed : static_cast<unsigned>(std::time(nullptr));
   std::srand(seed);
+
+  // The record is opened before the banner: a file it refuses costs the
+  // student nothing.
+  recordFile record;
+  answerSink onAnswered;
+  std::string shownPath;
+  if (command.recordPath) {
+    shownPath = printable(*command.recordPath);
+    std::string reason;
+    const std::string student =
+        command.student ? *command.student : loginName();
+    if (!record.open(*command.recordPath, reason) ||
+        !record.beginSession(
+            {student, seed, command.options.strict ? "strict" : "default",
+             std::time(nullptr)},
+            reason)) {
+      std::cerr << kProgram << ": " << shownPath << ": " << reason << '\n';
+      return 1;
+    }
+    onAnswered =
+        [&](const answeredTurn& answered) -> std::optional<std::string> {
+      std::string failure;
+      if (record.addAttempt(attemptOf(answered, std::time(nullptr)), failure))
+        return std::nullopt;
+      return shownPath + ": " + failure;
+    };
+  }
   // Leaving stdio gives std::cout a buffer of its own, flushed once a turn,
   // and gives std::cin libstdc++'s file buffer, which reports a failed read
   // as one: the stdio-synchronised buffer would turn a read error into the
   // end of input, and the quiz would end as if the student had typed 0.
   std::ios::sync_with_stdio(false);
   const quizResult result =
-      runQuiz(std::cin, std::cout, command.options, randDraw);
+      runQuiz(std::cin, std::cout, command.options, randDraw, onAnswered);
   switch (result.end) {
     case quizResult::finished:
       return 0;

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "quorvel/console/cli.h"
 #include "quorvel/console/quiz.h"
 #include "quorvel/knowledge/content.h"
 #include "quorvel/turn/compose.h"
@@ -205,19 +206,6 @@ audit auditTurns(bool strict) {
 }
 
 namespace {
-
-// A CSV field, quoted as RFC 4180 asks when it holds a comma, a quote or a
-// line break.
-std::string csvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos)
-    return std::string(text);
-  std::string field = "\"";
-  for (char c : text) {
-    if (c == '"') field += '"';
-    field += c;
-  }
-  return field + '"';
-}
 
 // The fact lines as the quiz shows them, joined by "; ".
 std::string factsInWords(const bonding& drawn, const factList& facts) {

@@ -1,8 +1,6 @@
 // quorvel-report: the teachers' report on one or more quorvel records, read
 // read-only.
 
-#include <getopt.h>
-
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -15,7 +13,7 @@
 
 namespace {
 
-constexpr char kProgram[] = "quorvel-report";
+constexpr std::string_view kProgram = "quorvel-report";
 
 const char kHelp[] =
     "usage: quorvel-report [--csv] [--student NAME] FILE...\n"
@@ -29,47 +27,38 @@ const char kHelp[] =
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n";
 
-enum : int { kCsv = 256, kStudent, kHelpCode, kVersion };
+constexpr quorvel::optionSpec kOptions[] = {{"csv", false}, {"student", true}};
 
 int run(int argc, char** argv) {
   using namespace quorvel;
-  static const option kOptions[] = {
-      {"csv", no_argument, nullptr, kCsv},
-      {"student", required_argument, nullptr, kStudent},
-      {"help", no_argument, nullptr, kHelpCode},
-      {"version", no_argument, nullptr, kVersion},
-      {nullptr, 0, nullptr, 0}};
+  const programInfo program = {kProgram, kHelp,
+                               "quorvel-report " QUORVEL_VERSION "\n"};
   bool csv = false;
   std::optional<std::string> student;
-  // A leading ':' in the option string keeps getopt_long silent, and makes
-  // it return ':' for a missing argument; the complaints are our own.
-  int code;
-  while ((code = getopt_long(argc, argv, ":", kOptions, nullptr)) != -1) {
-    switch (code) {
-      case kCsv:
-        csv = true;
-        break;
-      case kStudent:
-        student = optarg;
-        break;
-      case kHelpCode:
-        return writeOut(kProgram, kHelp) ? 0 : 1;
-      case kVersion:
-        return writeOut(kProgram, "quorvel-report " QUORVEL_VERSION "\n") ? 0
-                                                                          : 1;
-      default:
-        return misuse(kProgram, optionComplaint(code, argv));
-    }
-  }
-  if (optind == argc) return misuse(kProgram, "missing record FILE");
-  const std::vector<std::string> paths(argv + optind, argv + argc);
+  const parsedCommand command = parseCommandLine(
+      program, argc, argv, kOptions,
+      [&](std::size_t index,
+          std::string_view value) -> std::optional<complaint> {
+        if (index == 0) {
+          csv = true;
+        } else {
+          student = std::string(value);
+        }
+        return std::nullopt;
+      },
+      /*takesOperands=*/true);
+  if (command.exitStatus) return *command.exitStatus;
+  if (command.operands.empty()) return misuse(kProgram, "missing record FILE");
+  const std::vector<std::string> paths(command.operands.begin(),
+                                       command.operands.end());
 
   InitQuestions();
   recordFigures figures;
   std::size_t records = 0;
   std::string refused, reason;
   if (!gatherFigures(paths, student, figures, records, refused, reason)) {
-    std::cerr << kProgram << ": " << refused << ": " << reason << '\n';
+    std::cerr << kProgram << ": " << printable(refused) << ": " << reason
+              << '\n';
     return 1;
   }
   std::ostringstream text;
@@ -78,11 +67,14 @@ int run(int argc, char** argv) {
   } else {
     writeReport(figures, {records, student}, text);
   }
+  // A stream whose buffer could not grow only sets badbit; a truncated
+  // report must not go out as a whole one.
+  if (!text) memoryExhausted(kProgram);
   return writeOut(kProgram, text.str()) ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return quorvel::runGuarded(kProgram, run, argc, argv);
+  return quorvel::runGuarded<kProgram>(run, argc, argv);
 }

@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "quorvel/console/cli.h"
 #include "quorvel/knowledge/content.h"
 
 namespace quorvel {
@@ -62,15 +63,6 @@ std::string padLeft(std::string_view text, std::size_t width) {
   const std::size_t characters = characterCount(text);
   return std::string(width > characters ? width - characters : 0, ' ') +
          std::string(text);
-}
-
-std::string joinedOptions(const question& asked) {
-  std::string joined;
-  for (const answer option : asked.options) {
-    if (!joined.empty()) joined += " / ";
-    joined += answerText(option);
-  }
-  return joined;
 }
 
 std::string plural(long long count, std::string_view one,
@@ -141,7 +133,8 @@ rankedItem derive(const itemFigures& item) {
   const double attempts = static_cast<double>(item.attempts);
   r.facility = static_cast<double>(item.correct) / attempts;
   r.interval = wilsonInterval(item.correct, item.attempts);
-  r.chance = 1.0 / static_cast<double>(q.at(item.questionId).options.size());
+  r.chance = 1.0 / static_cast<double>(
+                       questionBank.at(item.questionId).options.size());
   r.unsettled = static_cast<double>(item.unsettled) / attempts;
   r.atOrBelowChance = r.interval.high <= r.chance;
   r.mostlyUnsettled = 2 * item.unsettled > item.attempts;
@@ -178,21 +171,9 @@ std::vector<rankedItem> rankItems(const recordFigures& figures) {
 }
 
 std::string itemName(unsigned profile, unsigned questionId) {
-  const question& asked = q.at(questionId);
+  const question& asked = questionBank.at(questionId);
   return std::string(kProfiles.at(profile).kind) + " \u00b7 " +
          std::string(asked.text) + " (" + joinedOptions(asked) + ")";
-}
-
-std::string csvField(std::string_view field) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-    return std::string(field);
-  }
-  std::string quoted = "\"";
-  for (const char c : field) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + '"';
 }
 
 void writeReport(const recordFigures& figures, const reportScope& scope,
@@ -218,7 +199,7 @@ void writeCsv(const recordFigures& figures, std::ostream& out) {
   // figures.items is ordered by profile and question id.
   for (const itemFigures& figuresOfItem : figures.items) {
     const rankedItem item = derive(figuresOfItem);
-    const question& asked = q.at(item.figures.questionId);
+    const question& asked = questionBank.at(item.figures.questionId);
     out << csvField(kProfiles.at(item.figures.profile).name) << ','
         << item.figures.questionId << ',' << csvField(asked.text) << ','
         << csvField(joinedOptions(asked)) << ',' << item.figures.attempts << ','

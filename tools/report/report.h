@@ -51,10 +51,6 @@ std::vector<rankedItem> rankItems(const recordFigures& figures);
 // profile < 6 and questionId < kQuestionCount.
 std::string itemName(unsigned profile, unsigned questionId);
 
-// `field` as RFC 4180 writes it: in double quotes, with each quote doubled,
-// when it holds a comma, a quote, a CR or an LF; as it is otherwise.
-std::string csvField(std::string_view field);
-
 // What the report covers, for its heading.
 struct reportScope {
   std::size_t records = 0;

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "quorvel/console/cli.h"
 #include "quorvel/knowledge/content.h"
 #include "quorvel/record/testutil.h"
 

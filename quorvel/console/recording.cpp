@@ -1,0 +1,40 @@
+#include "quorvel/console/recording.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include "quorvel/console/quiz_command.h"
+#include "quorvel/knowledge/content.h"
+#include "quorvel/turn/eligibility.h"
+
+namespace quorvel {
+
+attempt attemptOf(const answeredTurn& answered, std::time_t answeredAt) {
+  const turn& t = answered.asked;
+  attempt a;
+  a.turn = static_cast<unsigned>(answered.number);
+  a.answeredAt = answeredAt;
+  a.substance = t.drawn().name;
+  writeFacts(t.profile, t.facts, a.facts);
+  if (!a.facts.empty()) a.facts.pop_back();  // joined, not ended, by breaks
+  a.questionId = t.askedId;
+  a.question = t.asked.text;
+  a.options = joinedOptions(t.asked);
+  a.entry = answered.entry;
+  a.answer = answerText(t.profile.getAnswer(t.askedId));
+  a.correct = answered.correct;
+  a.settled = settled(t.profile, t.facts, t.askedId);
+  return a;
+}
+
+std::string loginName() {
+  const uid_t user = geteuid();
+  const passwd* entry = getpwuid(user);
+  // A name the record would refuse is no name.
+  if (entry != nullptr && entry->pw_name != nullptr &&
+      validStudentName(entry->pw_name))
+    return entry->pw_name;
+  return std::to_string(user);
+}
+
+}  // namespace quorvel
