@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# End-to-end checks of quorvel --record on real SQLite files.
+# Usage: record_e2e.sh path/to/quorvel
+set -u
+quorvel=$1
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+dir=$(mktemp -d)
+trap 'kill 0 2>/dev/null; rm -rf "$dir"' EXIT
+trap - INT
+cd "$dir" || exit 1
+
+rows() { sqlite3 "$1" "SELECT count(*) FROM attempts $2"; }
+# Every run is bounded, so that a quiz that hangs fails the check instead.
+quiz() { timeout 60 "$quorvel" "$@"; }
+
+# A record holds every answered turn, no more: here 3 of the 4 turns.
+printf '1\n2\n1\n0\n' | quiz --record class.db --seed 5 > out.txt
+status=$?
+[ "$status" -eq 0 ] || fail "recording: status $status"
+[ "$(rows class.db)" = 3 ] || fail "recording: $(rows class.db) attempts, not 3"
+[ "$(stat -c %a class.db)" = 600 ] || fail "a new record has mode $(stat -c %a class.db)"
+[ "$(sqlite3 class.db "SELECT DISTINCT student FROM attempts")" = "$(id -un)" ] ||
+  fail "the default student is not the login name"
+ls class.db-* >/dev/null 2>&1 && fail "a journal was left beside the record"
+# Recording changes nothing the student sees.
+[ "$(printf '1\n2\n1\n0\n' | quiz --seed 5)" = "$(cat out.txt)" ] ||
+  fail "--record changed the transcript"
+# What each attempt holds, as the student saw it.
+last_turn=$(awk '/^Mystery Substance:$/ { n++ } n == 3' out.txt)
+facts=$(sed -n '2,/^$/p' <<<"$last_turn" | sed '$d')
+[ "$(sqlite3 class.db "SELECT facts FROM attempts WHERE turn = 3")" = "$facts" ] ||
+  fail "the third attempt's facts are not those shown"
+[ "$(sqlite3 class.db "SELECT entry, mode, seed FROM attempts WHERE turn = 3")" = "1|default|5" ] ||
+  fail "the third attempt's entry, mode or seed"
+
+# With every option, and a student named to break SQL that splices text in.
+name="Robert'); DROP TABLE attempts;--"
+printf 'x\n1\n2\n' | quiz --tutor --turns 2 --record class.db --student "$name" > /dev/null ||
+  fail "--tutor --record: status $?"
+[ "$(sqlite3 class.db "SELECT count(*), min(mode) FROM attempts WHERE student = '${name//\'/\'\'}'")" = "2|strict" ] ||
+  fail "the tutor's attempts under the crafted name"
+[ "$(rows class.db)" = 5 ] || fail "a second session: $(rows class.db) attempts, not 5"
+[ "$(sqlite3 class.db "SELECT count(DISTINCT session) FROM attempts")" = 2 ] ||
+  fail "two runs are not two sessions"
+
+# Invalid names are misuse, before anything is opened.
+long=$(printf 'a%.0s' {1..65})
+for student in '' "$long" $'tab\there' $'new\nline' $'\e[2J'; do
+  out=$(echo 0 | quiz --record new.db --student "$student" 2>err.txt)
+  status=$?
+  [ "$status" -eq 2 ] || fail "student '$student': status $status"
+  [ -z "$out" ] || fail "student '$student': wrote to standard output"
+  [ "$(cat err.txt)" = "quorvel: invalid student name" ] || fail "student '$student': '$(cat err.txt)'"
+done
+[ -e new.db ] && fail "a refused command created its record"
+echo 0 | quiz --record new.db --student "$(printf 'é%.0s' {1..64})" > /dev/null ||
+  fail "64 two-byte characters are a valid name"
+
+# Files that are not records are refused before the banner and left as they
+# were, with nothing beside them.
+echo "not a record" > text.txt
+sqlite3 other.db "CREATE TABLE t(x); INSERT INTO t VALUES (1);"
+sqlite3 newer.db "PRAGMA application_id = $(sqlite3 class.db 'PRAGMA application_id'); PRAGMA user_version = 99; CREATE TABLE t(x);"
+mkdir folder
+for file in text.txt other.db newer.db folder missing/x.db; do
+  before=$(ls -la --time-style=full-iso; cksum "$file" 2>/dev/null)
+  out=$(echo 0 | quiz --record "$file" 2>err.txt)
+  status=$?
+  [ "$status" -eq 1 ] || fail "$file: status $status"
+  [ -z "$out" ] || fail "$file: wrote to standard output"
+  [[ "$(cat err.txt)" == "quorvel: $file: "?* ]] || fail "$file: '$(cat err.txt)'"
+  [ "$(ls -la --time-style=full-iso; cksum "$file" 2>/dev/null)" = "$before" ] ||
+    fail "$file: the folder or the file changed"
+done
+
+# A session killed with SIGKILL keeps every answered turn: once the third
+# turn is on the screen, the first two answers are on the disk.
+mkfifo answers
+quiz --record killed.db < answers > killed.txt &
+pid=$!
+exec 3>answers
+printf '1\n1\n' >&3
+for _ in $(seq 100); do
+  [ "$(grep -c '^Mystery Substance:$' killed.txt)" -ge 3 ] && break
+  sleep 0.1
+done
+kill -9 "$pid"
+wait "$pid" 2>/dev/null
+exec 3>&-
+[ "$(grep -c '^Mystery Substance:$' killed.txt)" -eq 3 ] || fail "kill -9: the third turn never came"
+[ "$(rows killed.db)" = 2 ] || fail "kill -9: $(rows killed.db) attempts kept, not 2"
+[ "$(sqlite3 killed.db 'PRAGMA integrity_check')" = ok ] || fail "kill -9: the record is damaged"
+
+# Eight sessions started at once into one missing file: each is recorded
+# whole, in a session of its own.
+for n in 1 2 3 4 5 6 7 8; do
+  { yes 1 | head -n 150; } | quiz --record shared.db --student "s$n" > /dev/null 2>"err$n.txt" &
+done
+wait
+for n in 1 2 3 4 5 6 7 8; do
+  [ -s "err$n.txt" ] && fail "concurrent session $n: $(cat "err$n.txt")"
+done
+[ "$(rows shared.db)" = 1200 ] || fail "concurrent sessions: $(rows shared.db) attempts, not 1200"
+[ "$(sqlite3 shared.db 'SELECT count(DISTINCT session), count(DISTINCT student) FROM attempts')" = "8|8" ] ||
+  fail "concurrent sessions are not 8 sessions of 8 students"
+
+# A commit that fails ends the quiz with the record's complaint and status
+# 1, after that turn's verdict; every turn before it is kept. A file size
+# limit stands in for a full disk.
+(trap '' XFSZ; ulimit -f 48; yes 1 | head -n 5000 | "$quorvel" --record full.db > full.txt 2>err.txt)
+status=$?
+[ "$status" -eq 1 ] || fail "full disk: status $status"
+[[ "$(cat err.txt)" == "quorvel: full.db: "?* ]] || fail "full disk: '$(cat err.txt)'"
+shown=$(grep -c '^Mystery Substance:$' full.txt)
+[ "$(rows full.db)" = $((shown - 1)) ] || fail "full disk: $(rows full.db) attempts for $shown turns"
+[[ "$(tail -n 1 full.txt)" == Correct. || "$(tail -n 1 full.txt)" == "Incorrect, correct answer is "* ]] ||
+  fail "full disk: the last turn has no verdict"
+
+# The quiz without --record opens no file: a folder it cannot write to
+# changes nothing.
+mkdir empty
+(cd empty && echo 0 | "$quorvel" > /dev/null) || fail "plain run in an empty folder"
+[ -z "$(ls -A empty)" ] || fail "a plain run left $(ls -A empty)"
+
+[ "$failures" -eq 0 ] && echo "all record end-to-end checks passed"
+exit $((failures > 0))
