@@ -36,17 +36,19 @@ struct sessionStart {
   std::time_t startedAt = 0;
 };
 
-// One answered turn (entry 1 or more).
+// One answered turn (entry 1 or more). The views need to live only for the
+// call that stores the attempt.
 struct attempt {
   unsigned turn = 0;  // 1, 2, ... within the session
   std::time_t answeredAt = 0;
   std::string_view substance;  // profile identifier, e.g. "Covalent_Network"
-  std::string facts;  // the shown fact lines exactly as displayed, joined by
-                      // '\n'
+  // The shown fact lines exactly as displayed, joined by '\n'.
+  std::string facts;
   unsigned questionId = 0;    // 0..11
   std::string_view question;  // the question's text
-  std::string options;  // the options' texts in display order, joined by " / "
-  long long entry = 0;  // the number typed
+  // The options' texts in display order, joined by " / ".
+  std::string options;
+  long long entry = 0;      // the number typed
   std::string_view answer;  // the correct answer's text
   bool correct = false;
   bool settled = false;  // the shown facts settle the question
