@@ -1,23 +1,28 @@
 #!/usr/bin/env bash
 # Checks that the executables carry the hardening of Debian's packages.
-# Usage: hardening.sh path/to/quorvel path/to/quorvel-audit optimised|unoptimised
+# Usage: hardening.sh optimised|unoptimised path/to/quorvel-audit program...
+# The audit comes first among the programs: it must call the checking form
+# of snprintf.
 set -u
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-for exe in "$1" "$2"; do
+mode=$1
+audit=$2
+shift
+for exe in "$@"; do
   name=$(basename "$exe")
   readelf -h "$exe" | grep -q 'Type:.*DYN' || fail "$name is not position-independent"
   readelf -l "$exe" | grep -q 'GNU_RELRO' || fail "$name has no RELRO segment"
   readelf -d "$exe" | grep -Eq 'BIND_NOW|FLAGS.*NOW' || fail "$name does not bind now"
   readelf -W --dyn-syms "$exe" | grep -q ' __stack_chk_fail@' || fail "$name has no stack protector"
 done
-if [ "$3" = optimised ]; then
+if [ "$mode" = optimised ]; then
   # Fortification replaces the printf family and the string copies by their
   # checking forms. The audit formats its figures with snprintf, so it must
   # call the checking form; neither program may call an unchecked one.
-  readelf -W --dyn-syms "$2" | grep -q ' __snprintf_chk@' || fail "$(basename "$2") is not fortified"
-  for exe in "$1" "$2"; do
+  readelf -W --dyn-syms "$audit" | grep -q ' __snprintf_chk@' || fail "$(basename "$audit") is not fortified"
+  for exe in "$@"; do
     unchecked=$(readelf -W --dyn-syms "$exe" |
       grep -Eo ' (v?(s|sn|f)?printf|strcpy|strcat|stpcpy)@' | tr -d ' ')
     [ -z "$unchecked" ] || fail "$(basename "$exe") calls unchecked $unchecked"

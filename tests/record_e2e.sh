@@ -2,15 +2,14 @@
 # End-to-end checks of quorvel --record on real SQLite files.
 # Usage: record_e2e.sh path/to/quorvel
 set -u
-quorvel=$1
+quorvel=$(realpath "$1")
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 dir=$(mktemp -d)
-trap 'kill 0 2>/dev/null; rm -rf "$dir"' EXIT
-trap - INT
+trap 'rm -rf "$dir" "${errors:-}"' EXIT
 cd "$dir" || exit 1
 
-rows() { sqlite3 "$1" "SELECT count(*) FROM attempts $2"; }
+rows() { sqlite3 "$1" "SELECT count(*) FROM attempts"; }
 # Every run is bounded, so that a quiz that hangs fails the check instead.
 quiz() { timeout 60 "$quorvel" "$@"; }
 
@@ -63,13 +62,14 @@ echo "not a record" > text.txt
 sqlite3 other.db "CREATE TABLE t(x); INSERT INTO t VALUES (1);"
 sqlite3 newer.db "PRAGMA application_id = $(sqlite3 class.db 'PRAGMA application_id'); PRAGMA user_version = 99; CREATE TABLE t(x);"
 mkdir folder
+errors=$(mktemp)
 for file in text.txt other.db newer.db folder missing/x.db; do
   before=$(ls -la --time-style=full-iso; cksum "$file" 2>/dev/null)
-  out=$(echo 0 | quiz --record "$file" 2>err.txt)
+  out=$(echo 0 | quiz --record "$file" 2>"$errors")
   status=$?
   [ "$status" -eq 1 ] || fail "$file: status $status"
   [ -z "$out" ] || fail "$file: wrote to standard output"
-  [[ "$(cat err.txt)" == "quorvel: $file: "?* ]] || fail "$file: '$(cat err.txt)'"
+  [[ "$(cat "$errors")" == "quorvel: $file: "?* ]] || fail "$file: '$(cat "$errors")'"
   [ "$(ls -la --time-style=full-iso; cksum "$file" 2>/dev/null)" = "$before" ] ||
     fail "$file: the folder or the file changed"
 done
@@ -85,8 +85,7 @@ for _ in $(seq 100); do
   [ "$(grep -c '^Mystery Substance:$' killed.txt)" -ge 3 ] && break
   sleep 0.1
 done
-kill -9 "$pid"
-wait "$pid" 2>/dev/null
+{ kill -9 "$pid" && wait "$pid"; } 2>/dev/null
 exec 3>&-
 [ "$(grep -c '^Mystery Substance:$' killed.txt)" -eq 3 ] || fail "kill -9: the third turn never came"
 [ "$(rows killed.db)" = 2 ] || fail "kill -9: $(rows killed.db) attempts kept, not 2"
