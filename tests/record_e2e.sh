@@ -33,6 +33,15 @@ facts=$(sed -n '2,/^$/p' <<<"$last_turn" | sed '$d')
 [ "$(sqlite3 class.db "SELECT entry, mode, seed FROM attempts WHERE turn = 3")" = "1|default|5" ] ||
   fail "the third attempt's entry, mode or seed"
 
+# An attempt is unsettled exactly when the explanation says the facts do
+# not settle it.
+{ yes 1 | head -n 300; } | quiz --explain --record explained.db --seed 9 > explained.txt
+[ "$(sqlite3 explained.db 'SELECT count(*) FROM attempts WHERE settled = 0')" = \
+  "$(grep -c '^The facts shown do not settle this question' explained.txt)" ] ||
+  fail "the settled column disagrees with the explanations"
+[ "$(sqlite3 explained.db 'SELECT count(*) FROM attempts WHERE correct = 1')" = \
+  "$(grep -c '^Correct\.$' explained.txt)" ] || fail "the correct column disagrees with the verdicts"
+
 # With every option, and a student named to break SQL that splices text in.
 name="Robert'); DROP TABLE attempts;--"
 printf 'x\n1\n2\n' | quiz --tutor --turns 2 --record class.db --student "$name" > /dev/null ||

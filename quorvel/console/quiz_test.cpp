@@ -448,6 +448,7 @@ TEST_F(QuizTest, ForgivingLines) {
       {"3.0", again},
       {"99999999999999999999", again},
       {std::string(1000, ' ') + "3", again},  // 1,001 characters
+      {"3" + std::string(1000, ' '), again},
       {std::string(5000, '1'), again},
   };
   for (const auto& c : cases) {

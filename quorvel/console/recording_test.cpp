@@ -1,0 +1,52 @@
+#include "quorvel/console/recording.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "quorvel/knowledge/content.h"
+#include "quorvel/turn/testutil.h"
+
+namespace quorvel {
+namespace {
+
+// What the record keeps of a turn is what the student saw.
+TEST(RecordingTest, AnAttemptHoldsTheTurnAsShown) {
+  InitQuestions();
+  // Covalent_Network showing its primary bonding and melting point, asked
+  // its state: the molecular substances answer that otherwise, but they
+  // are not high-melting, so the two facts settle it.
+  scriptedSource script{{rawFor(2, 6), 13107, 0, rawFor(2, 8), rawFor(2, 7)}};
+  turn t;
+  composeTurn(t, std::ref(script));
+  ASSERT_EQ((factList{0, 4}), t.facts);
+  ASSERT_EQ(5u, t.askedId);
+
+  const attempt a = attemptOf({t, 7, 2, false}, 1765882800);
+  EXPECT_EQ(7u, a.turn);
+  EXPECT_EQ(1765882800, a.answeredAt);
+  EXPECT_EQ("Covalent_Network", a.substance);
+  EXPECT_EQ("Primary bonding type: covalent\nMelting/boiling point: high",
+            a.facts);
+  EXPECT_EQ(5u, a.questionId);
+  EXPECT_EQ("Which state is it most likely to be at room temperature?",
+            a.question);
+  EXPECT_EQ("solid / liquid", a.options);
+  EXPECT_EQ(2, a.entry);
+  EXPECT_EQ("solid", a.answer);
+  EXPECT_FALSE(a.correct);
+  EXPECT_TRUE(a.settled);
+
+  // The primary bonding alone does not settle it.
+  scriptedSource alone{{rawFor(2, 6), 0, 0, rawFor(3, 8)}};
+  composeTurn(t, std::ref(alone));
+  ASSERT_EQ((factList{0}), t.facts);
+  ASSERT_EQ(5u, t.askedId);
+  const attempt unsettled = attemptOf({t, 1, 1, true}, 0);
+  EXPECT_EQ("Primary bonding type: covalent", unsettled.facts);
+  EXPECT_TRUE(unsettled.correct);
+  EXPECT_FALSE(unsettled.settled);
+}
+
+}  // namespace
+}  // namespace quorvel
