@@ -72,14 +72,17 @@ sqlite3 other.db "CREATE TABLE t(x); INSERT INTO t VALUES (1);"
 sqlite3 newer.db "PRAGMA application_id = $(sqlite3 class.db 'PRAGMA application_id'); PRAGMA user_version = 99; CREATE TABLE t(x);"
 mkdir folder
 errors=$(mktemp)
+# The folder's entries, its own change time to the nanosecond (a file made
+# and removed again shows there), and the file's content.
+snapshot() { stat -c '%n %s %y' . ./*; cksum "$1" 2>/dev/null; }
 for file in text.txt other.db newer.db folder missing/x.db; do
-  before=$(ls -la --time-style=full-iso; cksum "$file" 2>/dev/null)
+  before=$(snapshot "$file")
   out=$(echo 0 | quiz --record "$file" 2>"$errors")
   status=$?
   [ "$status" -eq 1 ] || fail "$file: status $status"
   [ -z "$out" ] || fail "$file: wrote to standard output"
   [[ "$(cat "$errors")" == "quorvel: $file: "?* ]] || fail "$file: '$(cat "$errors")'"
-  [ "$(ls -la --time-style=full-iso; cksum "$file" 2>/dev/null)" = "$before" ] ||
+  [ "$(snapshot "$file")" = "$before" ] ||
     fail "$file: the folder or the file changed"
 done
 
