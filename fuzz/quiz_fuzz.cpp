@@ -86,8 +86,9 @@ class inputBuf : public std::streambuf {
 };
 
 // Standard output: keeps what it takes, up to `room` characters, and fails
-// every write past that as a full disk does (errno ENOSPC). At every flush
-// it notes how much it holds and how far `input` has been read.
+// every write past that as a full disk does (errno ENOSPC), counting the
+// writes it refused. At every flush it notes how much it holds and how far
+// `input` has been read.
 class outputBuf : public std::streambuf {
  public:
   outputBuf(std::size_t room, const inputBuf& input)
@@ -99,13 +100,17 @@ class outputBuf : public std::streambuf {
   };
   std::string taken;
   std::vector<flushPoint> flushes;
+  std::size_t refused = 0;
 
  protected:
   std::streamsize xsputn(const char* text, std::streamsize n) override {
     const std::size_t fits =
         std::min(static_cast<std::size_t>(n), room_ - taken.size());
     taken.append(text, fits);
-    if (fits < static_cast<std::size_t>(n)) errno = ENOSPC;
+    if (fits < static_cast<std::size_t>(n)) {
+      errno = ENOSPC;
+      ++refused;
+    }
     return static_cast<std::streamsize>(fits);
   }
   int_type overflow(int_type c) override {
@@ -113,6 +118,7 @@ class outputBuf : public std::streambuf {
       return traits_type::not_eof(c);
     if (taken.size() >= room_) {
       errno = ENOSPC;
+      ++refused;
       return traits_type::eof();
     }
     taken.push_back(traits_type::to_char_type(c));
@@ -502,6 +508,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     violated("a failing write is reported", part.taken);
   if (part.taken != whole.taken.substr(0, limit))
     violated("a failing output holds a prefix of the session", part.taken);
+  if (part.refused != 1) violated("writes nothing after a refused write", "");
   const auto failing = std::find_if(
       whole.flushes.begin(), whole.flushes.end(),
       [&](const outputBuf::flushPoint& p) { return p.written > limit; });
