@@ -7,9 +7,9 @@
 //               bit 3 score, bits 4-6 the number of turns (0 for no limit,
 //               else 1 to 7), bit 7 the stream that may fail (0 standard
 //               input, 1 standard output)
-//   bytes 1-2   f, little-endian: 0 for no failure; otherwise that stream
-//               takes f - 1 characters, then fails (standard input fails
-//               at its end if that comes first)
+//   bytes 1-2   the failure point f, little-endian: 0 for no failure;
+//               otherwise that stream takes f - 1 characters, then fails
+//               (standard input fails at its end if that comes first)
 //   byte 3      a count n
 //   next 2n     n raw values (little-endian, top bit dropped), replayed in
 //               rounds for every draw: round r adds r * 7919 to each, modulo
@@ -18,12 +18,18 @@
 //   the rest    standard input
 //
 // The transcript is then checked against what the options make of that
-// input: the banner; each turn's facts, question and options; the entries
-// the quiz should read (formatted integers, or lines judged by the forgiving
-// rules) with the prompts, requests to type again and verdicts they get;
-// each explanation and the profiles it names; the number of turns; the
-// score; how the session ended and how far it read its input. A failing
-// output must leave a prefix of the whole session's transcript.
+// input: the banner; each turn's facts (from a profile), question (from the
+// bank, not a shown fact) and options; the entries the quiz should read,
+// formatted integers or lines judged by judgeLine, with the prompts,
+// requests to type again and verdicts they get (a correct answer that some
+// profile fitting the facts gives, the only one in strict mode); each
+// explanation, its substance and exactly the profiles that keep the facts
+// from settling the question; the number of turns; the score; what the
+// answer sink saw; how the session ended (a failing read reported, and the
+// transcript ending as at the end of input) and how far it read its input.
+// A failing output must hold exactly the characters it took of the whole
+// session's transcript, see no write after the refused one, and the quiz
+// must read no entry after it.
 
 #include <algorithm>
 #include <cerrno>
@@ -449,10 +455,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   options.forgiving = (settings & 4) != 0;
   options.score = (settings & 8) != 0;
   options.turns = (settings >> 4) & 7;
-  const unsigned f = data[1] | data[2] << 8;
-  const bool outputFails = f != 0 && (settings & 0x80) != 0;
-  const bool inputFails = f != 0 && !outputFails;
-  const std::size_t limit = f == 0 ? 0 : f - 1;
+  const unsigned failurePoint = data[1] | data[2] << 8;
+  const bool outputFails = failurePoint != 0 && (settings & 0x80) != 0;
+  const bool inputFails = failurePoint != 0 && !outputFails;
+  // The characters the failing stream takes before it fails.
+  const std::size_t limit = failurePoint == 0 ? 0 : failurePoint - 1;
 
   const std::size_t count = data[3];
   if (size < 4 + 2 * count) return 0;
