@@ -1,6 +1,6 @@
 // The smallest C++ program that does what quorvel does before its first
-// turn: print the banner through std::cout. The start-up cost to compare
-// against.
+// turn: print the banner through std::cout, with the same shared libraries
+// loaded. The start-up cost to compare against.
 
 #include <iostream>
 

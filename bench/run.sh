@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures the quiz on a piped session: turns per second, write calls per
-# turn, instructions per turn (default, --strict and --tutor) and the
-# start-up cost.
+# turn, instructions per turn (default, --strict and --tutor), the cost of
+# recording a turn, and the start-up cost.
 # Usage: bench/run.sh [build-dir]   (default: build-bench, from --preset bench)
 set -eu
 cd "$(dirname "$0")/.."
@@ -61,3 +61,23 @@ echo "  --tutor write calls:   $(writes_per_turn "$work/input" --tutor)"
 startup=$(( one - per_turn ))
 base=$(instructions "$minimal" < /dev/null)
 echo "start-up instructions:   $startup (minimal banner program: $base, $(awk -v s="$startup" -v b="$base" 'BEGIN { printf "%+.1f%%", 100 * (s - b) / b }'))"
+echo "  shared libraries:      $(ldd "$quorvel" | awk '$1 !~ /^linux-vdso/ { sub(/\.so.*/, "", $1); sub(/.*\//, "", $1); print $1 }' | sort | tr '\n' ' ')"
+
+# Recording: one commit per answered turn, with its fsync
+# (synchronous=FULL), on a record in this folder's file system.
+recorded=2000
+{ yes 1 | head -n $((recorded - 1)); echo 0; } > "$work/recorded"
+rm -f bench-record.db
+start=$(date +%s%N)
+"$quorvel" "${seed[@]}" --record bench-record.db < "$work/recorded" > /dev/null
+with=$(( $(date +%s%N) - start ))
+start=$(date +%s%N)
+"$quorvel" "${seed[@]}" < "$work/recorded" > /dev/null
+without=$(( $(date +%s%N) - start ))
+rm -f bench-record.db
+record_many=$(instructions "$quorvel" "${seed[@]}" --record "$work/r.db" < "$work/recorded")
+rm -f "$work/r.db"
+record_one=$(instructions "$quorvel" "${seed[@]}" --record "$work/r.db" < "$work/one")
+plain_many=$(instructions "$quorvel" "${seed[@]}" < "$work/recorded")
+record_per_turn=$(( (record_many - record_one - plain_many + one) / (recorded - 1) ))
+echo "recording, per turn:     $(awk -v w="$with" -v o="$without" -v t="$recorded" 'BEGIN { printf "%.3f ms more wall-clock time", (w - o) / t / 1e6 }'), $record_per_turn instructions more"
