@@ -64,17 +64,17 @@ echo "start-up instructions:   $startup (minimal banner program: $base, $(awk -v
 echo "  shared libraries:      $(ldd "$quorvel" | awk '$1 !~ /^linux-vdso/ { sub(/\.so.*/, "", $1); sub(/.*\//, "", $1); print $1 }' | sort | tr '\n' ' ')"
 
 # Recording: one commit per answered turn, with its fsync
-# (synchronous=FULL), on a record in this folder's file system.
+# (synchronous=FULL), on a record in the temporary folder.
 recorded=2000
 { yes 1 | head -n $((recorded - 1)); echo 0; } > "$work/recorded"
-rm -f bench-record.db
+rm -f "$work/timed.db"
 start=$(date +%s%N)
-"$quorvel" "${seed[@]}" --record bench-record.db < "$work/recorded" > /dev/null
+"$quorvel" "${seed[@]}" --record "$work/timed.db" < "$work/recorded" > /dev/null
 with=$(( $(date +%s%N) - start ))
 start=$(date +%s%N)
 "$quorvel" "${seed[@]}" < "$work/recorded" > /dev/null
 without=$(( $(date +%s%N) - start ))
-rm -f bench-record.db
+rm -f "$work/timed.db"
 record_many=$(instructions "$quorvel" "${seed[@]}" --record "$work/r.db" < "$work/recorded")
 rm -f "$work/r.db"
 record_one=$(instructions "$quorvel" "${seed[@]}" --record "$work/r.db" < "$work/one")
