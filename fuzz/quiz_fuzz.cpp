@@ -185,18 +185,18 @@ class transcriptReader {
 
   bool atEnd() const { return at_ == text_.size(); }
   std::string_view rest() const { return text_.substr(at_); }
-  bool startsWith(std::string_view part) const {
-    return rest().substr(0, part.size()) == part;
+  bool startsWith(std::string_view expected) const {
+    return rest().substr(0, expected.size()) == expected;
   }
 
-  // Takes `part` when the text goes on with it.
-  bool take(std::string_view part) {
-    if (!startsWith(part)) return false;
-    at_ += part.size();
+  // Takes `expected` when the text goes on with it.
+  bool take(std::string_view expected) {
+    if (!startsWith(expected)) return false;
+    at_ += expected.size();
     return true;
   }
-  void expect(std::string_view part, const char* what) {
-    if (!take(part)) violated(what, rest());
+  void expect(std::string_view expected, const char* what) {
+    if (!take(expected)) violated(what, rest());
   }
 
   // Takes a whole line and returns it without its line break.
@@ -502,20 +502,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // reading no entry after it.
   inputBuf again(input, false, 0);
   std::istream againIn(&again);
-  outputBuf part(limit, again);
-  std::ostream partOut(&part);
-  const quizResult cut = runQuiz(againIn, partOut, options, roundsOf(raws));
+  outputBuf shortOutput(limit, again);
+  std::ostream shortOut(&shortOutput);
+  const quizResult cut = runQuiz(againIn, shortOut, options, roundsOf(raws));
   if (whole.taken.size() <= limit) {
-    if (cut.end != quizResult::finished || part.taken != whole.taken)
+    if (cut.end != quizResult::finished || shortOutput.taken != whole.taken)
       violated("an output with room enough takes the whole session",
-               part.taken);
+               shortOutput.taken);
     return 0;
   }
   if (cut.end != quizResult::writeFailed || cut.error != ENOSPC)
-    violated("a failing write is reported", part.taken);
-  if (part.taken != whole.taken.substr(0, limit))
-    violated("a failing output holds a prefix of the session", part.taken);
-  if (part.refused != 1) violated("writes nothing after a refused write", "");
+    violated("a failing write is reported", shortOutput.taken);
+  if (shortOutput.taken != whole.taken.substr(0, limit))
+    violated("a failing output holds a prefix of the session",
+             shortOutput.taken);
+  if (shortOutput.refused != 1)
+    violated("writes nothing after a refused write", "");
   const auto failing = std::find_if(
       whole.flushes.begin(), whole.flushes.end(),
       [&](const outputBuf::flushPoint& p) { return p.written > limit; });
