@@ -92,24 +92,41 @@ bool fits(const bonding& other, const bonding& drawn, const factList& shown) {
   return fitsLines(other, linesOf(drawn, shown));
 }
 
+namespace {
+
+// Whether `other` keeps the facts seen as `lines` from settling candidate
+// `id`, which the drawn profile answers `expected`. Only a profile that
+// lists the candidate and answers it otherwise can; whether it fits is the
+// dearer test, so it comes last.
+bool unsettles(const bonding& other, const factLines& lines, unsigned id,
+               answer expected) {
+  return other.lists(id) && other.getAnswer(id) != expected &&
+         fitsLines(other, lines);
+}
+
+}  // namespace
+
 profileIndexes unsettlingProfiles(const bonding& drawn, const factList& shown,
                                   unsigned id) {
   const answer expected = drawn.getAnswer(id);
   const factLines lines = linesOf(drawn, shown);
   profileIndexes found;
   for (unsigned p = 0; p < kProfiles.size(); ++p) {
-    const bonding& other = kProfiles[p].profile;
-    // Only a profile that lists the candidate and answers it otherwise can
-    // unsettle it; whether it fits is the dearer test, so it comes last.
-    if (other.lists(id) && other.getAnswer(id) != expected &&
-        fitsLines(other, lines))
+    if (unsettles(kProfiles[p].profile, lines, id, expected))
       found.push_back(p);
   }
   return found;
 }
 
 bool settled(const bonding& drawn, const factList& shown, unsigned id) {
-  return unsettlingProfiles(drawn, shown, id).empty();
+  // The same test as unsettlingProfiles, stopping at the first profile
+  // found: strict turns ask it of every candidate they draw.
+  const answer expected = drawn.getAnswer(id);
+  const factLines lines = linesOf(drawn, shown);
+  return std::none_of(kProfiles.begin(), kProfiles.end(),
+                      [&](const namedProfile& named) {
+                        return unsettles(named.profile, lines, id, expected);
+                      });
 }
 
 }  // namespace quorvel
