@@ -21,6 +21,12 @@ namespace {
 // option by optopt.
 constexpr int kFirstOption = 256;
 
+// A C0 control character or DEL: what an echoed text must not carry raw.
+bool isControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7f;
+}
+
 // The escape of one control character inside $'...'.
 std::string escaped(unsigned char c) {
   switch (c) {
@@ -86,8 +92,7 @@ std::string quoted(std::string_view text) {
   std::string out;
   enum { none, plain, escape } open = none;
   for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool control = byte < 0x20 || byte == 0x7f;
+    const bool control = isControl(c);
     if (control && open != escape) {
       out += open == plain ? "'$'" : "$'";
       open = escape;
@@ -95,18 +100,15 @@ std::string quoted(std::string_view text) {
       out += open == escape ? "''" : "'";
       open = plain;
     }
-    out += control ? escaped(byte) : std::string(1, c);
+    out += control ? escaped(static_cast<unsigned char>(c)) : std::string(1, c);
   }
   out += open == none ? "''" : "'";
   return out;
 }
 
 std::string printable(std::string_view text) {
-  const bool control = std::any_of(text.begin(), text.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7f;
-  });
-  return control ? quoted(text) : std::string(text);
+  return std::any_of(text.begin(), text.end(), isControl) ? quoted(text)
+                                                          : std::string(text);
 }
 
 std::string csvField(std::string_view field) {
@@ -134,13 +136,13 @@ std::optional<unsigned> parseUnsigned(std::string_view text) {
 }
 
 parsedCommand parseCommandLine(const programInfo& program, int argc,
-                               char** argv, std::span<const optionSpec> options,
+                               char** argv, std::span<const longOption> options,
                                const optionHandler& onOption,
                                bool takesOperands) {
   std::vector<option> known;
-  for (const optionSpec& spec : options) {
-    known.push_back({spec.name,
-                     spec.takesValue ? required_argument : no_argument, nullptr,
+  for (const longOption& each : options) {
+    known.push_back({each.name,
+                     each.takesValue ? required_argument : no_argument, nullptr,
                      kFirstOption + static_cast<int>(known.size())});
   }
   const int helpCode = kFirstOption + static_cast<int>(known.size());
@@ -207,9 +209,11 @@ void reportError(std::string_view program, std::string_view what, int error) {
 void memoryExhausted(std::string_view program) {
   // Unbuffered writes of fixed parts: nothing here may allocate.
   constexpr std::string_view kMessage = ": memory exhausted\n";
-  if (write(STDERR_FILENO, program.data(), program.size()) >= 0 &&
-      write(STDERR_FILENO, kMessage.data(), kMessage.size()) >= 0) {
-  }
+  // A standard error that cannot take the message leaves the status alone
+  // to say it, so whether the writes worked changes nothing.
+  const bool said = write(STDERR_FILENO, program.data(), program.size()) >= 0 &&
+                    write(STDERR_FILENO, kMessage.data(), kMessage.size()) >= 0;
+  static_cast<void>(said);
   std::_Exit(1);
 }
 

@@ -25,7 +25,7 @@ struct programInfo {
 };
 
 // One long option; the parser adds --help and --version itself.
-struct optionSpec {
+struct longOption {
   const char* name;  // without the leading "--"
   bool takesValue;
 };
@@ -58,7 +58,7 @@ struct parsedCommand {
 // operand where `takesOperands` is false. Every echoed argument is quoted
 // (quoted below). Not reentrant: getopt's state is global.
 parsedCommand parseCommandLine(const programInfo& program, int argc,
-                               char** argv, std::span<const optionSpec> options,
+                               char** argv, std::span<const longOption> options,
                                const optionHandler& onOption,
                                bool takesOperands = false);
 

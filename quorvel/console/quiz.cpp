@@ -93,8 +93,10 @@ void writeExplanation(const turn& t, std::string& out) {
 
 namespace {
 
-// Writes what `pending` holds and flushes it; false if out failed.
+// Writes what `pending` holds and flushes it; false if out failed. errno is
+// cleared first, so that a failure's errno is its own.
 bool send(std::string& pending, std::ostream& out) {
+  errno = 0;
   out.write(pending.data(), static_cast<std::streamsize>(pending.size()));
   pending.clear();
   return static_cast<bool>(out.flush());
@@ -122,7 +124,53 @@ struct turnEntry {
   int entry = 0;
   bool graded = true;  // the turn gets a verdict
   bool ends = false;   // the quiz ends after this turn
+  int readError = 0;   // the errno of a failing read (streamError), or 0
+  bool sent = true;    // false when `out` failed to take the turn
 };
+
+// The read that just ran on `in`, judged: its errno if it failed.
+int readErrorOf(const std::istream& in) { return in.bad() ? streamError() : 0; }
+
+// Sends the turn in `pending`, then reads one formatted entry.
+turnEntry plainEntry(std::istream& in, std::ostream& out,
+                     std::string& pending) {
+  turnEntry got;
+  if (!send(pending, out)) return {.sent = false};
+  errno = 0;
+  got.entry = readEntry(in);
+  got.readError = readErrorOf(in);
+  got.ends = got.entry < 1;
+  return got;
+}
+
+// Prompts after the turn in `pending` and reads lines until one answers or
+// stops; the end of input stops too, after a line break that leaves the
+// shell's prompt on a line of its own. Asking again draws nothing.
+turnEntry forgivingEntry(std::istream& in, std::ostream& out,
+                         std::string& pending, std::size_t optionCount) {
+  const std::string count = std::to_string(optionCount);
+  std::string line;
+  // A line cut short by a failing read is still judged; the failure's errno
+  // is kept for when the next read finds the stream bad.
+  int readError = 0;
+  for (;;) {
+    pending += "Your answer (1-" + count + ", or 0 to stop): ";
+    if (!send(pending, out)) return {.sent = false};
+    errno = 0;
+    const bool read = readLine(in, line);
+    if (readError == 0) readError = readErrorOf(in);
+    if (!read) {
+      pending += '\n';
+      return {.graded = false, .ends = true, .readError = readError};
+    }
+    const lineEntry judged = judgeLine(line, optionCount);
+    if (judged.what == lineEntry::answer)
+      return {.entry = judged.option, .readError = readError};
+    if (judged.what == lineEntry::stop)
+      return {.graded = false, .ends = true, .readError = readError};
+    pending += "Please type a number from 1 to " + count + ", or 0 to stop.\n";
+  }
+}
 
 }  // namespace
 
@@ -134,10 +182,6 @@ quizResult runQuiz(std::istream& in, std::ostream& out,
       "Year 11 Quorvel v1 (26/03/09)\n"
       "Please report any bugs or unanswerable questions.\n";
   quizResult result;
-  const auto failedRead = [&] {
-    if (in.bad() && result.end == quizResult::finished)
-      result = {quizResult::readFailed, streamError(), {}};
-  };
   // One turn's storage, reused by every turn.
   turn t;
   std::uint64_t answered = 0, correct = 0;
@@ -148,46 +192,14 @@ quizResult runQuiz(std::istream& in, std::ostream& out,
       composeTurn(t, source);
     }
     writeTurn(t, pending);
-
-    turnEntry got;
-    if (options.forgiving) {
-      const std::string count = std::to_string(t.asked.options.size());
-      std::string line;
-      for (;;) {
-        pending += "Your answer (1-" + count + ", or 0 to stop): ";
-        errno = 0;
-        if (!send(pending, out))
-          return {quizResult::writeFailed, streamError(), {}};
-        errno = 0;
-        const bool read = readLine(in, line);
-        failedRead();
-        if (!read) {
-          // The shell's prompt then starts on a line of its own.
-          pending += '\n';
-          got = {0, false, true};
-          break;
-        }
-        const lineEntry judged = judgeLine(line, t.asked.options.size());
-        if (judged.what == lineEntry::answer) {
-          got.entry = judged.option;
-          break;
-        }
-        if (judged.what == lineEntry::stop) {
-          got = {0, false, true};
-          break;
-        }
-        pending +=
-            "Please type a number from 1 to " + count + ", or 0 to stop.\n";
-      }
-    } else {
-      errno = 0;
-      if (!send(pending, out))
-        return {quizResult::writeFailed, streamError(), {}};
-      errno = 0;
-      got.entry = readEntry(in);
-      failedRead();
-      got.ends = got.entry < 1;
-    }
+    const turnEntry got =
+        options.forgiving
+            ? forgivingEntry(in, out, pending, t.asked.options.size())
+            : plainEntry(in, out, pending);
+    if (!got.sent) return {quizResult::writeFailed, streamError(), {}};
+    // The first failing read is the one reported.
+    if (got.readError != 0 && result.end == quizResult::finished)
+      result = {quizResult::readFailed, got.readError, {}};
 
     // Sent with the next turn, or at the end.
     if (got.graded) {
@@ -210,7 +222,6 @@ quizResult runQuiz(std::istream& in, std::ostream& out,
     pending += "Score: " + std::to_string(correct) + " of " +
                std::to_string(answered) + " correct.\n";
   }
-  errno = 0;
   if (!send(pending, out)) return {quizResult::writeFailed, streamError(), {}};
   return result;
 }

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "quorvel/record/record.h"
+
 namespace quorvel {
 
 namespace {
@@ -38,7 +40,7 @@ enum option : std::size_t {
   kStudent,
 };
 
-constexpr std::array<optionSpec, 9> kQuizOptions = {{
+constexpr std::array<longOption, 9> kQuizOptions = {{
     {"tutor", false},
     {"strict", false},
     {"explain", false},
@@ -51,22 +53,6 @@ constexpr std::array<optionSpec, 9> kQuizOptions = {{
 }};
 
 }  // namespace
-
-bool validStudentName(std::string_view name) {
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(name[i]);
-    if (byte < 0x20 || byte == 0x7f) return false;
-    // U+0080 to U+009F, the second set of control characters.
-    if (byte == 0xc2 && i + 1 < name.size() &&
-        static_cast<unsigned char>(name[i + 1]) <= 0x9f &&
-        static_cast<unsigned char>(name[i + 1]) >= 0x80)
-      return false;
-    // Continuation bytes belong to the character before them.
-    if ((byte & 0xc0) != 0x80) ++characters;
-  }
-  return characters >= 1 && characters <= 64;
-}
 
 std::optional<int> parseQuizCommand(int argc, char** argv,
                                     std::string_view version,

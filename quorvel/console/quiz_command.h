@@ -28,10 +28,6 @@ std::optional<int> parseQuizCommand(int argc, char** argv,
                                     std::string_view version,
                                     quizCommand& command);
 
-// A student's name: 1 to 64 characters (UTF-8 sequences count as one), none
-// of them a control character.
-bool validStudentName(std::string_view name);
-
 }  // namespace quorvel
 
 #endif  // QUORVEL_CONSOLE_QUIZ_COMMAND_H_

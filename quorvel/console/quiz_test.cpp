@@ -314,17 +314,20 @@ TEST_F(QuizTest, ScoreCountsTheAnsweredTurns) {
   }
 }
 
+// Two strict turns, answered "2\n0\n".
+const std::vector<unsigned> kStrictSession = {
+    // Dispersion, showing 0, 3 and 9, which settle none of the pool: 1, 2,
+    // 4, 6, 7, 10 and 11 are drawn and passed over. The facts are drawn
+    // again: 10 alone, which only Dispersion fits, settles 0.
+    32767, 26214, 0, rawFor(2, 9), rawFor(5, 8), 0, 0, 0, 0, 0, 0, 0, 0,
+    rawFor(8, 10), 0,
+    // Ionic, showing 3: the secondary forces are settled, though the
+    // default rules would not ask them.
+    0, 0, rawFor(2, 9), rawFor(1, 8)};
+
 TEST_F(QuizTest, StrictTranscript) {
-  const std::string transcript = play(
-      {// Dispersion, showing 0, 3 and 9, which settle none of the pool:
-       // 1, 2, 4, 6, 7, 10 and 11 are drawn and passed over. The facts are
-       // drawn again: 10 alone, which only Dispersion fits, settles 0.
-       32767, 26214, 0, rawFor(2, 9), rawFor(5, 8), 0, 0, 0, 0, 0, 0, 0, 0,
-       rawFor(8, 10), 0,
-       // Ionic, showing 3: the secondary forces are settled, though the
-       // default rules would not ask them.
-       0, 0, rawFor(2, 9), rawFor(1, 8)},
-      "2\n0\n", {.strict = true, .score = true});
+  const std::string transcript =
+      play(kStrictSession, "2\n0\n", {.strict = true, .score = true});
   EXPECT_EQ(std::string(kBanner) +
                 "\n\nMystery Substance:\n"
                 "Has polar molecules: no\n"
@@ -391,11 +394,8 @@ TEST_F(QuizTest, ExplainSaysWhatItWasAndWhatElseFits) {
 }
 
 TEST_F(QuizTest, ExplainInStrictModeNeverFindsTheFactsUnsettled) {
-  // The strict session of StrictTranscript, explained.
   const std::string transcript =
-      play({32767, 26214, 0, rawFor(2, 9), rawFor(5, 8), 0, 0, 0, 0, 0, 0, 0, 0,
-            rawFor(8, 10), 0, 0, 0, rawFor(2, 9), rawFor(1, 8)},
-           "2\n0\n", {.strict = true, .explain = true});
+      play(kStrictSession, "2\n0\n", {.strict = true, .explain = true});
   EXPECT_EQ(std::string(kBanner) +
                 "\n\nMystery Substance:\n"
                 "Has polar molecules: no\n"

@@ -3,7 +3,6 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "quorvel/console/quiz_command.h"
 #include "quorvel/knowledge/content.h"
 #include "quorvel/turn/eligibility.h"
 

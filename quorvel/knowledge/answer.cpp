@@ -81,4 +81,8 @@ std::string joinedOptions(const question& asked) {
   return joined;
 }
 
+std::string textWithOptions(const question& asked) {
+  return std::string(asked.text) + " (" + joinedOptions(asked) + ")";
+}
+
 }  // namespace quorvel

@@ -93,6 +93,10 @@ struct question {
 // "solid / liquid".
 std::string joinedOptions(const question& asked);
 
+// `asked`'s text followed by its options in parentheses: "Which state is it
+// most likely to be at room temperature? (solid / liquid)".
+std::string textWithOptions(const question& asked);
+
 }  // namespace quorvel
 
 #endif  // QUORVEL_KNOWLEDGE_ANSWER_H_

@@ -112,14 +112,11 @@ const answer kAnswers[kQuestionCount][6] = {
 
 std::string questionInWords(unsigned id) {
   const question& asked = questionBank.at(id);
-  std::string words(asked.text);
   for (const question& other : questionBank) {
-    if (&other != &asked && other.text == asked.text) {
-      words += " (" + joinedOptions(asked) + ")";
-      break;
-    }
+    if (&other != &asked && other.text == asked.text)
+      return textWithOptions(asked);
   }
-  return words;
+  return std::string(asked.text);
 }
 
 void InitQuestions() {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "quorvel/knowledge/content.h"
+#include "quorvel/record/record.h"
 #include "quorvel/record/schema.h"
 
 namespace quorvel {
@@ -37,24 +38,6 @@ constexpr char kStudentItems[] =
     "  sum(t.correct NOT IN (0, 1) OR t.settled NOT IN (0, 1))\n"
     "FROM main.sessions AS s JOIN main.turns AS t ON t.session = s.id\n"
     "WHERE s.student = ?1 GROUP BY t.substance, t.question_id";
-
-// A name the quiz could have stored: 1 to 64 characters of UTF-8 with no
-// control character (C0, DEL or C1), so that a tampered name cannot steer
-// the teacher's terminal.
-bool plausibleName(std::string_view name) {
-  std::size_t characters = 0;
-  for (std::size_t at = 0; at < name.size(); ++at) {
-    const auto byte = static_cast<unsigned char>(name[at]);
-    if (byte < 0x20 || byte == 0x7f) return false;
-    // U+0080 to U+009F are C2 80 to C2 9F.
-    if (byte == 0xc2 && at + 1 < name.size() &&
-        static_cast<unsigned char>(name[at + 1]) < 0xa0) {
-      return false;
-    }
-    if ((byte & 0xc0) != 0x80) ++characters;
-  }
-  return characters >= 1 && characters <= 64;
-}
 
 // "YYYY-MM-DDTHH:MM:SSZ", digit for digit.
 bool plausibleTime(std::string_view text) {
@@ -100,7 +83,7 @@ bool readStudents(sqlite3* db, const std::optional<std::string>& student,
     row.attempts = query.integer(2);
     row.correct = query.integer(3);
     row.lastActive = query.text(4);
-    if (query.type(0) != SQLITE_TEXT || !plausibleName(row.student) ||
+    if (query.type(0) != SQLITE_TEXT || !validStudentName(row.student) ||
         !plausibleTime(row.lastActive)) {
       reason = kDamagedRecord;
       return false;

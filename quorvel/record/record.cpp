@@ -12,6 +12,22 @@
 
 namespace quorvel {
 
+bool validStudentName(std::string_view name) {
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < name.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(name[at]);
+    if (byte < 0x20 || byte == 0x7f) return false;
+    // U+0080 to U+009F are C2 80 to C2 9F.
+    if (byte == 0xc2 && at + 1 < name.size() &&
+        static_cast<unsigned char>(name[at + 1]) < 0xa0) {
+      return false;
+    }
+    // Continuation bytes belong to the character before them.
+    if ((byte & 0xc0) != 0x80) ++characters;
+  }
+  return characters >= 1 && characters <= 64;
+}
+
 namespace {
 
 constexpr char kInsertSession[] =

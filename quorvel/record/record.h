@@ -28,6 +28,11 @@ struct sqlite3_stmt;
 
 namespace quorvel {
 
+// A name a record keeps for a student: 1 to 64 characters (UTF-8 sequences
+// count as one), none of them a control character (C0, DEL or C1), so that
+// no name can steer the terminal of the teacher who reads it.
+bool validStudentName(std::string_view name);
+
 // What a run records about itself once, before its first turn.
 struct sessionStart {
   std::string student;    // 1 to 64 characters, no control characters

@@ -234,9 +234,7 @@ void writeCsv(const audit& a, std::ostream& out) {
       out << (j ? " " : "") << t.facts[j];
     }
     out << ',' << csvField(factsInWords(drawn.profile, t.facts)) << ','
-        << t.question << ','
-        << csvField(std::string(asked.text) + " (" + joinedOptions(asked) +
-                    ")");
+        << t.question << ',' << csvField(textWithOptions(asked));
     std::snprintf(probability, sizeof probability, "%.17g", t.probability);
     out << ',' << t.forced << ',' << t.ambiguous << ',' << probability << '\n';
   }

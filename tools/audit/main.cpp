@@ -23,7 +23,7 @@ const char kHelp[] =
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n";
 
-constexpr quorvel::optionSpec kOptions[] = {{"csv", false}, {"strict", false}};
+constexpr quorvel::longOption kOptions[] = {{"csv", false}, {"strict", false}};
 
 int run(int argc, char** argv) {
   using namespace quorvel;

@@ -27,7 +27,7 @@ const char kHelp[] =
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n";
 
-constexpr quorvel::optionSpec kOptions[] = {{"csv", false}, {"student", true}};
+constexpr quorvel::longOption kOptions[] = {{"csv", false}, {"student", true}};
 
 int run(int argc, char** argv) {
   using namespace quorvel;

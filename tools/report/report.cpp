@@ -171,9 +171,8 @@ std::vector<rankedItem> rankItems(const recordFigures& figures) {
 }
 
 std::string itemName(unsigned profile, unsigned questionId) {
-  const question& asked = questionBank.at(questionId);
   return std::string(kProfiles.at(profile).kind) + " \u00b7 " +
-         std::string(asked.text) + " (" + joinedOptions(asked) + ")";
+         textWithOptions(questionBank.at(questionId));
 }
 
 void writeReport(const recordFigures& figures, const reportScope& scope,
