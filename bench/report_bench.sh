@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 report=$build/quorvel-report
 fill=$build/quorvel_record_fill
-# The record is filled through recordFile, one commit per attempt; on tmpfs
+# The record is filled through the record writer, one commit per attempt; on tmpfs
 # a commit's fsync costs nothing, so the filling takes seconds, not minutes.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
   work=$(mktemp -d -p /dev/shm)

@@ -1,5 +1,5 @@
 // quorvel_record_fill FILE SESSIONS TURNS: records SESSIONS sessions of TURNS
-// attempts each into FILE through the quiz's own recordFile, for the
+// attempts each into FILE through the quiz's own record writer, for the
 // command-line tests and the benchmarks. The attempts follow a fixed
 // pattern: attempt i (counted from 0 over the whole run) is at profile i % 6
 // and question (i / 6) % 12, correct unless i % 3 == 0, and unsettled when
@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,18 +33,19 @@ int main(int argc, char** argv) {
     std::cerr << "usage: quorvel_record_fill FILE SESSIONS TURNS\n";
     return 2;
   }
-  recordFile record;
   std::string reason;
-  if (!record.open(argv[1], reason)) {
+  const std::unique_ptr<recordWriter> record =
+      openRecordWriter(argv[1], reason);
+  if (record == nullptr) {
     std::cerr << argv[1] << ": " << reason << '\n';
     return 1;
   }
   unsigned long index = 0;
   for (unsigned long s = 0; s < sessions; ++s) {
     const std::time_t start = 1773050400 + static_cast<std::time_t>(s) * 3600;
-    if (!record.beginSession({"student " + std::to_string(s % 30),
-                              static_cast<unsigned>(s), "default", start},
-                             reason)) {
+    if (!record->beginSession({"student " + std::to_string(s % 30),
+                               static_cast<unsigned>(s), "default", start},
+                              reason)) {
       std::cerr << argv[1] << ": " << reason << '\n';
       return 1;
     }
@@ -60,7 +62,7 @@ int main(int argc, char** argv) {
       a.entry = a.correct ? 2 : 1;
       a.answer = "covalent";
       a.settled = index % 5 != 0;
-      if (!record.addAttempt(a, reason)) {
+      if (!record->addAttempt(a, reason)) {
         std::cerr << argv[1] << ": " << reason << '\n';
         return 1;
       }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <memory>
 
 #include "quorvel/console/cli.h"
 #include "quorvel/console/quiz.h"
@@ -27,7 +28,7 @@ int play(int argc, char** argv) {
 
   // The record is opened before the banner: a file it refuses costs the
   // student nothing.
-  recordFile record;
+  std::unique_ptr<recordWriter> record;
   answerSink onAnswered;
   std::string shownPath;
   if (command.recordPath) {
@@ -35,8 +36,9 @@ int play(int argc, char** argv) {
     std::string reason;
     const std::string student =
         command.student ? *command.student : loginName();
-    if (!record.open(*command.recordPath, reason) ||
-        !record.beginSession(
+    record = openRecordWriter(*command.recordPath, reason);
+    if (record == nullptr ||
+        !record->beginSession(
             {student, seed, command.options.strict ? "strict" : "default",
              std::time(nullptr)},
             reason)) {
@@ -46,7 +48,7 @@ int play(int argc, char** argv) {
     onAnswered =
         [&](const answeredTurn& answered) -> std::optional<std::string> {
       std::string failure;
-      if (record.addAttempt(attemptOf(answered, std::time(nullptr)), failure))
+      if (record->addAttempt(attemptOf(answered, std::time(nullptr)), failure))
         return std::nullopt;
       return shownPath + ": " + failure;
     };

@@ -1,5 +1,3 @@
-#include "quorvel/record/reading.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -9,6 +7,7 @@
 #include <functional>
 #include <ostream>
 
+#include "quorvel/record/record.h"
 #include "quorvel/record/testutil.h"
 
 namespace quorvel {
@@ -56,7 +55,7 @@ class ReadingTest : public ::testing::Test {
   recordFigures read(const std::optional<std::string>& student = {}) {
     recordFigures figures;
     std::string reason;
-    EXPECT_TRUE(readRecord(path, student, figures, reason)) << reason;
+    EXPECT_TRUE(readRecordAt(path, student, figures, reason)) << reason;
     return figures;
   }
 
@@ -84,24 +83,29 @@ TEST_F(ReadingTest, LimitsEverythingToOneStudent) {
 TEST_F(ReadingTest, AddsRecordsByStudentAndItem) {
   const std::string other = folder.file("other.db");
   {
-    recordFile record;
     std::string reason;
-    ASSERT_TRUE(record.open(other, reason)) << reason;
-    ASSERT_TRUE(record.beginSession({"Ada", 3, "default", 1773223200}, reason))
+    const std::unique_ptr<recordWriter> record =
+        openRecordWriter(other, reason);
+    ASSERT_NE(nullptr, record) << reason;
+    ASSERT_TRUE(record->beginSession({"Ada", 3, "default", 1773223200}, reason))
         << reason;
     attempt a = scriptedAttempt(1, "Metallic", 8, true, false);
     a.answeredAt = 1773223230;
-    ASSERT_TRUE(record.addAttempt(a, reason)) << reason;
-    ASSERT_TRUE(record.beginSession({"Dan", 4, "default", 1773050400}, reason))
+    ASSERT_TRUE(record->addAttempt(a, reason)) << reason;
+    ASSERT_TRUE(record->beginSession({"Dan", 4, "default", 1773050400}, reason))
         << reason;
     a = scriptedAttempt(1, "Covalent_Network", 11, false, true);
-    ASSERT_TRUE(record.addAttempt(a, reason)) << reason;
+    ASSERT_TRUE(record->addAttempt(a, reason)) << reason;
   }
-  recordFigures total = read();
+  const recordFigures classRecord = read();
   recordFigures more;
   std::string reason;
-  ASSERT_TRUE(readRecord(other, {}, more, reason)) << reason;
+  ASSERT_TRUE(readRecordAt(other, {}, more, reason)) << reason;
+  recordFigures total = classRecord;
   addFigures(total, more);
+  // Ada's later activity is in the other record, whichever comes first.
+  recordFigures newerFirst = more;
+  addFigures(newerFirst, classRecord);
 
   recordFigures expected = classFigures();
   expected.sessions = 6;
@@ -114,6 +118,7 @@ TEST_F(ReadingTest, AddsRecordsByStudentAndItem) {
   expected.items = {
       {0, 9, 20, 1, 12}, {1, 11, 1, 0, 0}, {2, 8, 11, 4, 3}, {5, 10, 4, 4, 0}};
   expectFigures(expected, total, "two records");
+  expectFigures(expected, newerFirst, "two records, the newer first");
 }
 
 // The attempts view is for people; the report must count the tables.
@@ -258,6 +263,14 @@ const refusalCase kRefusals[] = {
               " correct, settled)' WHERE name = 'turns_by_item'");
      },
      "damaged or altered record"},
+    // A schema that is not trusted may call no function that SQLite has not
+    // audited as harmless, json_quote() among them: the file is refused as
+    // damaged rather than run.
+    {"index on an unaudited function",
+     [](auto&, const std::string& path) {
+       runSql(path, "CREATE INDEX by_facts ON turns (json_quote(facts))");
+     },
+     "damaged or altered record"},
     {"truncated to half",
      [](auto&, const std::string& path) {
        std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
@@ -281,7 +294,7 @@ TEST(ReadingRefusalTest, RefusesWhatIsNotAnIntactRecordAndLeavesItAlone) {
     recordFigures figures;
     figures.sessions = 99;
     std::string reason;
-    EXPECT_FALSE(readRecord(path, {}, figures, reason)) << row.name;
+    EXPECT_FALSE(readRecordAt(path, {}, figures, reason)) << row.name;
     EXPECT_EQ(row.reason, reason) << row.name;
     expectFigures(recordFigures{}, figures, row.name);
     EXPECT_EQ(namesBefore, folder.names()) << row.name;
@@ -297,14 +310,14 @@ TEST(ReadingRefusalTest, AnUnfinishedCommitIsRolledBackByTheNextQuiz) {
   leaveHotJournal(path);
   ASSERT_TRUE(std::filesystem::exists(path + "-journal"));
   {
-    recordFile record;
     std::string reason;
-    ASSERT_TRUE(record.open(path, reason)) << reason;
+    const std::unique_ptr<recordWriter> record = openRecordWriter(path, reason);
+    ASSERT_NE(nullptr, record) << reason;
   }
   EXPECT_EQ(std::set<std::string>{"class.db"}, folder.names());
   recordFigures figures;
   std::string reason;
-  ASSERT_TRUE(readRecord(path, {}, figures, reason)) << reason;
+  ASSERT_TRUE(readRecordAt(path, {}, figures, reason)) << reason;
   expectFigures(classFigures(), figures, "after the roll-back");
 }
 

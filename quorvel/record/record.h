@@ -1,30 +1,39 @@
-// The record of sessions and attempts: an SQLite file that a class's quizzes
-// share, one session per run and one row per answered turn. The interface is
-// three calls, open, begin a session and add an attempt, so that a server
-// database could stand behind the same calls one day.
+// The record of sessions and attempts that a class's quizzes share: one
+// session per run and one attempt per answered turn, and the figures that
+// the teachers' report reads back. The interface names no database: a
+// location string opens a writer or a reader, and each kind of store stands
+// behind the same calls. Today every location is an SQLite file.
 //
-// A file is used only if it is a quorvel record (its application id and
-// schema version say so) or empty; a new record gets its schema in the same
-// write transaction that found it empty, so that quizzes started at the same
-// moment agree on it. Each attempt is committed, with synchronous=FULL, before
-// addAttempt returns, so a killed session or a power cut keeps every answered
-// turn. The file keeps SQLite's default rollback journal. Every value is a
-// bound parameter.
+// An SQLite record is used only if it is a quorvel record (its application
+// id and schema version say so) or empty; a new record gets its schema in
+// the same write transaction that found it empty, so that quizzes started at
+// the same moment agree on it. Each attempt is committed, with
+// synchronous=FULL, before addAttempt returns, so a killed session or a power
+// cut keeps every answered turn. The file keeps SQLite's default rollback
+// journal. Every value is a bound parameter.
 //
 // People may query the view `attempts`, one row per answered turn, with the
 // columns student, session, seed, turn, mode, answered_at, substance, facts,
 // question_id, question, options, entry, answer, correct, settled and
 // started_at.
+//
+// A record is read read-only, with a schema that is not trusted: it is never
+// created or changed, and nothing is left beside it. Its tables and indexes
+// must be exactly the ones quorvel writes, the file must pass SQLite's
+// integrity check, and every counted value must lie in its range. Only those
+// tables are read: never a view or other SQL that the file itself defines. A
+// file that fails any of this is refused whole, so that a damaged record
+// never gives a silently wrong report.
 
 #ifndef QUORVEL_RECORD_RECORD_H_
 #define QUORVEL_RECORD_RECORD_H_
 
 #include <ctime>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-
-struct sqlite3;
-struct sqlite3_stmt;
+#include <vector>
 
 namespace quorvel {
 
@@ -59,56 +68,104 @@ struct attempt {
   bool settled = false;  // the shown facts settle the question
 };
 
-// A record file of sessions and attempts. Move-only; closes on destruction.
-// Not thread-safe: one recordFile belongs to one thread. Any number of
-// processes may record into one file at once; each waits up to ten seconds
-// for the others' commits.
-class recordFile {
- public:
-  recordFile() = default;
-  ~recordFile();
-  recordFile(recordFile&& other) noexcept;
-  recordFile& operator=(recordFile&& other) noexcept;
-  recordFile(const recordFile&) = delete;
-  recordFile& operator=(const recordFile&) = delete;
+// One student's figures.
+struct studentFigures {
+  std::string student;
+  long long sessions = 0;
+  long long attempts = 0;
+  long long correct = 0;
+  // UTC "YYYY-MM-DDTHH:MM:SSZ": the latest session start or answer.
+  std::string lastActive;
 
-  // Opens `path` for recording, closing any file open before. A missing file
-  // is created, readable and writable by its owner only (it holds students'
-  // results); an existing one is never truncated. On failure returns false
-  // and sets `reason` to a short text: "not a quorvel record" (a text file,
-  // another program's SQLite file), "record of a newer version", "damaged or
-  // altered record", "is a directory", "not a regular file", the strerror
-  // text of a failed system call ("No such file or directory" for a missing
-  // folder) or SQLite's message. A refused file is left unchanged with
-  // nothing beside it, and a file this call created is removed again.
-  bool open(const std::string& path, std::string& reason);
+  bool operator==(const studentFigures&) const = default;
+};
+
+// One item's figures: the attempts at one question on one substance.
+struct itemFigures {
+  unsigned profile = 0;     // index into kProfiles
+  unsigned questionId = 0;  // 0..11
+  long long attempts = 0;
+  long long correct = 0;
+  long long unsettled = 0;  // attempts whose shown facts did not settle it
+
+  bool operator==(const itemFigures&) const = default;
+};
+
+// The figures of one or more records.
+struct recordFigures {
+  long long sessions = 0;
+  long long attempts = 0;
+  long long correct = 0;
+  // By name, ordered bytewise; every student with a session.
+  std::vector<studentFigures> students;
+  // Ordered by profile, then question id; only items with attempts.
+  std::vector<itemFigures> items;
+
+  bool operator==(const recordFigures&) const = default;
+};
+
+// Adds `more` to `total`: sums the counts, merges the students by name
+// (their counts summed, the later last activity kept) and the items by
+// profile and question id, keeping both orders.
+void addFigures(recordFigures& total, const recordFigures& more);
+
+// The writing side: the sessions and attempts of one run. Not thread-safe:
+// a writer belongs to one thread. Any number of processes may record into
+// one record at once; each waits up to ten seconds for the others' commits.
+class recordWriter {
+ public:
+  virtual ~recordWriter() = default;
 
   // Stores one session; later attempts belong to it. False, with `reason`,
-  // when the commit fails. REQUIRES: open succeeded; start.student is 1 to
-  // 64 characters with no control characters; start.mode is "default" or
-  // "strict".
-  bool beginSession(const sessionStart& start, std::string& reason);
+  // when the commit fails. REQUIRES: start.student is a valid student name;
+  // start.mode is "default" or "strict".
+  virtual bool beginSession(const sessionStart& start, std::string& reason) = 0;
 
-  // Stores and commits one attempt of the current session before returning
-  // (synchronous=FULL). False, with `reason`, when there is no session or the
-  // commit fails (disk full, read-only file, a turn number used twice, a
+  // Stores and commits one attempt of the current session before returning.
+  // False, with `reason`, when there is no session ("no session begun") or
+  // the commit fails (disk full, read-only file, a turn number used twice, a
   // value outside its range). REQUIRES: a.entry >= 1.
-  bool addAttempt(const attempt& a, std::string& reason);
-
-  // Closes the file. Does nothing when none is open.
-  void close();
-
-  bool isOpen() const { return db_ != nullptr; }
-  // The current session's id, unique within the file; 0 before
-  // beginSession.
-  long long session() const { return session_; }
-
- private:
-  sqlite3* db_ = nullptr;
-  sqlite3_stmt* insertSession_ = nullptr;
-  sqlite3_stmt* insertAttempt_ = nullptr;
-  long long session_ = 0;
+  virtual bool addAttempt(const attempt& a, std::string& reason) = 0;
 };
+
+// Opens the record at `location` for recording; the writer closes it when it
+// goes. A missing file is created, readable and writable by its owner only
+// (it holds students' results); an existing one is never truncated. On
+// failure returns nullptr and sets `reason` to a short text: "not a quorvel
+// record" (a text file, another program's SQLite file), "record of a newer
+// version", "damaged or altered record", "is a directory", "not a regular
+// file", the strerror text of a failed system call ("No such file or
+// directory" for a missing folder) or SQLite's message. A refused file is
+// left unchanged with nothing beside it, and a file this call created is
+// removed again.
+std::unique_ptr<recordWriter> openRecordWriter(const std::string& location,
+                                               std::string& reason);
+
+// The reading side, for the teachers' report.
+class recordReader {
+ public:
+  virtual ~recordReader() = default;
+
+  // Names the record itself, not the location it was opened by: two
+  // locations of one record (a file by two paths) give the same text.
+  virtual const std::string& identity() const = 0;
+
+  // Reads the record's figures into `figures`, replacing what it held; with
+  // `student`, only that student's sessions and attempts count. False, with
+  // `reason` set and `figures` empty, when the record is refused: "not a
+  // quorvel record", "record of a newer version", "damaged or altered
+  // record", "unfinished commit in a journal beside it", or SQLite's
+  // message. Waits up to ten seconds for a quiz's commit to finish.
+  virtual bool readFigures(const std::optional<std::string>& student,
+                           recordFigures& figures, std::string& reason) = 0;
+};
+
+// Opens the record at `location` for reading. On failure returns nullptr
+// with `reason`: "No such file or directory" and the other strerror texts,
+// "is a directory", "not a regular file", "not a quorvel record", or
+// SQLite's message.
+std::unique_ptr<recordReader> openRecordReader(const std::string& location,
+                                               std::string& reason);
 
 }  // namespace quorvel
 

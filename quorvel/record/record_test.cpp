@@ -16,13 +16,13 @@ namespace {
 
 // A closed record at `path` with one session of one attempt.
 void makeRecord(const std::string& path) {
-  recordFile record;
   std::string reason;
-  ASSERT_TRUE(record.open(path, reason)) << reason;
-  ASSERT_TRUE(record.beginSession({"Ada", 1, "default", 1773050400}, reason))
+  const std::unique_ptr<recordWriter> record = openRecordWriter(path, reason);
+  ASSERT_NE(nullptr, record) << reason;
+  ASSERT_TRUE(record->beginSession({"Ada", 1, "default", 1773050400}, reason))
       << reason;
   ASSERT_TRUE(
-      record.addAttempt(scriptedAttempt(1, "Metallic", 8, true, true), reason))
+      record->addAttempt(scriptedAttempt(1, "Metallic", 8, true, true), reason))
       << reason;
 }
 
@@ -118,10 +118,8 @@ TEST(RecordOpenTest, OpensNewAndOwnFilesAndRefusesTheRestUnchanged) {
     const std::string bytesBefore = fileBytes(path);
     const bool existed = std::filesystem::exists(path);
 
-    recordFile record;
     std::string reason;
-    const bool opened = record.open(path, reason);
-    record.close();
+    const bool opened = openRecordWriter(path, reason) != nullptr;
 
     EXPECT_EQ(row.refusal == nullptr, opened) << row.name << ": " << reason;
     std::set<std::string> namesAfter = namesBefore;
@@ -144,13 +142,66 @@ TEST(RecordOpenTest, CreatesTheFileForItsOwnerOnlyWhateverTheUmask) {
   for (const mode_t mask : {mode_t{022}, mode_t{0}, mode_t{0277}}) {
     temporaryFolder folder;
     const mode_t saved = ::umask(mask);
-    recordFile record;
     std::string reason;
-    const bool opened = record.open(folder.file("class.db"), reason);
+    const bool opened =
+        openRecordWriter(folder.file("class.db"), reason) != nullptr;
     ::umask(saved);
     ASSERT_TRUE(opened) << "umask " << mask << ": " << reason;
     EXPECT_EQ(mode_t{0600}, permissions(folder.file("class.db")))
         << "umask " << mask;
+  }
+}
+
+// Read back from SQLite, not assumed: each commit waits for the disk, and
+// neither side trusts what the file defines.
+TEST(RecordOpenTest, ConnectionsSyncEachCommitAndTrustNothingInTheFile) {
+  temporaryFolder folder;
+  const std::string path = folder.file("class.db");
+  std::string reason;
+  const std::unique_ptr<recordWriter> writer = openRecordWriter(path, reason);
+  ASSERT_NE(nullptr, writer) << reason;
+  const connectionSettings written = settingsOf(*writer);
+  EXPECT_EQ(2, written.synchronous) << "FULL";
+  EXPECT_FALSE(written.trustedSchema);
+  EXPECT_TRUE(written.defensive);
+  const std::unique_ptr<recordReader> reader = openRecordReader(path, reason);
+  ASSERT_NE(nullptr, reader) << reason;
+  const connectionSettings read = settingsOf(*reader);
+  EXPECT_FALSE(read.trustedSchema);
+  EXPECT_TRUE(read.defensive);
+}
+
+// Objects planted in a record that would act on every later session, each
+// kept harmless only by how the quiz opens the file: a schema that is not
+// trusted may call no function that SQLite has not audited as harmless
+// (json() and json_quote() are not), and defensive mode keeps SQL from writing
+// the internal tables of a full-text index, which it could corrupt.
+TEST(RecordOpenTest, RefusesPlantedObjectsThatCallUnauditedCodeUnchanged) {
+  const struct {
+    const char* name;
+    const char* planted;
+  } kPlanted[] = {
+      {"a trigger that marks every answer correct through json()",
+       "CREATE TRIGGER mark AFTER INSERT ON turns BEGIN"
+       " UPDATE turns SET correct = json('1') WHERE rowid = new.rowid; END"},
+      {"an index on json_quote()",
+       "CREATE INDEX by_facts ON turns (json_quote(facts))"},
+      {"a trigger that writes a full-text index's internal table",
+       "CREATE VIRTUAL TABLE notes USING fts5 (x);"
+       " CREATE TRIGGER scribble AFTER INSERT ON turns BEGIN"
+       " INSERT INTO notes_data VALUES (999, x'00'); END"},
+  };
+  for (const auto& row : kPlanted) {
+    temporaryFolder folder;
+    const std::string path = folder.file("class.db");
+    makeRecord(path);
+    runSql(path, row.planted);
+    const std::string bytesBefore = fileBytes(path);
+
+    std::string reason;
+    EXPECT_EQ(nullptr, openRecordWriter(path, reason)) << row.name;
+    EXPECT_EQ(bytesBefore, fileBytes(path)) << row.name;
+    EXPECT_EQ(std::set<std::string>{"class.db"}, folder.names()) << row.name;
   }
 }
 
@@ -166,11 +217,11 @@ constexpr char kAttemptRows[] =
 TEST(RecordSessionTest, StoresEachAttemptOfAScriptedSessionFieldByField) {
   temporaryFolder folder;
   const std::string path = folder.file("class.db");
-  recordFile record;
   std::string reason;
-  ASSERT_TRUE(record.open(path, reason)) << reason;
+  const std::unique_ptr<recordWriter> record = openRecordWriter(path, reason);
+  ASSERT_NE(nullptr, record) << reason;
   ASSERT_TRUE(
-      record.beginSession({"Ada", 4294967295u, "strict", 1773050400}, reason))
+      record->beginSession({"Ada", 4294967295u, "strict", 1773050400}, reason))
       << reason;
   attempt first;
   first.turn = 1;
@@ -184,7 +235,7 @@ TEST(RecordSessionTest, StoresEachAttemptOfAScriptedSessionFieldByField) {
   first.answer = "high";
   first.correct = true;
   first.settled = true;
-  ASSERT_TRUE(record.addAttempt(first, reason)) << reason;
+  ASSERT_TRUE(record->addAttempt(first, reason)) << reason;
   attempt second;
   second.turn = 2;
   second.answeredAt = 1773050475;
@@ -197,9 +248,9 @@ TEST(RecordSessionTest, StoresEachAttemptOfAScriptedSessionFieldByField) {
   second.answer = "never";
   second.correct = false;
   second.settled = false;
-  ASSERT_TRUE(record.addAttempt(second, reason)) << reason;
+  ASSERT_TRUE(record->addAttempt(second, reason)) << reason;
 
-  const std::string session = std::to_string(record.session());
+  const std::string session = querySql(path, "SELECT id FROM sessions")[0][0];
   const std::vector<std::vector<std::string>> expected = {
       {"'Ada'", session, "4294967295", "1", "'strict'",
        "'2026-03-09T10:00:12Z'", "'Covalent_Network'",
@@ -219,13 +270,13 @@ TEST(RecordSessionTest, StoresAnInjectionNamedStudentVerbatim) {
   temporaryFolder folder;
   const std::string path = folder.file("class.db");
   const std::string name = "Robert'); DROP TABLE attempts;--";
-  recordFile record;
   std::string reason;
-  ASSERT_TRUE(record.open(path, reason)) << reason;
-  ASSERT_TRUE(record.beginSession({name, 7, "default", 0}, reason)) << reason;
+  const std::unique_ptr<recordWriter> record = openRecordWriter(path, reason);
+  ASSERT_NE(nullptr, record) << reason;
+  ASSERT_TRUE(record->beginSession({name, 7, "default", 0}, reason)) << reason;
   attempt quoted = scriptedAttempt(1, "Metallic", 8, true, true);
   quoted.facts = "Is: '); DELETE FROM turns;--";
-  ASSERT_TRUE(record.addAttempt(quoted, reason)) << reason;
+  ASSERT_TRUE(record->addAttempt(quoted, reason)) << reason;
   const std::vector<std::vector<std::string>> expected = {{name, quoted.facts}};
   EXPECT_EQ(expected, querySql(path, "SELECT student, facts FROM attempts"));
 }
@@ -233,15 +284,15 @@ TEST(RecordSessionTest, StoresAnInjectionNamedStudentVerbatim) {
 TEST(RecordSessionTest, RefusesAnAttemptOutsideItsRangesOrBeforeASession) {
   temporaryFolder folder;
   const std::string path = folder.file("class.db");
-  recordFile record;
   std::string reason;
-  ASSERT_TRUE(record.open(path, reason)) << reason;
-  EXPECT_FALSE(
-      record.addAttempt(scriptedAttempt(1, "Metallic", 8, true, true), reason));
+  const std::unique_ptr<recordWriter> record = openRecordWriter(path, reason);
+  ASSERT_NE(nullptr, record) << reason;
+  EXPECT_FALSE(record->addAttempt(scriptedAttempt(1, "Metallic", 8, true, true),
+                                  reason));
   EXPECT_EQ("no session begun", reason);
-  ASSERT_TRUE(record.beginSession({"Ada", 1, "default", 0}, reason)) << reason;
+  ASSERT_TRUE(record->beginSession({"Ada", 1, "default", 0}, reason)) << reason;
   ASSERT_TRUE(
-      record.addAttempt(scriptedAttempt(1, "Metallic", 8, true, true), reason))
+      record->addAttempt(scriptedAttempt(1, "Metallic", 8, true, true), reason))
       << reason;
   const struct {
     attempt refused;
@@ -256,7 +307,7 @@ TEST(RecordSessionTest, RefusesAnAttemptOutsideItsRangesOrBeforeASession) {
   };
   for (const auto& row : kRefusals) {
     reason.clear();
-    EXPECT_FALSE(record.addAttempt(row.refused, reason));
+    EXPECT_FALSE(record->addAttempt(row.refused, reason));
     EXPECT_EQ(0u, reason.rfind(row.reasonStart, 0)) << reason;
   }
   const std::vector<std::vector<std::string>> expected = {{"1"}};
@@ -268,12 +319,12 @@ TEST(RecordSessionTest, RefusesAnAttemptOutsideItsRangesOrBeforeASession) {
 TEST(RecordSessionTest, AFailedCommitReturnsFalseWithAReasonAndLosesNothing) {
   temporaryFolder folder;
   const std::string path = folder.file("class.db");
-  recordFile record;
   std::string reason;
-  ASSERT_TRUE(record.open(path, reason)) << reason;
-  ASSERT_TRUE(record.beginSession({"Ada", 1, "default", 0}, reason)) << reason;
+  const std::unique_ptr<recordWriter> record = openRecordWriter(path, reason);
+  ASSERT_NE(nullptr, record) << reason;
+  ASSERT_TRUE(record->beginSession({"Ada", 1, "default", 0}, reason)) << reason;
   ASSERT_TRUE(
-      record.addAttempt(scriptedAttempt(1, "Metallic", 8, true, true), reason))
+      record->addAttempt(scriptedAttempt(1, "Metallic", 8, true, true), reason))
       << reason;
 
   rlimit saved{};
@@ -283,15 +334,15 @@ TEST(RecordSessionTest, AFailedCommitReturnsFalseWithAReasonAndLosesNothing) {
   const auto savedHandler = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &tiny));
   reason.clear();
-  const bool added =
-      record.addAttempt(scriptedAttempt(2, "Metallic", 8, false, true), reason);
+  const bool added = record->addAttempt(
+      scriptedAttempt(2, "Metallic", 8, false, true), reason);
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, savedHandler);
 
   EXPECT_FALSE(added);
   EXPECT_EQ("disk I/O error", reason);
-  ASSERT_TRUE(
-      record.addAttempt(scriptedAttempt(2, "Metallic", 8, false, true), reason))
+  ASSERT_TRUE(record->addAttempt(scriptedAttempt(2, "Metallic", 8, false, true),
+                                 reason))
       << "the record works again once there is room: " << reason;
   const std::vector<std::vector<std::string>> expected = {{"1", "1"},
                                                           {"2", "0"}};
@@ -313,15 +364,15 @@ TEST(RecordDurabilityTest, ASessionKilledMidwayKeepsEveryAnsweredTurn) {
   temporaryFolder folder;
   const std::string path = folder.file("class.db");
   const int status = inChild([&] {
-    recordFile record;
     std::string reason;
-    if (!record.open(path, reason) ||
-        !record.beginSession({"Ada", 1, "default", 0}, reason)) {
+    const std::unique_ptr<recordWriter> record = openRecordWriter(path, reason);
+    if (record == nullptr ||
+        !record->beginSession({"Ada", 1, "default", 0}, reason)) {
       return 1;
     }
     for (unsigned turn = 1; turn <= 3; ++turn) {
-      if (!record.addAttempt(scriptedAttempt(turn, "Ionic", 9, true, true),
-                             reason)) {
+      if (!record->addAttempt(scriptedAttempt(turn, "Ionic", 9, true, true),
+                              reason)) {
         return 1;
       }
     }
@@ -348,16 +399,17 @@ int raceQuizzes(const std::string& path, int quizzes, unsigned turns) {
       char go;
       // Blocks until the parent closes its end.
       if (read(start[0], &go, 1) != 0) _exit(3);
-      recordFile record;
       std::string reason;
       const std::string student = "student " + std::to_string(quiz);
-      if (!record.open(path, reason) ||
-          !record.beginSession({student, 7, "default", 0}, reason)) {
+      const std::unique_ptr<recordWriter> record =
+          openRecordWriter(path, reason);
+      if (record == nullptr ||
+          !record->beginSession({student, 7, "default", 0}, reason)) {
         _exit(1);
       }
       for (unsigned turn = 1; turn <= turns; ++turn) {
-        if (!record.addAttempt(scriptedAttempt(turn, "Metallic", 8, true, true),
-                               reason)) {
+        if (!record->addAttempt(
+                scriptedAttempt(turn, "Metallic", 8, true, true), reason)) {
           _exit(2);
         }
       }

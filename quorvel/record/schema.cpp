@@ -65,27 +65,22 @@ constexpr char kAttemptsView[] =
 constexpr unsigned char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
                                       'o', 'r', 'm', 'a', 't', ' ', '3', 0};
 
-int bigEndian(const unsigned char* bytes) {
-  return static_cast<int>((static_cast<unsigned>(bytes[0]) << 24) |
-                          (static_cast<unsigned>(bytes[1]) << 16) |
-                          (static_cast<unsigned>(bytes[2]) << 8) |
-                          static_cast<unsigned>(bytes[3]));
-}
-
 }  // namespace
 
-int createSchema(sqlite3* db) {
+bool createSchema(sqlite3* db, std::string& reason) {
+  std::string sql;
   for (const schemaObject& object : kOwnObjects) {
-    const int code = execute(db, std::string(object.sql).c_str());
-    if (code != SQLITE_OK) return code;
+    sql.append(object.sql).append(";\n");
   }
-  const int code = execute(db, kAttemptsView);
-  if (code != SQLITE_OK) return code;
   // Both pragmas write the header inside the open transaction.
-  const std::string marks =
-      "PRAGMA application_id = " + std::to_string(kApplicationId) +
-      "; PRAGMA user_version = " + std::to_string(kSchemaVersion);
-  return execute(db, marks.c_str());
+  sql.append(kAttemptsView)
+      .append(";\nPRAGMA application_id = ")
+      .append(std::to_string(kApplicationId))
+      .append(";\nPRAGMA user_version = ")
+      .append(std::to_string(kSchemaVersion));
+  const int code = execute(db, sql.c_str());
+  if (code != SQLITE_OK) reason = failureReason(db, code);
+  return code == SQLITE_OK;
 }
 
 bool isRegularFile(const std::string& path, std::string& reason) {
@@ -105,9 +100,8 @@ bool isRegularFile(const std::string& path, std::string& reason) {
   return true;
 }
 
-bool peekHeader(const std::string& path, fileHeader& header,
-                std::string& reason) {
-  header = fileHeader{};
+bool sqliteMayOpen(const std::string& path, bool& empty, std::string& reason) {
+  if (!isRegularFile(path, reason)) return false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     reason = std::strerror(errno);
@@ -127,33 +121,63 @@ bool peekHeader(const std::string& path, fileHeader& header,
     filled += static_cast<std::size_t>(got);
   }
   ::close(fd);
-  header.empty = filled == 0;
+  empty = filled == 0;
   // Bytes 18 and 19 are the write and read versions: 1 for the rollback
   // journal, 2 for a write-ahead log.
-  header.database = filled == sizeof bytes &&
-                    std::memcmp(bytes, kMagic, sizeof kMagic) == 0 &&
-                    bytes[18] == 1 && bytes[19] == 1;
-  if (header.database) {
-    header.schemaVersion = bigEndian(bytes + 60);
-    header.applicationId = bigEndian(bytes + 68);
+  if (empty || (filled == sizeof bytes &&
+                std::memcmp(bytes, kMagic, sizeof kMagic) == 0 &&
+                bytes[18] == 1 && bytes[19] == 1)) {
+    return true;
   }
+  reason = kNotARecord;
+  return false;
+}
+
+bool openDatabase(const std::string& path, int flags, database& db,
+                  std::string& reason) {
+  sqlite3* handle = nullptr;
+  const int code = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
+  db.reset(handle);
+  if (code != SQLITE_OK) {
+    reason = handle != nullptr ? failureReason(handle, code) : "out of memory";
+    return false;
+  }
+  sqlite3_extended_result_codes(handle, 1);
+  // Several quizzes may record into one file at once; a writer waits for
+  // the others' commits rather than failing.
+  sqlite3_busy_timeout(handle, 10000);
+  sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   return true;
 }
 
-void configureConnection(sqlite3* db) {
-  sqlite3_extended_result_codes(db, 1);
-  // Several quizzes may record into one file at once; a writer waits for
-  // the others' commits rather than failing.
-  sqlite3_busy_timeout(db, 10000);
-  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-}
-
-bool checkOwnObjects(sqlite3* db, std::string& reason) {
-  statement find(db,
-                 "SELECT type, sql FROM main.sqlite_schema WHERE name = ?1");
-  if (!find.ok()) {
-    reason = failureReason(db, find.prepareCode());
+bool admitFile(sqlite3* db, fileKind& kind, std::string& reason) {
+  statement marks;
+  if (!singleRow(db,
+                 "SELECT (SELECT application_id FROM pragma_application_id),"
+                 " (SELECT user_version FROM pragma_user_version),"
+                 " (SELECT count(*) FROM main.sqlite_schema)",
+                 marks, reason)) {
+    return false;
+  }
+  const long long applicationId = marks.integer(0);
+  const long long version = marks.integer(1);
+  if (applicationId == 0 && version == 0 && marks.integer(2) == 0) {
+    kind = fileKind::blank;
+    return true;
+  }
+  if (applicationId != kApplicationId) {
+    reason = kNotARecord;
+    return false;
+  }
+  if (version != kSchemaVersion) {
+    reason = version > kSchemaVersion ? kNewerRecord : kDamagedRecord;
+    return false;
+  }
+  statement find;
+  if (!find.prepare(db,
+                    "SELECT type, sql FROM main.sqlite_schema WHERE name = ?1",
+                    reason)) {
     return false;
   }
   for (const schemaObject& object : kOwnObjects) {
@@ -169,6 +193,7 @@ bool checkOwnObjects(sqlite3* db, std::string& reason) {
     }
     find.reset();
   }
+  kind = fileKind::record;
   return true;
 }
 
@@ -196,62 +221,72 @@ std::string utcText(std::time_t when) {
   return std::string(text, length);
 }
 
-statement::statement(sqlite3* db, std::string_view sql) {
-  prepareCode_ = sqlite3_prepare_v2(
-      db, sql.data(), static_cast<int>(sql.size()), &handle_, nullptr);
-  if (prepareCode_ != SQLITE_OK) {
-    sqlite3_finalize(handle_);
-    handle_ = nullptr;
+bool statement::prepare(sqlite3* db, std::string_view sql,
+                        std::string& reason) {
+  sqlite3_stmt* handle = nullptr;
+  const int code = sqlite3_prepare_v2(
+      db, sql.data(), static_cast<int>(sql.size()), &handle, nullptr);
+  handle_.reset(handle);
+  if (code != SQLITE_OK) {
+    handle_.reset();
+    reason = failureReason(db, code);
+    return false;
   }
-}
-
-statement::~statement() { sqlite3_finalize(handle_); }
-
-statement::statement(statement&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)),
-      prepareCode_(other.prepareCode_) {}
-
-statement& statement::operator=(statement&& other) noexcept {
-  if (this != &other) {
-    sqlite3_finalize(handle_);
-    handle_ = std::exchange(other.handle_, nullptr);
-    prepareCode_ = other.prepareCode_;
-  }
-  return *this;
+  return true;
 }
 
 void statement::bind(int position, std::string_view text) {
-  sqlite3_bind_text(handle_, position, text.data(),
+  sqlite3_bind_text(handle_.get(), position, text.empty() ? "" : text.data(),
                     static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
 void statement::bind(int position, long long value) {
-  sqlite3_bind_int64(handle_, position, value);
+  sqlite3_bind_int64(handle_.get(), position, value);
 }
 
-void statement::bindNull(int position) { sqlite3_bind_null(handle_, position); }
+void statement::bindNull(int position) {
+  sqlite3_bind_null(handle_.get(), position);
+}
 
-int statement::step() { return sqlite3_step(handle_); }
+int statement::step() { return sqlite3_step(handle_.get()); }
+
+bool statement::run(std::string& reason) {
+  const int code = step();
+  if (code != SQLITE_DONE) {
+    reason = failureReason(sqlite3_db_handle(handle_.get()), code);
+  }
+  reset();
+  return code == SQLITE_DONE;
+}
 
 void statement::reset() {
-  sqlite3_reset(handle_);
-  sqlite3_clear_bindings(handle_);
+  sqlite3_reset(handle_.get());
+  sqlite3_clear_bindings(handle_.get());
 }
 
 long long statement::integer(int column) const {
-  return sqlite3_column_int64(handle_, column);
+  return sqlite3_column_int64(handle_.get(), column);
 }
 
 std::string statement::text(int column) const {
-  const unsigned char* characters = sqlite3_column_text(handle_, column);
+  const unsigned char* characters = sqlite3_column_text(handle_.get(), column);
   if (characters == nullptr) return "";
   return std::string(
       reinterpret_cast<const char*>(characters),
-      static_cast<std::size_t>(sqlite3_column_bytes(handle_, column)));
+      static_cast<std::size_t>(sqlite3_column_bytes(handle_.get(), column)));
 }
 
 int statement::type(int column) const {
-  return sqlite3_column_type(handle_, column);
+  return sqlite3_column_type(handle_.get(), column);
+}
+
+bool singleRow(sqlite3* db, std::string_view sql, statement& row,
+               std::string& reason) {
+  if (!row.prepare(db, sql, reason)) return false;
+  const int code = row.step();
+  if (code == SQLITE_ROW) return true;
+  reason = code == SQLITE_DONE ? kDamagedRecord : failureReason(db, code);
+  return false;
 }
 
 int execute(sqlite3* db, const char* sql) {

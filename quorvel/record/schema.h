@@ -1,7 +1,7 @@
-// The record's file format and the SQLite plumbing that the writing and the
-// reading side share: the marks in the file's header, the schema, the check
-// that a file's tables are exactly ours, and a statement handle that
-// finalizes itself. Internal to quorvel/record: nothing outside this folder
+// The SQLite record's file format and the plumbing that its writing and its
+// reading share: the marks in the file's header, the schema, the one
+// decision of what a file is, and RAII handles for a connection and a
+// statement. Internal to quorvel/record: nothing outside this folder
 // includes it, so that sqlite3.h stays in this layer.
 
 #ifndef QUORVEL_RECORD_SCHEMA_H_
@@ -11,6 +11,7 @@
 
 #include <array>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -36,40 +37,92 @@ struct schemaObject {
 };
 extern const std::array<schemaObject, 4> kOwnObjects;
 
-// Creates the whole schema of a new record, kOwnObjects and the `attempts`
-// view, and marks it with the application id and the schema version. Returns
-// SQLite's code. REQUIRES: inside the write transaction that found the file
-// empty.
-int createSchema(sqlite3* db);
+// A connection that closes itself.
+struct databaseCloser {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using database = std::unique_ptr<sqlite3, databaseCloser>;
 
-// What the first 100 bytes of a file say, read with a plain read() before
-// SQLite opens it, so that SQLite is never handed a file it would write
-// beside (a write-ahead-log database gets -wal and -shm files at once).
-struct fileHeader {
-  bool empty = false;     // zero bytes: a record not yet created
-  bool database = false;  // an SQLite database in rollback-journal mode
-  int applicationId = 0;  // meaningful only when `database`
-  int schemaVersion = 0;  // PRAGMA user_version; likewise
+// Opens `path` with SQLite's `flags` into `db` and applies the settings every
+// connection to a record gets: extended result codes, a busy timeout of ten
+// seconds, defensive mode, and a schema that is not trusted, so that nothing
+// the file defines can call a function with side effects. False, with
+// `reason`, when SQLite cannot open it.
+bool openDatabase(const std::string& path, int flags, database& db,
+                  std::string& reason);
+
+// A prepared statement that finalizes itself. Move-only.
+class statement {
+ public:
+  // Prepares `sql` on `db`. False, with `reason`, when SQLite refuses it.
+  bool prepare(sqlite3* db, std::string_view sql, std::string& reason);
+
+  // Binds by position, from 1; the text is copied, and an empty view binds
+  // the empty text, never NULL.
+  void bind(int position, std::string_view text);
+  void bind(int position, long long value);
+  void bindNull(int position);
+
+  // Steps once: SQLITE_ROW, SQLITE_DONE or an error code.
+  int step();
+  // Steps a statement that returns no rows, then resets it for the next run.
+  // False, with `reason`, when the step fails.
+  bool run(std::string& reason);
+  // Resets for the next run and clears the bindings.
+  void reset();
+
+  long long integer(int column) const;
+  std::string text(int column) const;
+  int type(int column) const;
+
+ private:
+  struct finalizer {
+    void operator()(sqlite3_stmt* handle) const { sqlite3_finalize(handle); }
+  };
+  std::unique_ptr<sqlite3_stmt, finalizer> handle_;
 };
 
-// Reads the header of the regular file at `path`. False, with `reason` set to
-// the strerror text, when the file cannot be read.
-bool peekHeader(const std::string& path, fileHeader& header,
-                std::string& reason);
+// Prepares `sql` on `db` and steps it to its first row, left in `row`.
+// False, with `reason`, when it cannot be prepared or stepped, and with
+// kDamagedRecord when it gives no row.
+bool singleRow(sqlite3* db, std::string_view sql, statement& row,
+               std::string& reason);
+
+// Runs SQL that returns no rows. Returns SQLite's code.
+int execute(sqlite3* db, const char* sql);
 
 // Checks that path names a regular file: false with `reason` set otherwise
 // ("is a directory", "not a regular file", or the strerror text of stat,
 // such as "No such file or directory").
 bool isRegularFile(const std::string& path, std::string& reason);
 
-// Applies the settings every connection to a record gets: extended result
-// codes, a busy timeout of ten seconds, and a schema that is not trusted, so
-// that nothing the file defines can call a function with side effects.
-void configureConnection(sqlite3* db);
+// Whether SQLite may be handed the file at `path`, judged from its first
+// bytes with a plain read(): a regular file that is empty or an SQLite
+// database in rollback-journal mode. SQLite is never handed another file,
+// since it would write beside some (a write-ahead-log database gets -wal and
+// -shm files at once). False, with `reason` ("is a directory", "not a
+// regular file", kNotARecord, or the strerror text of a failed call), when
+// it may not; `empty` tells a file of zero bytes.
+bool sqliteMayOpen(const std::string& path, bool& empty, std::string& reason);
 
-// Checks, on a connection inside a transaction, that the file holds each of
-// kOwnObjects exactly. False, with `reason`, otherwise.
-bool checkOwnObjects(sqlite3* db, std::string& reason);
+// What a file opened by SQLite turned out to be.
+enum class fileKind {
+  blank,   // no marks and no objects: a record not yet created
+  record,  // a quorvel record of this version, its objects exactly ours
+};
+
+// The one decision of what the file on `db` is, from its marks and its
+// schema. False, with `reason`, for a file that is neither kind:
+// kNotARecord, kNewerRecord, kDamagedRecord, or SQLite's refusal.
+// REQUIRES: inside a transaction on `db`, so that the decision and what
+// follows see the same file.
+bool admitFile(sqlite3* db, fileKind& kind, std::string& reason);
+
+// Creates the whole schema of a new record, kOwnObjects and the `attempts`
+// view, and marks it with the application id and the schema version. False,
+// with `reason`, on failure. REQUIRES: inside the write transaction that
+// found the file blank.
+bool createSchema(sqlite3* db, std::string& reason);
 
 // The refusal for a failed SQLite call: kNotARecord for a file that is no
 // database, kDamagedRecord for a corrupt one, a word on the journal when a
@@ -80,45 +133,6 @@ std::string failureReason(sqlite3* db, int code);
 // `when` as UTC text, "YYYY-MM-DDTHH:MM:SSZ"; empty when gmtime cannot
 // convert it.
 std::string utcText(std::time_t when);
-
-// A prepared statement that finalizes itself. Move-only.
-class statement {
- public:
-  statement() = default;
-  // Prepares `sql` on `db`; check ok() afterwards.
-  statement(sqlite3* db, std::string_view sql);
-  ~statement();
-  statement(statement&& other) noexcept;
-  statement& operator=(statement&& other) noexcept;
-  statement(const statement&) = delete;
-  statement& operator=(const statement&) = delete;
-
-  bool ok() const { return handle_ != nullptr; }
-  // The code of the prepare, SQLITE_OK when ok().
-  int prepareCode() const { return prepareCode_; }
-  sqlite3_stmt* get() const { return handle_; }
-
-  // Binds by position, from 1. SQLITE_TRANSIENT: the text is copied.
-  void bind(int position, std::string_view text);
-  void bind(int position, long long value);
-  void bindNull(int position);
-
-  // Steps once: SQLITE_ROW, SQLITE_DONE or an error code.
-  int step();
-  // Resets for the next run and clears the bindings.
-  void reset();
-
-  long long integer(int column) const;
-  std::string text(int column) const;
-  int type(int column) const;
-
- private:
-  sqlite3_stmt* handle_ = nullptr;
-  int prepareCode_ = SQLITE_OK;
-};
-
-// Runs SQL that returns no rows. Returns SQLite's code.
-int execute(sqlite3* db, const char* sql);
 
 }  // namespace quorvel
 

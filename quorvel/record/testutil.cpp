@@ -2,7 +2,48 @@
 
 #include <sqlite3.h>
 
+#include "quorvel/record/sqlite_record.h"
+
 namespace quorvel {
+
+bool readRecordAt(const std::string& path,
+                  const std::optional<std::string>& student,
+                  recordFigures& figures, std::string& reason) {
+  figures = recordFigures{};
+  const std::unique_ptr<recordReader> reader = openRecordReader(path, reason);
+  return reader != nullptr && reader->readFigures(student, figures, reason);
+}
+
+namespace {
+
+connectionSettings settingsOfConnection(sqlite3* db) {
+  connectionSettings settings;
+  statement row;
+  std::string reason;
+  EXPECT_TRUE(singleRow(db,
+                        "SELECT (SELECT synchronous FROM pragma_synchronous),"
+                        " (SELECT trusted_schema FROM pragma_trusted_schema)",
+                        row, reason))
+      << reason;
+  settings.synchronous = row.integer(0);
+  settings.trustedSchema = row.integer(1) != 0;
+  int defensive = -1;
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+  settings.defensive = defensive == 1;
+  return settings;
+}
+
+}  // namespace
+
+connectionSettings settingsOf(const recordWriter& writer) {
+  return settingsOfConnection(
+      dynamic_cast<const sqliteWriter&>(writer).connection());
+}
+
+connectionSettings settingsOf(const recordReader& reader) {
+  return settingsOfConnection(
+      dynamic_cast<const sqliteReader&>(reader).connection());
+}
 
 void runSql(const std::string& path, const std::string& sql) {
   sqlite3* db = nullptr;
@@ -51,11 +92,11 @@ void makeClassRecord(const std::string& path) {
       {{"Ben", 5, "default", 1773136800}, "Dispersion", 10, 4, 4, 1, 0},
       {{"Cy", 6, "default", 1773140400}, "Dispersion", 10, 0, 0, 1, 0},
   };
-  recordFile record;
   std::string reason;
-  ASSERT_TRUE(record.open(path, reason)) << reason;
+  const std::unique_ptr<recordWriter> record = openRecordWriter(path, reason);
+  ASSERT_NE(nullptr, record) << reason;
   for (const sessionScript& script : kSessions) {
-    ASSERT_TRUE(record.beginSession(script.start, reason)) << reason;
+    ASSERT_TRUE(record->beginSession(script.start, reason)) << reason;
     for (unsigned turn = 1; turn <= script.turns; ++turn) {
       attempt a = scriptedAttempt(
           turn, script.substance, script.questionId,
@@ -63,7 +104,7 @@ void makeClassRecord(const std::string& path) {
           turn < script.unsettledFrom || turn > script.unsettledTo);
       a.answeredAt =
           script.start.startedAt + 30 * static_cast<std::time_t>(turn);
-      ASSERT_TRUE(record.addAttempt(a, reason)) << reason;
+      ASSERT_TRUE(record->addAttempt(a, reason)) << reason;
     }
   }
 }

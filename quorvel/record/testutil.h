@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -74,6 +75,25 @@ void runSql(const std::string& path, const std::string& sql);
 // column as text (NULL as "NULL"). Fails the test on an error.
 std::vector<std::vector<std::string>> querySql(const std::string& path,
                                                const std::string& sql);
+
+// Reads the figures of the record at `path` through openRecordReader, as the
+// report does: false, with `reason`, when it is refused.
+bool readRecordAt(const std::string& path,
+                  const std::optional<std::string>& student,
+                  recordFigures& figures, std::string& reason);
+
+// What a connection to a record file says of its own settings, read back
+// from SQLite.
+struct connectionSettings {
+  long long synchronous = -1;  // 0 OFF, 1 NORMAL, 2 FULL, 3 EXTRA
+  bool trustedSchema = true;
+  bool defensive = false;
+};
+
+// The settings of the connection behind a writer or a reader that
+// openRecordWriter or openRecordReader made for a file.
+connectionSettings settingsOf(const recordWriter& writer);
+connectionSettings settingsOf(const recordReader& reader);
 
 // A closed record at `path` of a small class, with these figures:
 //   Ada, session 1 (default, 2026-03-09T10:00:00Z): 10 attempts at Metallic

@@ -1,10 +1,9 @@
 #include "tools/report/report.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <utility>
@@ -215,16 +214,12 @@ bool gatherFigures(const std::vector<std::string>& paths,
                    std::string& refused, std::string& reason) {
   figures = recordFigures{};
   records = 0;
-  std::set<std::pair<dev_t, ino_t>> seen;
+  std::set<std::string> seen;
   for (const std::string& path : paths) {
-    struct stat status {};
-    // A file that cannot be stat'ed is left to readRecord to refuse.
-    if (::stat(path.c_str(), &status) == 0 &&
-        !seen.insert({status.st_dev, status.st_ino}).second) {
-      continue;
-    }
+    const std::unique_ptr<recordReader> reader = openRecordReader(path, reason);
     recordFigures one;
-    if (!readRecord(path, student, one, reason)) {
+    if (reader != nullptr && !seen.insert(reader->identity()).second) continue;
+    if (reader == nullptr || !reader->readFigures(student, one, reason)) {
       refused = path;
       figures = recordFigures{};
       records = 0;

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "quorvel/record/reading.h"
+#include "quorvel/record/record.h"
 
 namespace quorvel {
 
@@ -68,8 +68,9 @@ void writeReport(const recordFigures& figures, const reportScope& scope,
 // InitQuestions has run.
 void writeCsv(const recordFigures& figures, std::ostream& out);
 
-// Reads and adds up the records at `paths` (readRecord and addFigures in
-// quorvel/record/reading.h); a file named twice, by any path, counts once.
+// Reads and adds up the records at `paths` (openRecordReader and addFigures
+// in quorvel/record/record.h); a record named twice, by any path, counts
+// once.
 // On the first refusal returns false with that file's path in `refused` and
 // the reason in `reason`, and `figures` holds nothing.
 bool gatherFigures(const std::vector<std::string>& paths,

@@ -63,7 +63,7 @@ class ReportTest : public ::testing::Test {
   void SetUp() override {
     copyClassRecord(path);
     std::string reason;
-    ASSERT_TRUE(readRecord(path, {}, figures, reason)) << reason;
+    ASSERT_TRUE(readRecordAt(path, {}, figures, reason)) << reason;
   }
 
   temporaryFolder folder;
@@ -125,7 +125,7 @@ TEST_F(ReportTest, WritesTotalsStudentsAndItemsHardestFirst) {
 TEST_F(ReportTest, NamesTheStudentAndSaysWhenThereIsNothingToCount) {
   recordFigures none;
   std::string reason;
-  ASSERT_TRUE(readRecord(path, "Eve", none, reason)) << reason;
+  ASSERT_TRUE(readRecordAt(path, "Eve", none, reason)) << reason;
   std::ostringstream out;
   writeReport(none, {2, "Eve"}, out);
   EXPECT_EQ(

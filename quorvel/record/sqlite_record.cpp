@@ -1,0 +1,331 @@
+#include "quorvel/record/sqlite_record.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "quorvel/knowledge/content.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr char kInsertSession[] =
+    "INSERT INTO main.sessions (student, seed, mode, started_at)\n"
+    "VALUES (?1, ?2, ?3, ?4)";
+
+constexpr char kInsertAttempt[] =
+    "INSERT INTO main.turns (session, turn, answered_at, substance, facts,\n"
+    "  question_id, question, options, entry, answer, correct, settled)\n"
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)";
+
+// Creates `path` with mode 0600 when it is missing, since SQLite would create
+// it with the umask's mode; `created` tells whether this call made it. An
+// existing file is opened by no one here, so nothing truncates it.
+bool createOrFind(const std::string& path, bool& created, std::string& reason) {
+  created = false;
+  const int fd =
+      ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    // The umask may have taken the owner's bits away.
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    created = true;
+    return true;
+  }
+  if (errno == EISDIR) {
+    reason = "is a directory";
+    return false;
+  }
+  if (errno != EEXIST) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+// Whether SQLite may open an existing file for recording. A file with a
+// journal beside it may have a header torn by a power cut that the journal
+// repairs, so it goes straight to SQLite, which rolls the journal back;
+// everything else must look like a database SQLite may be handed.
+bool mayRecordInto(const std::string& path, std::string& reason) {
+  struct stat journal {};
+  if (::stat((path + "-journal").c_str(), &journal) == 0) {
+    return isRegularFile(path, reason);
+  }
+  bool empty = false;
+  return sqliteMayOpen(path, empty, reason);
+}
+
+void removeIfEmpty(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0 && status.st_size == 0) {
+    ::unlink(path.c_str());
+  }
+}
+
+// Each query names the main schema's own tables, so that nothing in the
+// file (a view, a temporary table) can stand in for them.
+constexpr char kStudents[] =
+    "SELECT s.student, count(DISTINCT s.id), count(t.session),\n"
+    "  coalesce(sum(t.correct), 0),\n"
+    "  max(max(s.started_at), coalesce(max(t.answered_at), ''))\n"
+    "FROM main.sessions AS s LEFT JOIN main.turns AS t ON t.session = s.id\n"
+    "WHERE ?1 IS NULL OR s.student = ?1\n"
+    "GROUP BY s.student ORDER BY s.student";
+
+// The last column counts the values out of range, which make the file
+// refused. Over all students the query reads the covering index
+// turns_by_item alone.
+constexpr char kAllItems[] =
+    "SELECT substance, question_id, count(*), sum(correct), sum(settled = 0),\n"
+    "  sum(correct NOT IN (0, 1) OR settled NOT IN (0, 1))\n"
+    "FROM main.turns GROUP BY substance, question_id";
+
+constexpr char kStudentItems[] =
+    "SELECT t.substance, t.question_id, count(*), sum(t.correct),\n"
+    "  sum(t.settled = 0),\n"
+    "  sum(t.correct NOT IN (0, 1) OR t.settled NOT IN (0, 1))\n"
+    "FROM main.sessions AS s JOIN main.turns AS t ON t.session = s.id\n"
+    "WHERE s.student = ?1 GROUP BY t.substance, t.question_id";
+
+// "YYYY-MM-DDTHH:MM:SSZ", digit for digit.
+bool plausibleTime(std::string_view text) {
+  constexpr std::string_view kShape = "0000-00-00T00:00:00Z";
+  if (text.size() != kShape.size()) return false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const bool digit = std::isdigit(static_cast<unsigned char>(text[at])) != 0;
+    if (kShape[at] == '0' ? !digit : text[at] != kShape[at]) return false;
+  }
+  return true;
+}
+
+std::optional<unsigned> profileNamed(std::string_view name) {
+  for (unsigned index = 0; index < kProfiles.size(); ++index) {
+    if (kProfiles[index].name == name) return index;
+  }
+  return std::nullopt;
+}
+
+bool readStudents(sqlite3* db, const std::optional<std::string>& student,
+                  recordFigures& figures, std::string& reason) {
+  statement query;
+  if (!query.prepare(db, kStudents, reason)) return false;
+  if (student) {
+    query.bind(1, std::string_view(*student));
+  } else {
+    query.bindNull(1);
+  }
+  int code;
+  while ((code = query.step()) == SQLITE_ROW) {
+    studentFigures row;
+    row.student = query.text(0);
+    row.sessions = query.integer(1);
+    row.attempts = query.integer(2);
+    row.correct = query.integer(3);
+    row.lastActive = query.text(4);
+    if (query.type(0) != SQLITE_TEXT || !validStudentName(row.student) ||
+        !plausibleTime(row.lastActive)) {
+      reason = kDamagedRecord;
+      return false;
+    }
+    figures.sessions += row.sessions;
+    figures.attempts += row.attempts;
+    figures.correct += row.correct;
+    figures.students.push_back(std::move(row));
+  }
+  if (code != SQLITE_DONE) {
+    reason = failureReason(db, code);
+    return false;
+  }
+  return true;
+}
+
+bool readItems(sqlite3* db, const std::optional<std::string>& student,
+               recordFigures& figures, std::string& reason) {
+  statement query;
+  if (!query.prepare(db, student ? kStudentItems : kAllItems, reason))
+    return false;
+  if (student) query.bind(1, std::string_view(*student));
+  long long attempts = 0, correct = 0;
+  int code;
+  while ((code = query.step()) == SQLITE_ROW) {
+    const std::optional<unsigned> profile = profileNamed(query.text(0));
+    const long long questionId = query.integer(1);
+    if (!profile || query.type(1) != SQLITE_INTEGER || questionId < 0 ||
+        questionId >= kQuestionCount || query.integer(5) != 0) {
+      reason = kDamagedRecord;
+      return false;
+    }
+    itemFigures item;
+    item.profile = *profile;
+    item.questionId = static_cast<unsigned>(questionId);
+    item.attempts = query.integer(2);
+    item.correct = query.integer(3);
+    item.unsettled = query.integer(4);
+    attempts += item.attempts;
+    correct += item.correct;
+    figures.items.push_back(item);
+  }
+  if (code != SQLITE_DONE) {
+    reason = failureReason(db, code);
+    return false;
+  }
+  // Every turn belongs to a session: the items count what the students
+  // count, or some turns have lost their session.
+  if (attempts != figures.attempts || correct != figures.correct) {
+    reason = kDamagedRecord;
+    return false;
+  }
+  std::sort(figures.items.begin(), figures.items.end(),
+            [](const itemFigures& a, const itemFigures& b) {
+              return std::pair(a.profile, a.questionId) <
+                     std::pair(b.profile, b.questionId);
+            });
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<sqliteWriter> sqliteWriter::open(const std::string& path,
+                                                 std::string& reason) {
+  bool created = false;
+  if (!createOrFind(path, created, reason)) return nullptr;
+  if (!created && !mayRecordInto(path, reason)) return nullptr;
+
+  auto writer = std::make_unique<sqliteWriter>();
+  // Without SQLITE_OPEN_CREATE: the file exists by now, and SQLite must not
+  // make another if it vanished.
+  bool opened = openDatabase(path, SQLITE_OPEN_READWRITE, writer->db_, reason);
+  sqlite3* db = writer->db_.get();
+  if (opened) {
+    const int code =
+        execute(db, "PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON");
+    opened = code == SQLITE_OK;
+    if (!opened) reason = failureReason(db, code);
+  }
+  // One write transaction decides whether the file is new or ours, so that
+  // quizzes opening a new file at the same moment agree on it: the first
+  // creates the schema, the others wait and then find it.
+  if (opened) {
+    int code = execute(db, "BEGIN IMMEDIATE");
+    if (code != SQLITE_OK) {
+      reason = failureReason(db, code);
+      opened = false;
+    } else {
+      fileKind kind = fileKind::blank;
+      opened = admitFile(db, kind, reason) &&
+               (kind == fileKind::record || createSchema(db, reason)) &&
+               writer->insertSession_.prepare(db, kInsertSession, reason) &&
+               writer->insertAttempt_.prepare(db, kInsertAttempt, reason);
+      if (opened) {
+        code = execute(db, "COMMIT");
+        opened = code == SQLITE_OK;
+        if (!opened) reason = failureReason(db, code);
+      }
+      if (!opened) execute(db, "ROLLBACK");
+    }
+  }
+  if (!opened) {
+    writer.reset();
+    if (created) removeIfEmpty(path);
+    return nullptr;
+  }
+  return writer;
+}
+
+bool sqliteWriter::beginSession(const sessionStart& start,
+                                std::string& reason) {
+  insertSession_.bind(1, std::string_view(start.student));
+  insertSession_.bind(2, static_cast<long long>(start.seed));
+  insertSession_.bind(3, start.mode);
+  insertSession_.bind(4, std::string_view(utcText(start.startedAt)));
+  if (!insertSession_.run(reason)) return false;
+  session_ = sqlite3_last_insert_rowid(db_.get());
+  return true;
+}
+
+bool sqliteWriter::addAttempt(const attempt& a, std::string& reason) {
+  if (session_ == 0) {
+    reason = "no session begun";
+    return false;
+  }
+  insertAttempt_.bind(1, session_);
+  insertAttempt_.bind(2, static_cast<long long>(a.turn));
+  insertAttempt_.bind(3, std::string_view(utcText(a.answeredAt)));
+  insertAttempt_.bind(4, a.substance);
+  insertAttempt_.bind(5, std::string_view(a.facts));
+  insertAttempt_.bind(6, static_cast<long long>(a.questionId));
+  insertAttempt_.bind(7, a.question);
+  insertAttempt_.bind(8, std::string_view(a.options));
+  insertAttempt_.bind(9, a.entry);
+  insertAttempt_.bind(10, a.answer);
+  insertAttempt_.bind(11, static_cast<long long>(a.correct ? 1 : 0));
+  insertAttempt_.bind(12, static_cast<long long>(a.settled ? 1 : 0));
+  // In autocommit mode the step is the commit.
+  return insertAttempt_.run(reason);
+}
+
+std::unique_ptr<sqliteReader> sqliteReader::open(const std::string& path,
+                                                 std::string& reason) {
+  // Judged before SQLite sees the file, which would leave -wal and -shm
+  // files beside a write-ahead-log database even when opened read-only.
+  bool empty = false;
+  if (!sqliteMayOpen(path, empty, reason)) return nullptr;
+  if (empty) {
+    reason = kNotARecord;
+    return nullptr;
+  }
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    reason = std::strerror(errno);
+    return nullptr;
+  }
+  auto reader = std::make_unique<sqliteReader>();
+  reader->identity_ = "file " + std::to_string(status.st_dev) + ":" +
+                      std::to_string(status.st_ino);
+  if (!openDatabase(path, SQLITE_OPEN_READONLY, reader->db_, reason)) {
+    return nullptr;
+  }
+  return reader;
+}
+
+bool sqliteReader::readFigures(const std::optional<std::string>& student,
+                               recordFigures& figures, std::string& reason) {
+  figures = recordFigures{};
+  sqlite3* db = db_.get();
+  // Sorting for the GROUP BYs stays in memory, not in a temporary file.
+  const int code = execute(db, "PRAGMA temp_store = MEMORY; BEGIN");
+  if (code != SQLITE_OK) {
+    reason = failureReason(db, code);
+    return false;
+  }
+  // One read transaction: the checks and the counts see the same file, even
+  // while quizzes commit to it.
+  fileKind kind = fileKind::blank;
+  statement check;
+  bool read = admitFile(db, kind, reason);
+  if (read && kind == fileKind::blank) {
+    reason = kNotARecord;
+    read = false;
+  }
+  read = read && singleRow(db, "PRAGMA main.integrity_check(1)", check, reason);
+  if (read && check.text(0) != "ok") {
+    reason = kDamagedRecord;
+    read = false;
+  }
+  read = read && readStudents(db, student, figures, reason) &&
+         readItems(db, student, figures, reason);
+  execute(db, "COMMIT");
+  if (!read) figures = recordFigures{};
+  return read;
+}
+
+}  // namespace quorvel

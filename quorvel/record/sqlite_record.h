@@ -1,0 +1,60 @@
+// The SQLite back end of the record: a writer and a reader of one record
+// file. Internal to quorvel/record; everything else reaches it through
+// openRecordWriter and openRecordReader in record.h.
+
+#ifndef QUORVEL_RECORD_SQLITE_RECORD_H_
+#define QUORVEL_RECORD_SQLITE_RECORD_H_
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "quorvel/record/record.h"
+#include "quorvel/record/schema.h"
+
+namespace quorvel {
+
+// Records into one SQLite file, with the two inserts prepared once.
+class sqliteWriter final : public recordWriter {
+ public:
+  // Opens or creates the file at `path` (as openRecordWriter says). nullptr,
+  // with `reason`, when it is refused.
+  static std::unique_ptr<sqliteWriter> open(const std::string& path,
+                                            std::string& reason);
+
+  bool beginSession(const sessionStart& start, std::string& reason) override;
+  bool addAttempt(const attempt& a, std::string& reason) override;
+
+  // The open connection, for tests that read its settings back.
+  sqlite3* connection() const { return db_.get(); }
+
+ private:
+  database db_;
+  statement insertSession_;
+  statement insertAttempt_;
+  long long session_ = 0;  // the current session's row id; 0 before one
+};
+
+// Reads one SQLite file, read-only.
+class sqliteReader final : public recordReader {
+ public:
+  // Opens the file at `path` (as openRecordReader says). nullptr, with
+  // `reason`, when it is refused.
+  static std::unique_ptr<sqliteReader> open(const std::string& path,
+                                            std::string& reason);
+
+  const std::string& identity() const override { return identity_; }
+  bool readFigures(const std::optional<std::string>& student,
+                   recordFigures& figures, std::string& reason) override;
+
+  // The open connection, for tests that read its settings back.
+  sqlite3* connection() const { return db_.get(); }
+
+ private:
+  database db_;
+  std::string identity_;  // the file's device and inode
+};
+
+}  // namespace quorvel
+
+#endif  // QUORVEL_RECORD_SQLITE_RECORD_H_
