@@ -5,7 +5,7 @@
 #include <ctime>
 #include <iostream>
 
-#include "quorvel/console/cli.h"
+#include "quorvel/cli/cli.h"
 #include "quorvel/console/quiz.h"
 #include "quorvel/console/quiz_command.h"
 #include "quorvel/console/recording.h"
