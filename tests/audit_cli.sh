@@ -54,7 +54,8 @@ for mode in '' '--strict'; do
   grep -q '^Asked question by substance' <<<"$report" || fail "report $mode: no question shares"
 
   # shellcheck disable=SC2086
-  check=$("$audit" $mode --csv | awk -F, -v strict="$mode" '
+  # RFC 4180: every record ends with CRLF.
+  check=$("$audit" $mode --csv | awk -F, -v RS='\r\n' -v strict="$mode" '
     NR == 1 { if ($0 != "profile,kind,facts,facts_displayed,question,question_displayed,forced,ambiguous,probability") print "header: " $0; next }
     NF != 9 { print "row " NR ": " $0 }
     strict && ($7 != 0 || $8 != 0) { print "strict row " NR " is forced or ambiguous: " $0 }

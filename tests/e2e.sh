@@ -98,6 +98,10 @@ misuse "option '--tu=3' is ambiguous; possibilities: '--tutor' '--turns'" --tu=3
 misuse "unrecognized option '--'\$'\\033''[2J'" $'--\e[2J'
 misuse "unexpected argument 'a'\$'\\n\\t''b'" $'a\n\tb'
 cli 2 "quorvel: invalid seed '5'\$'\\n'" --seed $'5\n'
+# A C1 control in UTF-8 form (U+009B, which some terminals take as ESC [)
+# and a bidirectional override are escaped byte by byte.
+cli 2 "quorvel: invalid number of turns \$'\\302\\233''2J'" --turns $'\xc2\x9b2J'
+cli 2 "quorvel: invalid number of turns '1'\$'\\342\\200\\256'" --turns $'1\xe2\x80\xae'
 misuse "option '--student' needs '--record FILE'" --student ann
 for turns in 0 -1 +1 1x '' 4294967296 99999999999999999999; do
   cli 2 "quorvel: invalid number of turns '$turns'" --turns "$turns"

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <memory>
 
-#include "quorvel/console/cli.h"
+#include "quorvel/cli/cli.h"
 #include "quorvel/console/quiz.h"
 #include "quorvel/console/quiz_command.h"
 #include "quorvel/console/recording.h"

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "quorvel/cli/cli.h"
 #include "quorvel/knowledge/content.h"
 #include "quorvel/turn/eligibility.h"
 
@@ -31,15 +32,12 @@ lineEntry judgeLine(std::string_view line, std::size_t optionCount) {
   // A whole number of any length: only its sign and size matter.
   const std::size_t significant = line.find_first_not_of('0');
   if (negative || significant == line.npos) return {lineEntry::stop};
-  line.remove_prefix(significant);
   unsigned long long value = 0;
   const auto [stop, error] =
       std::from_chars(line.data(), line.data() + line.size(), value);
   if (error != std::errc() || value > optionCount) return {};
   return {lineEntry::answer, static_cast<int>(value)};
 }
-
-int streamError() { return errno != 0 ? errno : EIO; }
 
 unsigned optionIndex(int entry) {
   // Unsigned arithmetic wraps: no signed overflow for INT_MIN.

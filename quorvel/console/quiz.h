@@ -42,10 +42,6 @@ struct lineEntry {
 constexpr std::size_t kLongestLine = 1000;
 lineEntry judgeLine(std::string_view line, std::size_t optionCount);
 
-// The errno of a stream operation that just failed, with errno cleared
-// before it; EIO when the failure set none, as a string stream's does.
-int streamError();
-
 // The option index an entry names: the entry minus one, as an unsigned value.
 // Entries of 0 or less give indexes beyond every option list.
 unsigned optionIndex(int entry);

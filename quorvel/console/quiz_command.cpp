@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "quorvel/knowledge/text.h"
 #include "quorvel/record/record.h"
 
 namespace quorvel {

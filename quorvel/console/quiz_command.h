@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "quorvel/console/cli.h"
+#include "quorvel/cli/cli.h"
 #include "quorvel/console/quiz.h"
 
 namespace quorvel {

@@ -66,12 +66,6 @@ void question::printAndOptions(std::string& out) const {
   }
 }
 
-void question::printAndOptions(std::ostream& out) const {
-  std::string lines;
-  printAndOptions(lines);
-  out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
-}
-
 std::string joinedOptions(const question& asked) {
   std::string joined;
   for (answer option : asked.options) {

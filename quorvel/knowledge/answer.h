@@ -86,7 +86,6 @@ struct question {
   // Writes `text` and a line break, then each option as "n. <text>" and a
   // line break, numbered from 1. Writes nothing of `info`.
   void printAndOptions(std::string& out) const;
-  void printAndOptions(std::ostream& out = std::cout) const;
 };
 
 // The display texts of `asked`'s options in display order, joined by " / ":

@@ -16,9 +16,9 @@ std::string printed(answer a) {
 }
 
 std::string displayed(const question& question) {
-  std::ostringstream out;
+  std::string out;
   question.printAndOptions(out);
-  return out.str();
+  return out;
 }
 
 TEST(PrintTest, WritesEachDisplayTextExactly) {

@@ -26,13 +26,6 @@ void bonding::printCorrect(question asked, std::string& out) const {
   }
 }
 
-// cppcheck-suppress passedByValue
-void bonding::printCorrect(question asked, std::ostream& out) const {
-  std::string texts;
-  printCorrect(asked, texts);
-  out.write(texts.data(), static_cast<std::streamsize>(texts.size()));
-}
-
 bool bonding::isCorrect(question asked, unsigned optionIndex) const {
   if (optionIndex >= asked.options.size()) return false;
   const answer wanted = asked.options[optionIndex];

@@ -4,7 +4,6 @@
 #ifndef QUORVEL_KNOWLEDGE_BONDING_H_
 #define QUORVEL_KNOWLEDGE_BONDING_H_
 
-#include <iostream>
 #include <string>
 
 #include "quorvel/knowledge/answer.h"
@@ -36,11 +35,9 @@ struct bonding {
   // The answer at the last position listing `id`; noanswer if none does.
   answer getAnswer(unsigned id) const;
 
-  // Writes, back to back, the answer at every position whose bank entry
-  // equals `asked` in all four fields. Nothing when none does.
-  // The string form appends.
+  // Appends to `out`, back to back, the answer at every position whose bank
+  // entry equals `asked` in all four fields. Nothing when none does.
   void printCorrect(question asked, std::string& out) const;
-  void printCorrect(question asked, std::ostream& out = std::cout) const;
 
   // True when `optionIndex` names an option of `asked` and some position
   // whose bank entry equals `asked` gives that option as its answer. False

@@ -16,9 +16,9 @@ class BondingTest : public ::testing::Test {
   void SetUp() override { InitQuestions(); }
 
   static std::string correctText(const bonding& b, const question& asked) {
-    std::ostringstream out;
+    std::string out;
     b.printCorrect(asked, out);
-    return out.str();
+    return out;
   }
 };
 

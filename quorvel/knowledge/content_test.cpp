@@ -74,10 +74,10 @@ TEST_F(ContentTest, BankEntriesReadExactly) {
        NOT_JUST_COVALENT},
   };
   for (const auto& c : cases) {
-    std::ostringstream out;
+    std::string out;
     questionBank.at(c.id).printAndOptions(out);
     EXPECT_EQ(c.info, questionBank.at(c.id).info) << c.id;
-    EXPECT_EQ(c.display, out.str()) << c.id;
+    EXPECT_EQ(c.display, out) << c.id;
     EXPECT_EQ(c.rule, questionBank.at(c.id).rule) << c.id;
   }
 }

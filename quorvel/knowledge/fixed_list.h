@@ -30,8 +30,6 @@ class fixedList {
     for (const T& x : items) push_back(x);
   }
 
-  static constexpr std::size_t capacity() { return N; }
-
   // Throws std::length_error when the list already holds N elements.
   void push_back(const T& x) {
     if (size_ == N) {

@@ -4,7 +4,6 @@
 #include <cassert>
 #include <cstdint>
 #include <cstdlib>
-#include <stdexcept>
 
 namespace quorvel {
 
@@ -20,11 +19,6 @@ unsigned rawFromRand(int r) {
 
 unsigned randDraw(unsigned n) {
   return scaledDraw(rawFromRand(std::rand()), n);
-}
-
-unsigned scriptedSource::operator()(unsigned n) {
-  if (used >= raws.size()) throw std::out_of_range("raw value script used up");
-  return scaledDraw(raws[used++], n);
 }
 
 unsigned pullRandom(idList& ids, const drawSource& source) {

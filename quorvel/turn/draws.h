@@ -6,9 +6,7 @@
 #ifndef QUORVEL_TURN_DRAWS_H_
 #define QUORVEL_TURN_DRAWS_H_
 
-#include <cstddef>
 #include <functional>
-#include <vector>
 
 #include "quorvel/knowledge/bonding.h"
 
@@ -32,16 +30,6 @@ using drawSource = std::function<unsigned(unsigned n)>;
 // The production source: scales one raw value of rand() for each draw.
 // rand()'s state is the process's, so it serves one thread.
 unsigned randDraw(unsigned n);
-
-// A source that plays back a fixed list of raw values, one per draw, through
-// scaledDraw. Throws std::out_of_range when a draw finds the list used up.
-// Pass it as std::ref(script) to read `used` after.
-struct scriptedSource {
-  std::vector<unsigned> raws;
-  std::size_t used = 0;
-
-  unsigned operator()(unsigned n);
-};
 
 // Draws a position of `ids` (a scaled draw over its length, with the outcome
 // equal to the length folded to 0), removes the first occurrence of the id

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "quorvel/console/cli.h"
+#include "quorvel/cli/cli.h"
 #include "quorvel/console/quiz.h"
 #include "quorvel/knowledge/content.h"
 #include "quorvel/turn/compose.h"
@@ -223,20 +223,22 @@ std::string factsInWords(const bonding& drawn, const factList& facts) {
 }  // namespace
 
 void writeCsv(const audit& a, std::ostream& out) {
-  out << "profile,kind,facts,facts_displayed,question,question_displayed,"
-         "forced,ambiguous,probability\n";
+  out << csvRecord({"profile", "kind", "facts", "facts_displayed", "question",
+                    "question_displayed", "forced", "ambiguous",
+                    "probability"});
   char probability[32];
   for (const auditedTurn& t : a.turns) {
     const namedProfile& drawn = kProfiles.at(t.profile);
-    const question& asked = questionBank.at(t.question);
-    out << drawn.name << ',' << csvField(drawn.kind) << ',';
+    std::string ids;
     for (std::size_t j = 0; j < t.facts.size(); ++j) {
-      out << (j ? " " : "") << t.facts[j];
+      ids += (j ? " " : "") + std::to_string(t.facts[j]);
     }
-    out << ',' << csvField(factsInWords(drawn.profile, t.facts)) << ','
-        << t.question << ',' << csvField(textWithOptions(asked));
     std::snprintf(probability, sizeof probability, "%.17g", t.probability);
-    out << ',' << t.forced << ',' << t.ambiguous << ',' << probability << '\n';
+    out << csvRecord(
+        {drawn.name, drawn.kind, ids, factsInWords(drawn.profile, t.facts),
+         std::to_string(t.question),
+         textWithOptions(questionBank.at(t.question)), t.forced ? "1" : "0",
+         t.ambiguous ? "1" : "0", probability});
   }
 }
 

@@ -272,7 +272,7 @@ TEST_F(AuditTest, CsvHasOneRowPerTurnWithItsWords) {
   std::getline(in, line);
   EXPECT_EQ(
       "profile,kind,facts,facts_displayed,question,question_displayed,"
-      "forced,ambiguous,probability",
+      "forced,ambiguous,probability\r",
       line);
   // Rows up to their probability: forced and ambiguous together, forced
   // alone (the secondary forces are Ionic's alone), and ambiguous alone.
@@ -292,6 +292,7 @@ TEST_F(AuditTest, CsvHasOneRowPerTurnWithItsWords) {
   std::size_t rows = 0;
   while (std::getline(in, line)) {
     ++rows;
+    EXPECT_TRUE(line.ends_with('\r')) << line;
     for (const std::string& row : pinned) {
       if (line.rfind(row, 0) == 0) seen.insert(row);
     }

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "quorvel/console/cli.h"
+#include "quorvel/cli/cli.h"
 #include "quorvel/knowledge/content.h"
 #include "tools/audit/audit.h"
 

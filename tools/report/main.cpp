@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "quorvel/console/cli.h"
+#include "quorvel/cli/cli.h"
 #include "quorvel/knowledge/content.h"
 #include "tools/report/report.h"
 

@@ -8,8 +8,9 @@
 #include <set>
 #include <utility>
 
-#include "quorvel/console/cli.h"
+#include "quorvel/cli/cli.h"
 #include "quorvel/knowledge/content.h"
+#include "quorvel/knowledge/text.h"
 
 namespace quorvel {
 
@@ -42,14 +43,6 @@ std::string bar(double share) {
       std::clamp(std::lround(share * kBarWidth), 0L, long{kBarWidth});
   return "[" + std::string(static_cast<std::size_t>(filled), '#') +
          std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "]";
-}
-
-// The characters of UTF-8 text: its bytes less the continuation bytes.
-std::size_t characterCount(std::string_view text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char byte) {
-        return (static_cast<unsigned char>(byte) & 0xc0) != 0x80;
-      }));
 }
 
 std::string padRight(std::string_view text, std::size_t width) {
@@ -192,19 +185,21 @@ void writeReport(const recordFigures& figures, const reportScope& scope,
 }
 
 void writeCsv(const recordFigures& figures, std::ostream& out) {
-  out << "substance,question_id,question,options,attempts,correct,facility,"
-         "facility_low,facility_high,chance,unsettled\r\n";
+  out << csvRecord({"substance", "question_id", "question", "options",
+                    "attempts", "correct", "facility", "facility_low",
+                    "facility_high", "chance", "unsettled"});
+  const auto share = [](double value) { return format("%.4f", value); };
   // figures.items is ordered by profile and question id.
   for (const itemFigures& figuresOfItem : figures.items) {
     const rankedItem item = derive(figuresOfItem);
     const question& asked = questionBank.at(item.figures.questionId);
-    out << csvField(kProfiles.at(item.figures.profile).name) << ','
-        << item.figures.questionId << ',' << csvField(asked.text) << ','
-        << csvField(joinedOptions(asked)) << ',' << item.figures.attempts << ','
-        << item.figures.correct << ','
-        << format("%.4f,%.4f,%.4f,%.4f,%.4f", item.facility, item.interval.low,
-                  item.interval.high, item.chance, item.unsettled)
-        << "\r\n";
+    out << csvRecord(
+        {kProfiles.at(item.figures.profile).name,
+         std::to_string(item.figures.questionId), asked.text,
+         joinedOptions(asked), std::to_string(item.figures.attempts),
+         std::to_string(item.figures.correct), share(item.facility),
+         share(item.interval.low), share(item.interval.high),
+         share(item.chance), share(item.unsettled)});
   }
 }
 

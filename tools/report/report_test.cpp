@@ -4,7 +4,6 @@
 
 #include <sstream>
 
-#include "quorvel/console/cli.h"
 #include "quorvel/knowledge/content.h"
 #include "quorvel/record/testutil.h"
 
@@ -36,23 +35,6 @@ TEST(WilsonIntervalTest, MatchesTheBoundsWorkedByHand) {
         << row.correct << "/" << row.attempts;
     EXPECT_LE(0.0, bounds.low);
     EXPECT_GE(1.0, bounds.high);
-  }
-}
-
-TEST(CsvFieldTest, QuotesAsRfc4180Says) {
-  const struct {
-    const char* field;
-    const char* written;
-  } kCases[] = {
-      {"Is it polar?", "Is it polar?"},
-      {"", ""},
-      {"a, b", "\"a, b\""},
-      {"say \"no\"", "\"say \"\"no\"\"\""},
-      {"two\nlines", "\"two\nlines\""},
-      {"cr\r", "\"cr\r\""},
-  };
-  for (const auto& row : kCases) {
-    EXPECT_EQ(row.written, csvField(row.field)) << row.field;
   }
 }
 

@@ -1,16 +1,15 @@
-#include "quorvel/console/cli.h"
+#include "quorvel/cli/cli.h"
 
 #include <getopt.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 
-#include "quorvel/console/quiz.h"
+#include "quorvel/knowledge/text.h"
 
 namespace quorvel {
 
@@ -20,12 +19,6 @@ namespace {
 // character, so that an unwanted argument can be told from an unknown short
 // option by optopt.
 constexpr int kFirstOption = 256;
-
-// A C0 control character or DEL: what an echoed text must not carry raw.
-bool isControl(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7f;
-}
 
 // The escape of one control character inside $'...'.
 std::string escaped(unsigned char c) {
@@ -91,24 +84,31 @@ std::string optionComplaint(int code, char** argv,
 std::string quoted(std::string_view text) {
   std::string out;
   enum { none, plain, escape } open = none;
-  for (const char c : text) {
-    const bool control = isControl(c);
-    if (control && open != escape) {
+  for (std::size_t at = 0; at < text.size();) {
+    const utf8Step step = decodeUtf8(text, at);
+    const bool unsafe = !step.valid || !isSafeCodePoint(step.codePoint);
+    if (unsafe && open != escape) {
       out += open == plain ? "'$'" : "$'";
       open = escape;
-    } else if (!control && open != plain) {
+    } else if (!unsafe && open != plain) {
       out += open == escape ? "''" : "'";
       open = plain;
     }
-    out += control ? escaped(static_cast<unsigned char>(c)) : std::string(1, c);
+    const std::string_view piece = text.substr(at, step.length);
+    if (unsafe) {
+      for (const char byte : piece)
+        out += escaped(static_cast<unsigned char>(byte));
+    } else {
+      out += piece;
+    }
+    at += step.length;
   }
   out += open == none ? "''" : "'";
   return out;
 }
 
 std::string printable(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), isControl) ? quoted(text)
-                                                          : std::string(text);
+  return isSafeText(text) ? std::string(text) : quoted(text);
 }
 
 std::string csvField(std::string_view field) {
@@ -122,18 +122,18 @@ std::string csvField(std::string_view field) {
   return quotedField + '"';
 }
 
-std::optional<unsigned> parseUnsigned(std::string_view text) {
-  // from_chars takes no sign and no white space; every character must be
-  // a digit of the number, and the number must fit.
-  unsigned long long value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || stop != end ||
-      value > 4294967295ULL) {
-    return std::nullopt;
+std::string csvRecord(std::initializer_list<std::string_view> fields) {
+  std::string line;
+  const char* separator = "";
+  for (const std::string_view field : fields) {
+    line += separator;
+    line += csvField(field);
+    separator = ",";
   }
-  return static_cast<unsigned>(value);
+  return line + "\r\n";
 }
+
+int streamError() { return errno != 0 ? errno : EIO; }
 
 parsedCommand parseCommandLine(const programInfo& program, int argc,
                                char** argv, std::span<const longOption> options,

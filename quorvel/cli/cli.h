@@ -3,11 +3,12 @@
 // complaints of misuse, checked writes to standard output, and the end on
 // memory exhaustion.
 
-#ifndef QUORVEL_CONSOLE_CLI_H_
-#define QUORVEL_CONSOLE_CLI_H_
+#ifndef QUORVEL_CLI_CLI_H_
+#define QUORVEL_CLI_CLI_H_
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <new>
 #include <optional>
 #include <span>
@@ -62,23 +63,31 @@ parsedCommand parseCommandLine(const programInfo& program, int argc,
                                const optionHandler& onOption,
                                bool takesOperands = false);
 
-// `text` in single quotes, as the complaints echo arguments. A control
-// character is written as a $'...' escape outside the quotes, so that an
-// argument can neither break a complaint's line nor drive the terminal:
-// "5\n" gives '5'$'\n'.
+// `text` in single quotes, as the complaints echo arguments. Whatever
+// isSafeText (quorvel/knowledge/text.h) refuses, a control character, a C1
+// or bidirectional control or an invalid UTF-8 byte, is written byte by byte
+// as a $'...' escape outside the quotes, so that an argument can neither
+// break a complaint's line nor drive the terminal: "5\n" gives '5'$'\n', and
+// U+009B gives $'\302\233'.
 std::string quoted(std::string_view text);
 
-// `text` as it is when it holds no control character, else quoted: for
-// echoing a file name in a message.
+// `text` as it is when isSafeText accepts it, else quoted: the one way any
+// text from outside (a file name, a database's message, a name read from a
+// record) reaches a terminal.
 std::string printable(std::string_view text);
 
 // `field` as RFC 4180 writes it: in double quotes, with each quote doubled,
-// when it holds a comma, a quote, a CR or an LF; as it is otherwise. The
-// tools' CSV output shares it.
+// when it holds a comma, a quote, a CR or an LF; as it is otherwise.
 std::string csvField(std::string_view field);
 
-// A decimal number of digits only, from 0 to 4294967295.
-std::optional<unsigned> parseUnsigned(std::string_view text);
+// One CSV record: each field as csvField writes it, separated by commas and
+// ended by CRLF, as RFC 4180 says. Every CSV the tools write is made of
+// these.
+std::string csvRecord(std::initializer_list<std::string_view> fields);
+
+// The errno of a stream operation that just failed, with errno cleared
+// before it; EIO when the failure set none, as a string stream's does.
+int streamError();
 
 // Writes "<program>: <complaint>" to standard error, then, if `hint`, a line
 // that points at --help, and returns 2, the status of misuse.
@@ -114,4 +123,4 @@ int runGuarded(int (*body)(int, char**), int argc, char** argv) {
 
 }  // namespace quorvel
 
-#endif  // QUORVEL_CONSOLE_CLI_H_
+#endif  // QUORVEL_CLI_CLI_H_

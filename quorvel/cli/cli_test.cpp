@@ -1,0 +1,78 @@
+#include "quorvel/cli/cli.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvel {
+namespace {
+
+TEST(QuotedTest, EscapesWhatMayNotReachATerminalRaw) {
+  const struct {
+    std::string_view text;
+    std::string_view written;
+  } kCases[] = {
+      {"class.db", "'class.db'"},
+      {"", "''"},
+      {"5\n", "'5'$'\\n'"},
+      {"--\x1b[2J", "'--'$'\\033''[2J'"},
+      {"a\x7f", "'a'$'\\177'"},
+      // Valid UTF-8 that draws as text stays as it is.
+      {"Zo\xc3\xab", "'Zo\xc3\xab'"},
+      // U+009B, a C1 control that some terminals take as ESC [.
+      {"\xc2\x9b"
+       "2J",
+       "$'\\302\\233''2J'"},
+      {"\xc2\x85", "$'\\302\\205'"},
+      {"\xc2\xa0", "'\xc2\xa0'"},  // U+00A0 is no control
+      // Bidirectional controls and the line and paragraph separators.
+      {"ab\xe2\x80\xae"
+       "cd",
+       "'ab'$'\\342\\200\\256''cd'"},
+      {"\xe2\x81\xa6", "$'\\342\\201\\246'"},
+      {"\xe2\x80\x8e", "$'\\342\\200\\216'"},
+      {"\xe2\x80\xa8", "$'\\342\\200\\250'"},
+      {"\xe2\x80\xa9", "$'\\342\\200\\251'"},
+      {"\xe2\x80\xad", "$'\\342\\200\\255'"},
+      {"\xe2\x80\xaf", "'\xe2\x80\xaf'"},  // U+202F, just past them
+      // Invalid UTF-8, byte by byte: a stray byte, an overlong ESC, a
+      // sequence cut short.
+      {"\xff\xfe", "$'\\377\\376'"},
+      {"\xc0\x9b", "$'\\300\\233'"},
+      {"a\xe2\x80", "'a'$'\\342\\200'"},
+  };
+  for (const auto& row : kCases) {
+    EXPECT_EQ(row.written, quoted(row.text)) << row.text;
+  }
+}
+
+TEST(QuotedTest, PrintableQuotesOnlyWhatIsUnsafe) {
+  EXPECT_EQ("class.db", printable("class.db"));
+  EXPECT_EQ("Zo\xc3\xab.db", printable("Zo\xc3\xab.db"));
+  EXPECT_EQ("'x'$'\\033'']0;PWNED'$'\\a\\033''[2J'",
+            printable("x\x1b]0;PWNED\a\x1b[2J"));
+  EXPECT_EQ("$'\\302\\233'", printable("\xc2\x9b"));
+}
+
+TEST(CsvTest, FieldsAreQuotedAsRfc4180Says) {
+  const struct {
+    const char* field;
+    const char* written;
+  } kCases[] = {
+      {"Is it polar?", "Is it polar?"},
+      {"", ""},
+      {"a, b", "\"a, b\""},
+      {"say \"no\"", "\"say \"\"no\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"cr\r", "\"cr\r\""},
+  };
+  for (const auto& row : kCases) {
+    EXPECT_EQ(row.written, csvField(row.field)) << row.field;
+  }
+}
+
+TEST(CsvTest, ARecordJoinsItsFieldsAndEndsWithCrLf) {
+  EXPECT_EQ("a,\"b,c\",,d\r\n", csvRecord({"a", "b,c", "", "d"}));
+  EXPECT_EQ("\r\n", csvRecord({""}));
+}
+
+}  // namespace
+}  // namespace quorvel

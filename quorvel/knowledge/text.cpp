@@ -1,0 +1,79 @@
+#include "quorvel/knowledge/text.h"
+
+#include <charconv>
+#include <system_error>
+
+namespace quorvel {
+
+utf8Step decodeUtf8(std::string_view text, std::size_t at) {
+  const auto byteAt = [&](std::size_t k) {
+    return static_cast<unsigned char>(text[k]);
+  };
+  const unsigned char lead = byteAt(at);
+  if (lead < 0x80) return {lead, 1, true};
+  std::size_t length;
+  char32_t codePoint;
+  char32_t smallest;  // below it, the form is overlong
+  if ((lead & 0xe0) == 0xc0) {
+    length = 2, codePoint = lead & 0x1f, smallest = 0x80;
+  } else if ((lead & 0xf0) == 0xe0) {
+    length = 3, codePoint = lead & 0x0f, smallest = 0x800;
+  } else if ((lead & 0xf8) == 0xf0) {
+    length = 4, codePoint = lead & 0x07, smallest = 0x10000;
+  } else {
+    return {};  // a continuation byte, or 0xf8 to 0xff
+  }
+  if (text.size() - at < length) return {};
+  for (std::size_t k = 1; k < length; ++k) {
+    const unsigned char next = byteAt(at + k);
+    if ((next & 0xc0) != 0x80) return {};
+    codePoint = (codePoint << 6) | (next & 0x3f);
+  }
+  if (codePoint < smallest || codePoint > 0x10ffff ||
+      (codePoint >= 0xd800 && codePoint <= 0xdfff)) {
+    return {};
+  }
+  return {codePoint, length, true};
+}
+
+std::size_t characterCount(std::string_view text) {
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < text.size(); ++characters) {
+    at += decodeUtf8(text, at).length;
+  }
+  return characters;
+}
+
+bool isSafeCodePoint(char32_t codePoint) {
+  if (codePoint < 0x20 || (codePoint >= 0x7f && codePoint <= 0x9f)) {
+    return false;
+  }
+  return !(codePoint == 0x200e || codePoint == 0x200f ||
+           (codePoint >= 0x202a && codePoint <= 0x202e) ||
+           (codePoint >= 0x2066 && codePoint <= 0x2069) ||
+           codePoint == 0x2028 || codePoint == 0x2029);
+}
+
+bool isSafeText(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const utf8Step step = decodeUtf8(text, at);
+    if (!step.valid || !isSafeCodePoint(step.codePoint)) return false;
+    at += step.length;
+  }
+  return true;
+}
+
+std::optional<unsigned> parseUnsigned(std::string_view text) {
+  // from_chars takes no sign and no white space; every character must be
+  // a digit of the number, and the number must fit.
+  unsigned long long value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end ||
+      value > 4294967295ULL) {
+    return std::nullopt;
+  }
+  return static_cast<unsigned>(value);
+}
+
+}  // namespace quorvel
