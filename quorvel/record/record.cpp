@@ -4,6 +4,8 @@
 #include <map>
 #include <utility>
 
+#include "quorvel/record/postgresql_module.h"
+#include "quorvel/record/postgresql_record.h"
 #include "quorvel/record/sqlite_record.h"
 
 namespace quorvel {
@@ -59,13 +61,43 @@ void addFigures(recordFigures& total, const recordFigures& more) {
   for (const auto& entry : items) total.items.push_back(entry.second);
 }
 
-std::unique_ptr<recordWriter> openRecordWriter(const std::string& location,
-                                               std::string& reason) {
+bool isServerLocation(std::string_view location) {
+  return location.starts_with("postgresql://") ||
+         location.starts_with("postgres://");
+}
+
+std::string shownLocation(std::string_view location) {
+  if (!isServerLocation(location)) return std::string(location);
+  return std::string(location.substr(0, location.find('?')));
+}
+
+std::optional<std::string> locationMisuse(const std::string& location) {
+  if (!isServerLocation(location)) return std::nullopt;
+  std::string ignored;
+  const postgresqlModule* module = loadPostgresqlModule(ignored);
+  bool hasPassword = false;
+  if (module == nullptr ||
+      !module->uriHasPassword(location, hasPassword, ignored) || !hasPassword) {
+    return std::nullopt;
+  }
+  return "give the password in ~/.pgpass or PGPASSFILE, not on the command "
+         "line";
+}
+
+std::unique_ptr<recordWriter> openRecordWriter(
+    const std::string& location, std::string& reason,
+    const std::function<void()>& onBusy) {
+  if (isServerLocation(location)) {
+    return postgresqlWriter::open(location, onBusy, reason);
+  }
   return sqliteWriter::open(location, reason);
 }
 
 std::unique_ptr<recordReader> openRecordReader(const std::string& location,
                                                std::string& reason) {
+  if (isServerLocation(location)) {
+    return postgresqlReader::open(location, reason);
+  }
   return sqliteReader::open(location, reason);
 }
 
