@@ -86,6 +86,28 @@ for file in text.txt other.db newer.db folder missing/x.db; do
     fail "$file: the folder or the file changed"
 done
 
+# Objects planted in a record are refused before the banner, and the file is
+# left as it was.
+while IFS='|' read -r what planted; do
+  rm -f planted.db
+  echo 0 | quiz --record planted.db > /dev/null
+  sqlite3 planted.db "$planted"
+  before=$(cksum planted.db)
+  out=$(printf '1\n1\n0\n' | quiz --record planted.db --student Victim 2>"$errors")
+  status=$?
+  [ "$status" -eq 1 ] || fail "$what: status $status"
+  [ -z "$out" ] || fail "$what: wrote to standard output"
+  [ "$(cat "$errors")" = "quorvel: planted.db: damaged or altered record" ] ||
+    fail "$what: '$(cat "$errors")'"
+  [ "$(cksum planted.db)" = "$before" ] || fail "$what: the file changed"
+done <<'PLANTED'
+a trigger that deletes|CREATE TRIGGER eat AFTER INSERT ON turns BEGIN DELETE FROM turns WHERE rowid = new.rowid; END
+a trigger that rewrites|CREATE TRIGGER mark AFTER INSERT ON turns BEGIN UPDATE turns SET correct = 1 WHERE rowid = new.rowid; END
+a view|CREATE VIEW scores AS SELECT student FROM sessions
+an index|CREATE INDEX by_answer ON turns (answer)
+a table|CREATE TABLE notes (text TEXT)
+PLANTED
+
 # A session killed with SIGKILL keeps every answered turn: once the third
 # turn is on the screen, the first two answers are on the disk.
 mkfifo answers

@@ -75,6 +75,28 @@ scores.csv|not a quorvel record
 CASES
 [ "$(snapshot)" = "$before" ] || fail "a refused FILE changed the folder"
 
+# Objects planted in a copy of the record make the report refuse it, and the
+# copy is left as it was.
+while IFS='|' read -r what planted; do
+  cp "$record" "$dir/planted.db"
+  sqlite3 "$dir/planted.db" "$planted"
+  before=$(cksum < "$dir/planted.db")
+  out=$("$report" "$dir/planted.db" 2>"$err")
+  status=$?
+  [ "$status" -eq 1 ] || fail "$what: status $status"
+  [ -z "$out" ] || fail "$what: wrote a report"
+  [ "$(cat "$err")" = "quorvel-report: $dir/planted.db: damaged or altered record" ] ||
+    fail "$what: standard error was '$(cat "$err")'"
+  [ "$(cksum < "$dir/planted.db")" = "$before" ] || fail "$what: the file changed"
+  rm -f "$dir/planted.db"
+done <<'PLANTED'
+a trigger that deletes|CREATE TRIGGER eat AFTER INSERT ON turns BEGIN DELETE FROM turns WHERE rowid = new.rowid; END
+a trigger that rewrites|CREATE TRIGGER mark AFTER INSERT ON turns BEGIN UPDATE turns SET correct = 1 WHERE rowid = new.rowid; END
+a view|CREATE VIEW scores AS SELECT student FROM sessions
+an index|CREATE INDEX by_answer ON turns (answer)
+a table|CREATE TABLE notes (text TEXT)
+PLANTED
+
 # Every way of writing reports a failed write and exits 1.
 for args in '--help' '--version' "$record" "--csv $record"; do
   # shellcheck disable=SC2086

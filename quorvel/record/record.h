@@ -8,9 +8,13 @@
 // id and schema version say so) or empty; a new record gets its schema in
 // the same write transaction that found it empty, so that quizzes started at
 // the same moment agree on it. Each attempt is committed, with
-// synchronous=FULL, before addAttempt returns, so a killed session or a power
-// cut keeps every answered turn. The file keeps SQLite's default rollback
-// journal. Every value is a bound parameter.
+// synchronous=EXTRA, before addAttempt returns: the commit has synced the
+// journal, the file and, after the journal's unlink, the folder, so a killed
+// session or a power cut keeps every answered turn and cannot roll a shown
+// one back. The file keeps SQLite's default rollback journal. Every value is
+// a bound parameter. A file holding any object that quorvel does not make
+// (a trigger, a view, an index, a table) is refused, as the reader refuses
+// it.
 //
 // People may query the view `attempts`, one row per answered turn, with the
 // columns student, session, seed, turn, mode, answered_at, substance, facts,

@@ -207,7 +207,7 @@ std::unique_ptr<sqliteWriter> sqliteWriter::open(const std::string& path,
   sqlite3* db = writer->db_.get();
   if (opened) {
     const int code =
-        execute(db, "PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON");
+        execute(db, "PRAGMA synchronous = EXTRA; PRAGMA foreign_keys = ON");
     opened = code == SQLITE_OK;
     if (!opened) reason = failureReason(db, code);
   }
