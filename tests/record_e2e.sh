@@ -150,6 +150,22 @@ shown=$(grep -c '^Mystery Substance:$' full.txt)
 [[ "$(tail -n 1 full.txt)" == Correct. || "$(tail -n 1 full.txt)" == "Incorrect, correct answer is "* ]] ||
   fail "full disk: the last turn has no verdict"
 
+# A closed standard input ends a recorded run as it ends a plain one, with
+# the read error, before any record is opened.
+quiz --record closed.db <&- > /dev/null 2>"$errors"
+status=$?
+[ "$status" -eq 1 ] || fail "closed standard input: status $status"
+[ "$(cat "$errors")" = "quorvel: read error: Bad file descriptor" ] ||
+  fail "closed standard input: '$(cat "$errors")'"
+[ -e closed.db ] && fail "closed standard input: the record was opened"
+
+# Without --seed, recorded runs that start in the same second get seeds of
+# their own from the system's random source.
+for n in 1 2 3; do echo 0 | quiz --record seeds.db > /dev/null & done
+wait
+[ "$(sqlite3 seeds.db 'SELECT count(DISTINCT seed) FROM sessions')" = 3 ] ||
+  fail "three recorded runs without --seed share a seed"
+
 # The quiz without --record opens no file: a folder it cannot write to
 # changes nothing.
 mkdir empty

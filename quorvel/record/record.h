@@ -134,14 +134,17 @@ class recordWriter {
 
 // Opens the record at `location` for recording; the writer closes it when it
 // goes. A missing file is created, readable and writable by its owner only
-// (it holds students' results); an existing one is never truncated. On
+// (it holds students' results); an existing one, or an empty file a teacher
+// made, keeps its mode and group, and is never truncated. On
 // failure returns nullptr and sets `reason` to a short text: "not a quorvel
 // record" (a text file, another program's SQLite file), "record of a newer
 // version", "damaged or altered record", "is a directory", "not a regular
-// file", the strerror text of a failed system call ("No such file or
-// directory" for a missing folder) or SQLite's message. A refused file is
-// left unchanged with nothing beside it, and a file this call created is
-// removed again.
+// file", "open to every user; run chmod o-rwx on it first" (an existing file
+// that grants other users any access), "on a network file system, where its
+// locks cannot be trusted" (NFS, SMB, CIFS), the strerror text of a failed
+// system call ("No such file or directory" for a missing folder) or SQLite's
+// message. A refused file is left unchanged with nothing beside it, and a file
+// this call created is removed again.
 std::unique_ptr<recordWriter> openRecordWriter(const std::string& location,
                                                std::string& reason);
 
@@ -158,7 +161,9 @@ class recordReader {
   // `student`, only that student's sessions and attempts count. False, with
   // `reason` set and `figures` empty, when the record is refused: "not a
   // quorvel record", "record of a newer version", "damaged or altered
-  // record", "unfinished commit in a journal beside it", or SQLite's
+  // record", "unfinished commit in a journal beside it; the next quiz that
+  // records into it rolls the commit back", "memory exhausted", the
+  // system's text for an I/O error ("Input/output error"), or SQLite's
   // message. Waits up to ten seconds for a quiz's commit to finish.
   virtual bool readFigures(const std::optional<std::string>& student,
                            recordFigures& figures, std::string& reason) = 0;

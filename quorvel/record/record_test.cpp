@@ -48,6 +48,7 @@ const openCase kOpens[] = {
     {"empty file",
      [](const temporaryFolder& f) {
        writeFile(f.file("class.db"), "");
+       ::chmod(f.file("class.db").c_str(), 0640);
        return f.file("class.db");
      },
      nullptr},
@@ -88,6 +89,27 @@ const openCase kOpens[] = {
        return f.file("class.db");
      },
      "not a quorvel record"},
+    {"text with a stray journal beside it",
+     [](const temporaryFolder& f) {
+       writeFile(f.file("class.db"), "student,score\nAda,3\n");
+       writeFile(f.file("class.db-journal"), "left over\n");
+       return f.file("class.db");
+     },
+     "not a quorvel record"},
+    {"record readable by every user",
+     [](const temporaryFolder& f) {
+       makeRecord(f.file("class.db"));
+       ::chmod(f.file("class.db").c_str(), 0644);
+       return f.file("class.db");
+     },
+     "open to every user; run chmod o-rwx on it first"},
+    {"empty file writable by every user",
+     [](const temporaryFolder& f) {
+       writeFile(f.file("class.db"), "");
+       ::chmod(f.file("class.db").c_str(), 0662);
+       return f.file("class.db");
+     },
+     "open to every user; run chmod o-rwx on it first"},
     {"directory",
      [](const temporaryFolder& f) {
        std::filesystem::create_directory(f.file("class.db"));
@@ -138,6 +160,27 @@ TEST(RecordOpenTest, OpensNewAndOwnFilesAndRefusesTheRestUnchanged) {
     }
     // No journal, WAL or left-over new file beside it.
     EXPECT_EQ(namesAfter, folder.names()) << row.name;
+  }
+}
+
+// A teacher's group record in a setgid folder serves a class: the quiz
+// leaves the mode it was given alone.
+TEST(RecordOpenTest, AnExistingFileKeepsItsMode) {
+  for (const mode_t mode : {mode_t{0660}, mode_t{0640}, mode_t{0600}}) {
+    for (const bool empty : {true, false}) {
+      temporaryFolder folder;
+      const std::string path = folder.file("class.db");
+      if (empty) {
+        writeFile(path, "");
+      } else {
+        makeRecord(path);
+      }
+      ASSERT_EQ(0, ::chmod(path.c_str(), mode));
+      std::string reason;
+      EXPECT_NE(nullptr, openRecordWriter(path, reason)) << reason;
+      EXPECT_EQ(mode, permissions(path))
+          << "mode " << mode << " empty " << empty;
+    }
   }
 }
 
@@ -390,7 +433,7 @@ TEST(RecordSessionTest, AFailedCommitReturnsFalseWithAReasonAndLosesNothing) {
   signal(SIGXFSZ, savedHandler);
 
   EXPECT_FALSE(added);
-  EXPECT_EQ("disk I/O error", reason);
+  EXPECT_EQ("File too large", reason);
   ASSERT_TRUE(record->addAttempt(scriptedAttempt(2, "Metallic", 8, false, true),
                                  reason))
       << "the record works again once there is room: " << reason;
