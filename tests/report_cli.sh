@@ -39,6 +39,16 @@ done <<CASES
 --help=yes|option '--help' doesn't allow an argument
 CASES
 
+# A name no record could hold is misuse, like the quiz's.
+for student in '' ' Ada' $'\e[2J' $'Ben\u202e'; do
+  out=$("$report" --student "$student" "$record" 2>"$err")
+  status=$?
+  [ "$status" -eq 2 ] || fail "--student '$student': status $status"
+  [ -z "$out" ] || fail "--student '$student': wrote to standard output"
+  [ "$(cat "$err")" = "quorvel-report: invalid student name" ] ||
+    fail "--student '$student': standard error was '$(cat "$err")'"
+done
+
 out=$("$report" --help) && [ "${out%%$'\n'*}" = 'usage: quorvel-report [--csv] [--student NAME] FILE...' ] ||
   fail "--help: '${out%%$'\n'*}'"
 out=$("$report" --version) && [[ "$out" =~ ^quorvel-report\ [0-9]+\.[0-9]+ ]] || fail "--version: '$out'"

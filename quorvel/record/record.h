@@ -41,14 +41,16 @@
 
 namespace quorvel {
 
-// A name a record keeps for a student: 1 to 64 characters (UTF-8 sequences
-// count as one), none of them a control character (C0, DEL or C1), so that
-// no name can steer the terminal of the teacher who reads it.
+// A name a record keeps for a student: valid UTF-8 of 1 to 64 code points,
+// each one that isSafeText lets reach a terminal (no control, no
+// bidirectional control, no line or paragraph separator), with no white
+// space at either end, so that no name can steer or mislead the terminal
+// of the teacher who reads it.
 bool validStudentName(std::string_view name);
 
 // What a run records about itself once, before its first turn.
 struct sessionStart {
-  std::string student;    // 1 to 64 characters, no control characters
+  std::string student;    // a valid student name
   unsigned seed = 0;      // the generator's seed: replays the session
   std::string_view mode;  // "default" or "strict"
   std::time_t startedAt = 0;
