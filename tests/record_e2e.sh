@@ -3,6 +3,7 @@
 # Usage: record_e2e.sh path/to/quorvel
 set -u
 quorvel=$(realpath "$1")
+planted_objects=$(realpath "$(dirname "$0")/planted_objects.txt")
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 dir=$(mktemp -d)
@@ -100,13 +101,7 @@ while IFS='|' read -r what planted; do
   [ "$(cat "$errors")" = "quorvel: planted.db: damaged or altered record" ] ||
     fail "$what: '$(cat "$errors")'"
   [ "$(cksum planted.db)" = "$before" ] || fail "$what: the file changed"
-done <<'PLANTED'
-a trigger that deletes|CREATE TRIGGER eat AFTER INSERT ON turns BEGIN DELETE FROM turns WHERE rowid = new.rowid; END
-a trigger that rewrites|CREATE TRIGGER mark AFTER INSERT ON turns BEGIN UPDATE turns SET correct = 1 WHERE rowid = new.rowid; END
-a view|CREATE VIEW scores AS SELECT student FROM sessions
-an index|CREATE INDEX by_answer ON turns (answer)
-a table|CREATE TABLE notes (text TEXT)
-PLANTED
+done < <(grep -v '^#' "$planted_objects")
 
 # A session killed with SIGKILL keeps every answered turn: once the third
 # turn is on the screen, the first two answers are on the disk.
