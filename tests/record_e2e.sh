@@ -3,6 +3,7 @@
 # Usage: record_e2e.sh path/to/quorvel
 set -u
 quorvel=$(realpath "$1")
+planted_objects=$(realpath "$(dirname "$0")/planted_objects.txt")
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 dir=$(mktemp -d)
@@ -86,6 +87,22 @@ for file in text.txt other.db newer.db folder missing/x.db; do
     fail "$file: the folder or the file changed"
 done
 
+# Objects planted in a record are refused before the banner, and the file is
+# left as it was.
+while IFS='|' read -r what planted; do
+  rm -f planted.db
+  echo 0 | quiz --record planted.db > /dev/null
+  sqlite3 planted.db "$planted"
+  before=$(cksum planted.db)
+  out=$(printf '1\n1\n0\n' | quiz --record planted.db --student Victim 2>"$errors")
+  status=$?
+  [ "$status" -eq 1 ] || fail "$what: status $status"
+  [ -z "$out" ] || fail "$what: wrote to standard output"
+  [ "$(cat "$errors")" = "quorvel: planted.db: damaged or altered record" ] ||
+    fail "$what: '$(cat "$errors")'"
+  [ "$(cksum planted.db)" = "$before" ] || fail "$what: the file changed"
+done < <(grep -v '^#' "$planted_objects")
+
 # A session killed with SIGKILL keeps every answered turn: once the third
 # turn is on the screen, the first two answers are on the disk.
 mkfifo answers
@@ -127,6 +144,22 @@ shown=$(grep -c '^Mystery Substance:$' full.txt)
 [ "$(rows full.db)" = $((shown - 1)) ] || fail "full disk: $(rows full.db) attempts for $shown turns"
 [[ "$(tail -n 1 full.txt)" == Correct. || "$(tail -n 1 full.txt)" == "Incorrect, correct answer is "* ]] ||
   fail "full disk: the last turn has no verdict"
+
+# A closed standard input ends a recorded run as it ends a plain one, with
+# the read error, before any record is opened.
+quiz --record closed.db <&- > /dev/null 2>"$errors"
+status=$?
+[ "$status" -eq 1 ] || fail "closed standard input: status $status"
+[ "$(cat "$errors")" = "quorvel: read error: Bad file descriptor" ] ||
+  fail "closed standard input: '$(cat "$errors")'"
+[ -e closed.db ] && fail "closed standard input: the record was opened"
+
+# Without --seed, recorded runs that start in the same second get seeds of
+# their own from the system's random source.
+for n in 1 2 3; do echo 0 | quiz --record seeds.db > /dev/null & done
+wait
+[ "$(sqlite3 seeds.db 'SELECT count(DISTINCT seed) FROM sessions')" = 3 ] ||
+  fail "three recorded runs without --seed share a seed"
 
 # The quiz without --record opens no file: a folder it cannot write to
 # changes nothing.

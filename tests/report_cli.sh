@@ -4,6 +4,7 @@
 set -u
 report=$1
 fill=$2
+planted_objects=$(dirname "$0")/planted_objects.txt
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 dir=$(mktemp -d)
@@ -38,6 +39,16 @@ done <<CASES
 --csv=yes $record|option '--csv' doesn't allow an argument
 --help=yes|option '--help' doesn't allow an argument
 CASES
+
+# A name no record could hold is misuse, like the quiz's.
+for student in '' ' Ada' $'\e[2J' $'Ben\u202e'; do
+  out=$("$report" --student "$student" "$record" 2>"$err")
+  status=$?
+  [ "$status" -eq 2 ] || fail "--student '$student': status $status"
+  [ -z "$out" ] || fail "--student '$student': wrote to standard output"
+  [ "$(cat "$err")" = "quorvel-report: invalid student name" ] ||
+    fail "--student '$student': standard error was '$(cat "$err")'"
+done
 
 out=$("$report" --help) && [ "${out%%$'\n'*}" = 'usage: quorvel-report [--csv] [--student NAME] FILE...' ] ||
   fail "--help: '${out%%$'\n'*}'"
@@ -74,6 +85,22 @@ scores.csv|not a quorvel record
 .|is a directory
 CASES
 [ "$(snapshot)" = "$before" ] || fail "a refused FILE changed the folder"
+
+# Objects planted in a copy of the record make the report refuse it, and the
+# copy is left as it was.
+while IFS='|' read -r what planted; do
+  cp "$record" "$dir/planted.db"
+  sqlite3 "$dir/planted.db" "$planted"
+  before=$(cksum < "$dir/planted.db")
+  out=$("$report" "$dir/planted.db" 2>"$err")
+  status=$?
+  [ "$status" -eq 1 ] || fail "$what: status $status"
+  [ -z "$out" ] || fail "$what: wrote a report"
+  [ "$(cat "$err")" = "quorvel-report: $dir/planted.db: damaged or altered record" ] ||
+    fail "$what: standard error was '$(cat "$err")'"
+  [ "$(cksum < "$dir/planted.db")" = "$before" ] || fail "$what: the file changed"
+  rm -f "$dir/planted.db"
+done < <(grep -v '^#' "$planted_objects")
 
 # Every way of writing reports a failed write and exits 1.
 for args in '--help' '--version' "$record" "--csv $record"; do

@@ -121,14 +121,6 @@ TEST_F(ReadingTest, AddsRecordsByStudentAndItem) {
   expectFigures(expected, newerFirst, "two records, the newer first");
 }
 
-// The attempts view is for people; the report must count the tables.
-TEST_F(ReadingTest, NeverReadsTheViewFoundInTheFile) {
-  runSql(path,
-         "DROP VIEW attempts;"
-         " CREATE VIEW attempts AS SELECT 'Eve' AS student, 1 AS session");
-  expectFigures(classFigures(), read(), "view replaced");
-}
-
 // Leaves a journal beside the record that SQLite must roll back, as a quiz
 // killed in the middle of a large commit would: a child fills more pages
 // than its cache holds, so they spill into the file, and dies.
@@ -278,7 +270,8 @@ const refusalCase kRefusals[] = {
      "damaged or altered record"},
     {"unfinished commit",
      [](auto&, const std::string& path) { leaveHotJournal(path); },
-     "unfinished commit in a journal beside it"},
+     "unfinished commit in a journal beside it; the next quiz that records "
+     "into it rolls the commit back"},
 };
 
 TEST(ReadingRefusalTest, RefusesWhatIsNotAnIntactRecordAndLeavesItAlone) {

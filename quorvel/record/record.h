@@ -8,9 +8,13 @@
 // id and schema version say so) or empty; a new record gets its schema in
 // the same write transaction that found it empty, so that quizzes started at
 // the same moment agree on it. Each attempt is committed, with
-// synchronous=FULL, before addAttempt returns, so a killed session or a power
-// cut keeps every answered turn. The file keeps SQLite's default rollback
-// journal. Every value is a bound parameter.
+// synchronous=EXTRA, before addAttempt returns: the commit has synced the
+// journal, the file and, after the journal's unlink, the folder, so a killed
+// session or a power cut keeps every answered turn and cannot roll a shown
+// one back. The file keeps SQLite's default rollback journal. Every value is
+// a bound parameter. A file holding any object that quorvel does not make
+// (a trigger, a view, an index, a table) is refused, as the reader refuses
+// it.
 //
 // People may query the view `attempts`, one row per answered turn, with the
 // columns student, session, seed, turn, mode, answered_at, substance, facts,
@@ -38,14 +42,16 @@
 
 namespace quorvel {
 
-// A name a record keeps for a student: 1 to 64 characters (UTF-8 sequences
-// count as one), none of them a control character (C0, DEL or C1), so that
-// no name can steer the terminal of the teacher who reads it.
+// A name a record keeps for a student: valid UTF-8 of 1 to 64 code points,
+// each one that isSafeText lets reach a terminal (no control, no
+// bidirectional control, no line or paragraph separator), with no white
+// space at either end, so that no name can steer or mislead the terminal
+// of the teacher who reads it.
 bool validStudentName(std::string_view name);
 
 // What a run records about itself once, before its first turn.
 struct sessionStart {
-  std::string student;    // 1 to 64 characters, no control characters
+  std::string student;    // a valid student name
   unsigned seed = 0;      // the generator's seed: replays the session
   std::string_view mode;  // "default" or "strict"
   std::time_t startedAt = 0;
@@ -148,15 +154,19 @@ std::optional<std::string> locationMisuse(const std::string& location);
 // Opens the record at `location` for recording; the writer closes it when it
 // goes. A server URI is recorded into with the login role as the student.
 // `onBusy` is called once each time the record has kept a statement waiting
-// for a second (a server that another client holds a lock on). A missing file is created, readable and writable by its owner only
-// (it holds students' results); an existing one is never truncated. On
+// for a second (a file or a server that another program holds a lock on).
+// A missing file is created, readable and writable by its owner only
+// (it holds students' results); an existing one, or an empty file a teacher
+// made, keeps its mode and group, and is never truncated. On
 // failure returns nullptr and sets `reason` to a short text: "not a quorvel
 // record" (a text file, another program's SQLite file), "record of a newer
 // version", "damaged or altered record", "is a directory", "not a regular
-// file", the strerror text of a failed system call ("No such file or
-// directory" for a missing folder) or SQLite's message. A refused file is
-// left unchanged with nothing beside it, and a file this call created is
-// removed again.
+// file", "open to every user; run chmod o-rwx on it first" (an existing file
+// that grants other users any access), "on a network file system, where its
+// locks cannot be trusted" (NFS, SMB, CIFS), the strerror text of a failed
+// system call ("No such file or directory" for a missing folder), SQLite's
+// or the server's message. A refused file is left unchanged with nothing
+// beside it, and a file this call created is removed again.
 std::unique_ptr<recordWriter> openRecordWriter(
     const std::string& location, std::string& reason,
     const std::function<void()>& onBusy = {});
@@ -174,7 +184,9 @@ class recordReader {
   // `student`, only that student's sessions and attempts count. False, with
   // `reason` set and `figures` empty, when the record is refused: "not a
   // quorvel record", "record of a newer version", "damaged or altered
-  // record", "unfinished commit in a journal beside it", or SQLite's
+  // record", "unfinished commit in a journal beside it; the next quiz that
+  // records into it rolls the commit back", "memory exhausted", the
+  // system's text for an I/O error ("Input/output error"), or SQLite's
   // message. Waits up to ten seconds for a quiz's commit to finish.
   virtual bool readFigures(const std::optional<std::string>& student,
                            recordFigures& figures, std::string& reason) = 0;

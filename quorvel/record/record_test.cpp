@@ -2,17 +2,58 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "quorvel/record/testutil.h"
 
 namespace quorvel {
 namespace {
+
+// What a record may keep as a student's name: text that shows as it is on
+// a teacher's terminal, and reads the same there as it was typed.
+TEST(StudentNameTest, TakesSafeUtf8OfOneTo64CodePointsWithoutOuterSpace) {
+  const std::string a64(64, 'A');
+  std::string e64;
+  for (int n = 0; n < 64; ++n) e64 += "\u00e9";
+  const struct {
+    std::string name;
+    bool valid;
+  } kCases[] = {
+      {"Ada", true},
+      {"Ada Lovelace", true},
+      {"\u674e\u96f7", true},
+      {e64, true},
+      {a64, true},
+      {a64 + "A", false},
+      {a64 + std::string(300, '\x80'), false},
+      {"", false},
+      {"tab\there", false},
+      {"Ben\x7f", false},
+      {"Ben\xc2\x9b"
+       "2J",
+       false},
+      {"Ben\u202eniB", false},
+      {"Ben\u2066", false},
+      {"line\u2028break", false},
+      {"\xff\xfe", false},
+      {"\xc0\x9b", false},
+      {" Ada", false},
+      {"Ada ", false},
+      {"\u00a0Ada", false},
+      {"Ada\u3000", false},
+  };
+  for (const auto& row : kCases) {
+    EXPECT_EQ(row.valid, validStudentName(row.name)) << row.name;
+  }
+}
 
 // A closed record at `path` with one session of one attempt.
 void makeRecord(const std::string& path) {
@@ -45,6 +86,7 @@ const openCase kOpens[] = {
     {"empty file",
      [](const temporaryFolder& f) {
        writeFile(f.file("class.db"), "");
+       ::chmod(f.file("class.db").c_str(), 0640);
        return f.file("class.db");
      },
      nullptr},
@@ -85,6 +127,27 @@ const openCase kOpens[] = {
        return f.file("class.db");
      },
      "not a quorvel record"},
+    {"text with a stray journal beside it",
+     [](const temporaryFolder& f) {
+       writeFile(f.file("class.db"), "student,score\nAda,3\n");
+       writeFile(f.file("class.db-journal"), "left over\n");
+       return f.file("class.db");
+     },
+     "not a quorvel record"},
+    {"record readable by every user",
+     [](const temporaryFolder& f) {
+       makeRecord(f.file("class.db"));
+       ::chmod(f.file("class.db").c_str(), 0644);
+       return f.file("class.db");
+     },
+     "open to every user; run chmod o-rwx on it first"},
+    {"empty file writable by every user",
+     [](const temporaryFolder& f) {
+       writeFile(f.file("class.db"), "");
+       ::chmod(f.file("class.db").c_str(), 0662);
+       return f.file("class.db");
+     },
+     "open to every user; run chmod o-rwx on it first"},
     {"directory",
      [](const temporaryFolder& f) {
        std::filesystem::create_directory(f.file("class.db"));
@@ -138,6 +201,27 @@ TEST(RecordOpenTest, OpensNewAndOwnFilesAndRefusesTheRestUnchanged) {
   }
 }
 
+// A teacher's group record in a setgid folder serves a class: the quiz
+// leaves the mode it was given alone.
+TEST(RecordOpenTest, AnExistingFileKeepsItsMode) {
+  for (const mode_t mode : {mode_t{0660}, mode_t{0640}, mode_t{0600}}) {
+    for (const bool empty : {true, false}) {
+      temporaryFolder folder;
+      const std::string path = folder.file("class.db");
+      if (empty) {
+        writeFile(path, "");
+      } else {
+        makeRecord(path);
+      }
+      ASSERT_EQ(0, ::chmod(path.c_str(), mode));
+      std::string reason;
+      EXPECT_NE(nullptr, openRecordWriter(path, reason)) << reason;
+      EXPECT_EQ(mode, permissions(path))
+          << "mode " << mode << " empty " << empty;
+    }
+  }
+}
+
 TEST(RecordOpenTest, CreatesTheFileForItsOwnerOnlyWhateverTheUmask) {
   for (const mode_t mask : {mode_t{022}, mode_t{0}, mode_t{0277}}) {
     temporaryFolder folder;
@@ -161,7 +245,7 @@ TEST(RecordOpenTest, ConnectionsSyncEachCommitAndTrustNothingInTheFile) {
   const std::unique_ptr<recordWriter> writer = openRecordWriter(path, reason);
   ASSERT_NE(nullptr, writer) << reason;
   const connectionSettings written = settingsOf(*writer);
-  EXPECT_EQ(2, written.synchronous) << "FULL";
+  EXPECT_EQ(3, written.synchronous) << "EXTRA";
   EXPECT_FALSE(written.trustedSchema);
   EXPECT_TRUE(written.defensive);
   const std::unique_ptr<recordReader> reader = openRecordReader(path, reason);
@@ -171,21 +255,59 @@ TEST(RecordOpenTest, ConnectionsSyncEachCommitAndTrustNothingInTheFile) {
   EXPECT_TRUE(read.defensive);
 }
 
-// Objects planted in a record that would act on every later session, each
-// kept harmless only by how the quiz opens the file: a schema that is not
-// trusted may call no function that SQLite has not audited as harmless
-// (json() and json_quote() are not), and defensive mode keeps SQL from writing
-// the internal tables of a full-text index, which it could corrupt.
-TEST(RecordOpenTest, RefusesPlantedObjectsThatCallUnauditedCodeUnchanged) {
+// Makes an index on a collation that only this connection knows.
+void plantIndexOnUnknownCollation(const std::string& path) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db));
+  const auto bytewise = [](void*, int sizeA, const void* a, int sizeB,
+                           const void* b) {
+    const int common = std::min(sizeA, sizeB);
+    const int order = std::memcmp(a, b, static_cast<std::size_t>(common));
+    return order != 0 ? order : sizeA - sizeB;
+  };
+  ASSERT_EQ(SQLITE_OK,
+            sqlite3_create_collation(db, "x\x1b]0;PWNED\a\x1b[2J", SQLITE_UTF8,
+                                     nullptr, bytewise));
+  EXPECT_EQ(SQLITE_OK,
+            sqlite3_exec(db,
+                         "CREATE INDEX by_facts ON turns (facts COLLATE "
+                         "\"x\x1b]0;PWNED\a\x1b[2J\")",
+                         nullptr, nullptr, nullptr))
+      << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+// Objects planted in a record would act on every later session, or stand in
+// for the tables. A record holds exactly the objects quorvel makes, so the
+// quiz and the report refuse any other, and change nothing. Beneath that
+// check, a schema that is not trusted may call no function that SQLite has
+// not audited as harmless (json() and json_quote() are not), and defensive
+// mode keeps SQL from writing the internal tables of a full-text index.
+TEST(RecordOpenTest, BothSidesRefusePlantedObjectsAndChangeNothing) {
   const struct {
     const char* name;
     const char* planted;
   } kPlanted[] = {
-      {"a trigger that marks every answer correct through json()",
+      {"a trigger that deletes each answer",
+       "CREATE TRIGGER eat AFTER INSERT ON turns BEGIN"
+       " DELETE FROM turns WHERE rowid = new.rowid; END"},
+      {"a trigger that marks each answer correct",
+       "CREATE TRIGGER mark AFTER INSERT ON turns BEGIN"
+       " UPDATE turns SET correct = 1 WHERE rowid = new.rowid; END"},
+      {"a view", "CREATE VIEW scores AS SELECT student FROM sessions"},
+      {"the attempts view replaced",
+       "DROP VIEW attempts;"
+       " CREATE VIEW attempts AS SELECT 'Eve' AS student, 1 AS session"},
+      {"an index", "CREATE INDEX by_answer ON turns (answer)"},
+      {"a table", "CREATE TABLE notes (text TEXT)"},
+      {"a trigger that marks each answer correct through json()",
        "CREATE TRIGGER mark AFTER INSERT ON turns BEGIN"
        " UPDATE turns SET correct = json('1') WHERE rowid = new.rowid; END"},
       {"an index on json_quote()",
        "CREATE INDEX by_facts ON turns (json_quote(facts))"},
+      // Its collation, whose name could carry escapes into a message, exists
+      // only in the program that made the index.
+      {"an index on an unknown collation", nullptr},
       {"a trigger that writes a full-text index's internal table",
        "CREATE VIRTUAL TABLE notes USING fts5 (x);"
        " CREATE TRIGGER scribble AFTER INSERT ON turns BEGIN"
@@ -195,11 +317,20 @@ TEST(RecordOpenTest, RefusesPlantedObjectsThatCallUnauditedCodeUnchanged) {
     temporaryFolder folder;
     const std::string path = folder.file("class.db");
     makeRecord(path);
-    runSql(path, row.planted);
+    if (row.planted == nullptr) {
+      plantIndexOnUnknownCollation(path);
+    } else {
+      runSql(path, row.planted);
+    }
     const std::string bytesBefore = fileBytes(path);
 
     std::string reason;
     EXPECT_EQ(nullptr, openRecordWriter(path, reason)) << row.name;
+    EXPECT_EQ("damaged or altered record", reason) << row.name;
+    recordFigures figures;
+    reason.clear();
+    EXPECT_FALSE(readRecordAt(path, {}, figures, reason)) << row.name;
+    EXPECT_EQ("damaged or altered record", reason) << row.name;
     EXPECT_EQ(bytesBefore, fileBytes(path)) << row.name;
     EXPECT_EQ(std::set<std::string>{"class.db"}, folder.names()) << row.name;
   }
@@ -340,7 +471,7 @@ TEST(RecordSessionTest, AFailedCommitReturnsFalseWithAReasonAndLosesNothing) {
   signal(SIGXFSZ, savedHandler);
 
   EXPECT_FALSE(added);
-  EXPECT_EQ("disk I/O error", reason);
+  EXPECT_EQ("File too large", reason);
   ASSERT_TRUE(record->addAttempt(scriptedAttempt(2, "Metallic", 8, false, true),
                                  reason))
       << "the record works again once there is room: " << reason;

@@ -4,17 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
 namespace quorvel {
 
-// The texts are the file format: SQLite keeps each one verbatim, and the
-// reader compares them character for character. Change one only with a new
+// The texts are the file format: SQLite keeps each one verbatim, and both
+// sides compare them character for character. Change one only with a new
 // kSchemaVersion.
-const std::array<schemaObject, 4> kOwnObjects = {{
-    {"table", "sessions",
+const std::array<schemaObject, 6> kOwnObjects = {{
+    {"table", "sessions", "sessions",
      "CREATE TABLE sessions (\n"
      "  id INTEGER PRIMARY KEY,\n"
      "  student TEXT NOT NULL,\n"
@@ -22,7 +23,7 @@ const std::array<schemaObject, 4> kOwnObjects = {{
      "  mode TEXT NOT NULL CHECK (mode IN ('default', 'strict')),\n"
      "  started_at TEXT NOT NULL\n"
      ") STRICT"},
-    {"table", "turns",
+    {"table", "turns", "turns",
      "CREATE TABLE turns (\n"
      "  session INTEGER NOT NULL REFERENCES sessions (id),\n"
      "  turn INTEGER NOT NULL CHECK (turn >= 1),\n"
@@ -40,27 +41,28 @@ const std::array<schemaObject, 4> kOwnObjects = {{
      "  settled INTEGER NOT NULL CHECK (settled IN (0, 1)),\n"
      "  PRIMARY KEY (session, turn)\n"
      ") STRICT"},
+    // The primary key's own index, which SQLite makes and names.
+    {"index", "sqlite_autoindex_turns_1", "turns", ""},
     // The report's per-item GROUP BY reads this index alone.
-    {"index", "turns_by_item",
+    {"index", "turns_by_item", "turns",
      "CREATE INDEX turns_by_item ON turns (substance, question_id, correct, "
      "settled)"},
-    {"index", "sessions_by_student",
+    {"index", "sessions_by_student", "sessions",
      "CREATE INDEX sessions_by_student ON sessions (student)"},
+    // For people and their own queries; the reader never reads it.
+    {"view", "attempts", "attempts",
+     "CREATE VIEW attempts AS\n"
+     "SELECT s.student AS student, s.id AS session, s.seed AS seed,\n"
+     "  t.turn AS turn, s.mode AS mode, t.answered_at AS answered_at,\n"
+     "  t.substance AS substance, t.facts AS facts,\n"
+     "  t.question_id AS question_id, t.question AS question,\n"
+     "  t.options AS options, t.entry AS entry, t.answer AS answer,\n"
+     "  t.correct AS correct, t.settled AS settled,\n"
+     "  s.started_at AS started_at\n"
+     "FROM turns AS t JOIN sessions AS s ON s.id = t.session"},
 }};
 
 namespace {
-
-// For people and their own queries; the reader never reads it.
-constexpr char kAttemptsView[] =
-    "CREATE VIEW attempts AS\n"
-    "SELECT s.student AS student, s.id AS session, s.seed AS seed,\n"
-    "  t.turn AS turn, s.mode AS mode, t.answered_at AS answered_at,\n"
-    "  t.substance AS substance, t.facts AS facts,\n"
-    "  t.question_id AS question_id, t.question AS question,\n"
-    "  t.options AS options, t.entry AS entry, t.answer AS answer,\n"
-    "  t.correct AS correct, t.settled AS settled,\n"
-    "  s.started_at AS started_at\n"
-    "FROM turns AS t JOIN sessions AS s ON s.id = t.session";
 
 constexpr unsigned char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
                                       'o', 'r', 'm', 'a', 't', ' ', '3', 0};
@@ -70,11 +72,10 @@ constexpr unsigned char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
 bool createSchema(sqlite3* db, std::string& reason) {
   std::string sql;
   for (const schemaObject& object : kOwnObjects) {
-    sql.append(object.sql).append(";\n");
+    if (!object.sql.empty()) sql.append(object.sql).append(";\n");
   }
   // Both pragmas write the header inside the open transaction.
-  sql.append(kAttemptsView)
-      .append(";\nPRAGMA application_id = ")
+  sql.append("PRAGMA application_id = ")
       .append(std::to_string(kApplicationId))
       .append(";\nPRAGMA user_version = ")
       .append(std::to_string(kSchemaVersion));
@@ -174,24 +175,48 @@ bool admitFile(sqlite3* db, fileKind& kind, std::string& reason) {
     reason = version > kSchemaVersion ? kNewerRecord : kDamagedRecord;
     return false;
   }
-  statement find;
-  if (!find.prepare(db,
-                    "SELECT type, sql FROM main.sqlite_schema WHERE name = ?1",
-                    reason)) {
+  // Every object, ours or not: one that is missing, changed or added means
+  // the file has been altered. Compared by name, so that the order in which
+  // SQLite lists them does not matter.
+  statement listed;
+  if (!listed.prepare(db,
+                      "SELECT type, name, tbl_name, sql FROM main.sqlite_schema"
+                      " ORDER BY name",
+                      reason)) {
     return false;
   }
-  for (const schemaObject& object : kOwnObjects) {
-    find.bind(1, object.name);
-    const int code = find.step();
-    if (code != SQLITE_ROW) {
-      reason = code == SQLITE_DONE ? kDamagedRecord : failureReason(db, code);
-      return false;
-    }
-    if (find.text(0) != object.type || find.text(1) != object.sql) {
+  std::array<const schemaObject*, kOwnObjects.size()> expected;
+  for (std::size_t at = 0; at < expected.size(); ++at) {
+    expected[at] = &kOwnObjects[at];
+  }
+  std::sort(expected.begin(), expected.end(),
+            [](const schemaObject* a, const schemaObject* b) {
+              return a->name < b->name;
+            });
+  std::size_t found = 0;
+  int code;
+  while ((code = listed.step()) == SQLITE_ROW) {
+    const schemaObject* own =
+        found < expected.size() ? expected[found] : nullptr;
+    ++found;
+    // An object SQLite makes itself has no text; every other one has.
+    const bool textAsOurs =
+        own != nullptr && (own->sql.empty() ? listed.type(3) == SQLITE_NULL
+                                            : listed.type(3) == SQLITE_TEXT &&
+                                                  listed.text(3) == own->sql);
+    if (!textAsOurs || listed.text(0) != own->type ||
+        listed.text(1) != own->name || listed.text(2) != own->table) {
       reason = kDamagedRecord;
       return false;
     }
-    find.reset();
+  }
+  if (code != SQLITE_DONE) {
+    reason = failureReason(db, code);
+    return false;
+  }
+  if (found != expected.size()) {
+    reason = kDamagedRecord;
+    return false;
   }
   kind = fileKind::record;
   return true;
@@ -200,13 +225,22 @@ bool admitFile(sqlite3* db, fileKind& kind, std::string& reason) {
 std::string failureReason(sqlite3* db, int code) {
   // A read-only connection cannot roll a hot journal back.
   if (code == SQLITE_READONLY_ROLLBACK) {
-    return "unfinished commit in a journal beside it";
+    return "unfinished commit in a journal beside it; the next quiz that "
+           "records into it rolls the commit back";
   }
   switch (code & 0xff) {
     case SQLITE_NOTADB:
       return kNotARecord;
     case SQLITE_CORRUPT:
       return kDamagedRecord;
+    case SQLITE_NOMEM:
+      return "memory exhausted";
+    case SQLITE_IOERR:
+      // The system's own word for what failed, where there is one.
+      if (const int error = sqlite3_system_errno(db); error != 0) {
+        return std::strerror(error);
+      }
+      return sqlite3_errmsg(db);
     default:
       return sqlite3_errmsg(db);
   }

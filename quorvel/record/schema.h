@@ -27,15 +27,16 @@ constexpr char kNotARecord[] = "not a quorvel record";
 constexpr char kNewerRecord[] = "record of a newer version";
 constexpr char kDamagedRecord[] = "damaged or altered record";
 
-// The objects the reader relies on, each with the exact text SQLite keeps for
-// it in sqlite_schema; a file whose object differs by one character has been
-// altered.
+// Every object of a record, each with the exact text SQLite keeps for it in
+// sqlite_schema; a file with an object more or less, or one that differs by
+// one character, has been altered.
 struct schemaObject {
-  std::string_view type;  // "table" or "index"
+  std::string_view type;  // "table", "index" or "view"
   std::string_view name;
-  std::string_view sql;
+  std::string_view table;  // the table it belongs to; its own name otherwise
+  std::string_view sql;    // empty for an index SQLite makes itself
 };
-extern const std::array<schemaObject, 4> kOwnObjects;
+extern const std::array<schemaObject, 6> kOwnObjects;
 
 // A connection that closes itself.
 struct databaseCloser {
@@ -112,16 +113,15 @@ enum class fileKind {
 };
 
 // The one decision of what the file on `db` is, from its marks and its
-// schema. False, with `reason`, for a file that is neither kind:
-// kNotARecord, kNewerRecord, kDamagedRecord, or SQLite's refusal.
-// REQUIRES: inside a transaction on `db`, so that the decision and what
-// follows see the same file.
+// schema, which must hold kOwnObjects and nothing else. False, with `reason`,
+// for a file that is neither kind: kNotARecord, kNewerRecord, kDamagedRecord,
+// or SQLite's refusal. REQUIRES: inside a transaction on `db`, so that the
+// decision and what follows see the same file.
 bool admitFile(sqlite3* db, fileKind& kind, std::string& reason);
 
-// Creates the whole schema of a new record, kOwnObjects and the `attempts`
-// view, and marks it with the application id and the schema version. False,
-// with `reason`, on failure. REQUIRES: inside the write transaction that
-// found the file blank.
+// Creates the whole schema of a new record, kOwnObjects, and marks it with the
+// application id and the schema version. False, with `reason`, on failure.
+// REQUIRES: inside the write transaction that found the file blank.
 bool createSchema(sqlite3* db, std::string& reason);
 
 // The refusal for a failed SQLite call: kNotARecord for a file that is no

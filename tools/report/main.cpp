@@ -43,6 +43,8 @@ int run(int argc, char** argv) {
         if (index == 0) {
           csv = true;
         } else {
+          if (!validStudentName(value))
+            return complaint{"invalid student name", false};
           student = std::string(value);
         }
         return std::nullopt;
