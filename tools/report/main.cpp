@@ -64,9 +64,14 @@ int run(int argc, char** argv) {
   recordFigures figures;
   std::size_t records = 0;
   std::string refused, reason;
-  if (!gatherFigures(paths, student, figures, records, refused, reason)) {
-    std::cerr << kProgram << ": " << printable(shownLocation(refused)) << ": " << reason
-              << '\n';
+  const auto onBusy = [](const std::string& path) {
+    std::cerr << kProgram << ": " << printable(shownLocation(path))
+              << ": busy, waiting for another program to finish with it\n";
+  };
+  if (!gatherFigures(paths, student, figures, records, refused, reason,
+                     onBusy)) {
+    std::cerr << kProgram << ": " << printable(shownLocation(refused)) << ": "
+              << reason << '\n';
     return 1;
   }
   std::ostringstream text;

@@ -7,6 +7,7 @@
 #ifndef QUORVEL_TOOLS_REPORT_REPORT_H_
 #define QUORVEL_TOOLS_REPORT_REPORT_H_
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -70,13 +71,15 @@ void writeCsv(const recordFigures& figures, std::ostream& out);
 
 // Reads and adds up the records at `paths` (openRecordReader and addFigures
 // in quorvel/record/record.h); a record named twice, by any path, counts
-// once.
+// once. `onBusy` is called with a path each time its record has kept the
+// read waiting for a second.
 // On the first refusal returns false with that file's path in `refused` and
 // the reason in `reason`, and `figures` holds nothing.
-bool gatherFigures(const std::vector<std::string>& paths,
-                   const std::optional<std::string>& student,
-                   recordFigures& figures, std::size_t& records,
-                   std::string& refused, std::string& reason);
+bool gatherFigures(
+    const std::vector<std::string>& paths,
+    const std::optional<std::string>& student, recordFigures& figures,
+    std::size_t& records, std::string& refused, std::string& reason,
+    const std::function<void(const std::string& path)>& onBusy = {});
 
 }  // namespace quorvel
 
