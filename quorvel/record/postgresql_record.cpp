@@ -156,16 +156,23 @@ constexpr char kStudents[] =
     "    AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')\n"
     "FROM quorvel.sessions AS s\n"
     "  LEFT JOIN quorvel.turns AS t ON t.session = s.id\n"
-    "WHERE $1::text IS NULL OR s.student = $1\n"
+    "WHERE ($1::text IS NULL OR s.student = $1) AND s.id <> ALL "
+    "($2::bigint[])\n"
     "GROUP BY s.student ORDER BY s.student COLLATE \"C\"";
 
 constexpr char kItems[] =
     "SELECT t.substance, t.question_id, count(*), sum(t.correct),\n"
     "  sum(CASE WHEN t.settled = 0 THEN 1 ELSE 0 END)\n"
     "FROM quorvel.turns AS t\n"
-    "WHERE $1::text IS NULL OR t.session IN\n"
-    "  (SELECT id FROM quorvel.sessions WHERE student = $1)\n"
+    "WHERE t.session IN (SELECT id FROM quorvel.sessions\n"
+    "  WHERE ($1::text IS NULL OR student = $1) AND id <> ALL ($2::bigint[]))\n"
     "GROUP BY t.substance, t.question_id";
+
+// The sessions that count, by UUID; $2 of the counts leaves out the ids of
+// those counted in an earlier record.
+constexpr char kSessions[] =
+    "SELECT id, uuid FROM quorvel.sessions\n"
+    "WHERE $1::text IS NULL OR student = $1";
 
 }  // namespace
 
@@ -232,40 +239,57 @@ bool postgresqlWriter::addAttempt(const attempt& a, std::string& reason) {
   }
   std::vector<serverRow> rows;
   // Autocommit: the insert is committed when the server answers.
-  return run(*connection_, kInsertAttempt,
-             {sessionUuid_, std::to_string(a.turn),
-              std::to_string(a.answeredAt), std::string(a.substance), a.facts,
-              std::to_string(a.questionId), std::string(a.question), a.options,
-              std::to_string(a.entry), std::string(a.answer),
-              a.correct ? "1" : "0", a.settled ? "1" : "0"},
-             rows, onBusy_, reason);
+  return run(
+      *connection_, kInsertAttempt,
+      {sessionUuid_, std::to_string(a.turn), std::to_string(a.answeredAt),
+       std::string(a.substance), a.facts, std::to_string(a.questionId),
+       std::string(a.question), a.options, std::to_string(a.entry),
+       std::string(a.answer), a.correct ? "1" : "0", a.settled ? "1" : "0"},
+      rows, onBusy_, reason);
 }
 
-std::unique_ptr<postgresqlReader> postgresqlReader::open(
-    const std::string& uri, std::string& reason) {
+std::unique_ptr<postgresqlReader> postgresqlReader::open(const std::string& uri,
+                                                         std::string& reason) {
   std::unique_ptr<serverConnection> connection = connectToRecord(uri, reason);
   if (connection == nullptr) return nullptr;
-  std::string identity =
-      connection->module()->identity(connection->handle());
+  std::string identity = connection->module()->identity(connection->handle());
   return std::unique_ptr<postgresqlReader>(
       new postgresqlReader(std::move(connection), std::move(identity)));
 }
 
 bool postgresqlReader::readFigures(const std::optional<std::string>& student,
+                                   countedSessions& sessions,
                                    recordFigures& figures,
                                    std::string& reason) {
   figures = recordFigures{};
   const std::optional<std::string> name = student;
-  std::vector<serverRow> studentRows, itemRows;
+  std::vector<serverRow> sessionRows, studentRows, itemRows;
   // One snapshot for both counts, even while quizzes add turns.
-  if (!run(*connection_,
-           "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}, studentRows,
-           {}, reason)) {
+  if (!run(*connection_, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {},
+           studentRows, {}, reason)) {
     return false;
   }
-  const bool read =
-      run(*connection_, kStudents, {name}, studentRows, {}, reason) &&
-      run(*connection_, kItems, {name}, itemRows, {}, reason);
+  std::vector<std::string> fresh, again;
+  std::string leftOut = "{";
+  bool read = run(*connection_, kSessions, {name}, sessionRows, {}, reason);
+  for (const serverRow& row : sessionRows) {
+    if (!read) break;
+    if (row.size() != 2 || !row[0] || !row[1] || integerOf(row[0]) < 0) {
+      reason = kDamagedRecord;
+      read = false;
+    } else if (sessions.counted.contains(*row[1])) {
+      if (leftOut.size() > 1) leftOut += ',';
+      leftOut += *row[0];
+      again.push_back(*row[1]);
+    } else {
+      fresh.push_back(*row[1]);
+    }
+  }
+  leftOut += '}';
+  read =
+      read &&
+      run(*connection_, kStudents, {name, leftOut}, studentRows, {}, reason) &&
+      run(*connection_, kItems, {name, leftOut}, itemRows, {}, reason);
   std::vector<serverRow> none;
   std::string ignored;
   run(*connection_, "COMMIT", {}, none, {}, ignored);
@@ -310,6 +334,8 @@ bool postgresqlReader::readFigures(const std::optional<std::string>& student,
                      std::pair(b.profile, b.questionId);
             });
   figures = std::move(counted);
+  sessions.counted.insert(fresh.begin(), fresh.end());
+  sessions.repeated.insert(again.begin(), again.end());
   return true;
 }
 

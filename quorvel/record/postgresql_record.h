@@ -77,7 +77,8 @@ class postgresqlReader final : public recordReader {
 
   const std::string& identity() const override { return identity_; }
   bool readFigures(const std::optional<std::string>& student,
-                   recordFigures& figures, std::string& reason) override;
+                   countedSessions& sessions, recordFigures& figures,
+                   std::string& reason) override;
 
  private:
   explicit postgresqlReader(std::unique_ptr<serverConnection> connection,

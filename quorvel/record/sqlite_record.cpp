@@ -9,18 +9,21 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "quorvel/knowledge/content.h"
+#include "quorvel/record/session_uuid.h"
 
 namespace quorvel {
 
 namespace {
 
 constexpr char kInsertSession[] =
-    "INSERT INTO main.sessions (student, seed, mode, started_at)\n"
-    "VALUES (?1, ?2, ?3, ?4)";
+    "INSERT INTO main.sessions (student, seed, mode, started_at, uuid)\n"
+    "VALUES (?1, ?2, ?3, ?4, ?5)";
 
 constexpr char kInsertAttempt[] =
     "INSERT INTO main.turns (session, turn, answered_at, substance, facts,\n"
@@ -129,23 +132,90 @@ constexpr char kStudents[] =
     "  coalesce(sum(t.correct), 0),\n"
     "  max(max(s.started_at), coalesce(max(t.answered_at), ''))\n"
     "FROM main.sessions AS s LEFT JOIN main.turns AS t ON t.session = s.id\n"
-    "WHERE ?1 IS NULL OR s.student = ?1\n"
+    "WHERE (?1 IS NULL OR s.student = ?1)\n"
+    "  AND s.id NOT IN (SELECT value FROM json_each(?2))\n"
     "GROUP BY s.student ORDER BY s.student";
 
 // The last column counts the values out of range, which make the file
-// refused. Over all students the query reads the covering index
-// turns_by_item alone.
+// refused. Over all students and sessions the query reads the covering
+// index turns_by_item alone.
 constexpr char kAllItems[] =
     "SELECT substance, question_id, count(*), sum(correct), sum(settled = 0),\n"
     "  sum(correct NOT IN (0, 1) OR settled NOT IN (0, 1))\n"
     "FROM main.turns GROUP BY substance, question_id";
 
-constexpr char kStudentItems[] =
+// The same for one student, or without the sessions that ?2 lists.
+constexpr char kSomeItems[] =
     "SELECT t.substance, t.question_id, count(*), sum(t.correct),\n"
     "  sum(t.settled = 0),\n"
     "  sum(t.correct NOT IN (0, 1) OR t.settled NOT IN (0, 1))\n"
     "FROM main.sessions AS s JOIN main.turns AS t ON t.session = s.id\n"
-    "WHERE s.student = ?1 GROUP BY t.substance, t.question_id";
+    "WHERE (?1 IS NULL OR s.student = ?1)\n"
+    "  AND s.id NOT IN (SELECT value FROM json_each(?2))\n"
+    "GROUP BY t.substance, t.question_id";
+
+// The sessions that count, with their identities.
+constexpr char kSessions[] =
+    "SELECT id, uuid FROM main.sessions WHERE ?1 IS NULL OR student = ?1";
+constexpr char kVersion1Sessions[] =
+    "SELECT id, NULL FROM main.sessions WHERE ?1 IS NULL OR student = ?1";
+
+// The sessions of this record that count: `fresh` by identity, those that
+// `sessions` has counted before in `again`, and their row ids as a JSON
+// array in `leftOut`, for the counting queries to leave out.
+//
+// A record of version 1 has no UUIDs, and one that is only read cannot be
+// given any: each of its sessions is named by the file's identity and its
+// row id instead. That names it once, and the same way whenever the file is
+// read, so no session of another record can take its name; but a copy of
+// a version-1 file is another file, and its sessions count again, as they
+// did before sessions had identities, until a quiz upgrades each file.
+bool sortSessions(sqlite3* db, fileKind kind, const std::string& fileIdentity,
+                  const std::optional<std::string>& student,
+                  const countedSessions& sessions,
+                  std::vector<std::string>& fresh,
+                  std::vector<std::string>& again, std::string& leftOut,
+                  std::string& reason) {
+  const bool version1 = kind == fileKind::version1;
+  statement query;
+  if (!query.prepare(db, version1 ? kVersion1Sessions : kSessions, reason))
+    return false;
+  if (student) {
+    query.bind(1, std::string_view(*student));
+  } else {
+    query.bindNull(1);
+  }
+  std::set<std::string> seenHere;
+  leftOut = "[";
+  int code;
+  while ((code = query.step()) == SQLITE_ROW) {
+    const long long id = query.integer(0);
+    std::string identity = version1
+                               ? fileIdentity + " session " + std::to_string(id)
+                               : query.text(1);
+    // A UUID is checked as every other value is; two sessions of one
+    // record with one UUID mean a damaged unique index.
+    if ((!version1 &&
+         (query.type(1) != SQLITE_TEXT || !canonicalUuid(identity))) ||
+        !seenHere.insert(identity).second) {
+      reason = kDamagedRecord;
+      return false;
+    }
+    if (sessions.counted.contains(identity)) {
+      if (leftOut.size() > 1) leftOut += ',';
+      leftOut += std::to_string(id);
+      again.push_back(std::move(identity));
+    } else {
+      fresh.push_back(std::move(identity));
+    }
+  }
+  leftOut += ']';
+  if (code != SQLITE_DONE) {
+    reason = failureReason(db, code);
+    return false;
+  }
+  return true;
+}
 
 // "YYYY-MM-DDTHH:MM:SSZ", digit for digit.
 bool plausibleTime(std::string_view text) {
@@ -166,7 +236,8 @@ std::optional<unsigned> profileNamed(std::string_view name) {
 }
 
 bool readStudents(sqlite3* db, const std::optional<std::string>& student,
-                  recordFigures& figures, std::string& reason) {
+                  const std::string& leftOut, recordFigures& figures,
+                  std::string& reason) {
   statement query;
   if (!query.prepare(db, kStudents, reason)) return false;
   if (student) {
@@ -174,6 +245,7 @@ bool readStudents(sqlite3* db, const std::optional<std::string>& student,
   } else {
     query.bindNull(1);
   }
+  query.bind(2, std::string_view(leftOut));
   int code;
   while ((code = query.step()) == SQLITE_ROW) {
     studentFigures row;
@@ -200,11 +272,19 @@ bool readStudents(sqlite3* db, const std::optional<std::string>& student,
 }
 
 bool readItems(sqlite3* db, const std::optional<std::string>& student,
-               recordFigures& figures, std::string& reason) {
+               const std::string& leftOut, recordFigures& figures,
+               std::string& reason) {
+  const bool all = !student && leftOut == "[]";
   statement query;
-  if (!query.prepare(db, student ? kStudentItems : kAllItems, reason))
-    return false;
-  if (student) query.bind(1, std::string_view(*student));
+  if (!query.prepare(db, all ? kAllItems : kSomeItems, reason)) return false;
+  if (!all) {
+    if (student) {
+      query.bind(1, std::string_view(*student));
+    } else {
+      query.bindNull(1);
+    }
+    query.bind(2, std::string_view(leftOut));
+  }
   long long attempts = 0, correct = 0;
   int code;
   while ((code = query.step()) == SQLITE_ROW) {
@@ -265,14 +345,15 @@ std::unique_ptr<sqliteWriter> sqliteWriter::open(
                              writer->db_, reason);
   sqlite3* db = writer->db_.get();
   if (opened) {
-    const int code =
-        execute(db, "PRAGMA synchronous = EXTRA; PRAGMA foreign_keys = ON");
+    const int code = execute(db, "PRAGMA synchronous = EXTRA");
     opened = code == SQLITE_OK;
     if (!opened) reason = failureReason(db, code);
   }
   // One write transaction decides whether the file is new or ours, so that
   // quizzes opening a new file at the same moment agree on it: the first
-  // creates the schema, the others wait and then find it.
+  // creates the schema, the others wait and then find it. A record of
+  // version 1 is upgraded in the same transaction, so that every quiz finds
+  // it either upgraded whole or not at all.
   if (opened) {
     int code = execute(db, "BEGIN IMMEDIATE");
     if (code != SQLITE_OK) {
@@ -281,7 +362,9 @@ std::unique_ptr<sqliteWriter> sqliteWriter::open(
     } else {
       fileKind kind = fileKind::blank;
       opened = admitFile(db, kind, reason) && privateToItsUsers(path, reason) &&
-               (kind == fileKind::record || createSchema(db, reason)) &&
+               (kind == fileKind::record ||
+                (kind == fileKind::version1 ? upgradeFromVersion1(db, reason)
+                                            : createSchema(db, reason))) &&
                writer->insertSession_.prepare(db, kInsertSession, reason) &&
                writer->insertAttempt_.prepare(db, kInsertAttempt, reason);
       if (opened) {
@@ -291,6 +374,13 @@ std::unique_ptr<sqliteWriter> sqliteWriter::open(
       }
       if (!opened) execute(db, "ROLLBACK");
     }
+  }
+  // Foreign keys come on after the upgrade, which remakes the table that
+  // turns refer to (SQLite ignores the pragma inside a transaction).
+  if (opened) {
+    const int code = execute(db, "PRAGMA foreign_keys = ON");
+    opened = code == SQLITE_OK;
+    if (!opened) reason = failureReason(db, code);
   }
   if (!opened) {
     writer.reset();
@@ -302,10 +392,13 @@ std::unique_ptr<sqliteWriter> sqliteWriter::open(
 
 bool sqliteWriter::beginSession(const sessionStart& start,
                                 std::string& reason) {
+  std::string uuid;
+  if (!newSessionUuid(uuid, reason)) return false;
   insertSession_.bind(1, std::string_view(start.student));
   insertSession_.bind(2, static_cast<long long>(start.seed));
   insertSession_.bind(3, start.mode);
   insertSession_.bind(4, std::string_view(utcText(start.startedAt)));
+  insertSession_.bind(5, std::string_view(uuid));
   if (!insertSession_.run(reason)) return false;
   session_ = sqlite3_last_insert_rowid(db_.get());
   return true;
@@ -359,6 +452,7 @@ std::unique_ptr<sqliteReader> sqliteReader::open(
 }
 
 bool sqliteReader::readFigures(const std::optional<std::string>& student,
+                               countedSessions& sessions,
                                recordFigures& figures, std::string& reason) {
   figures = recordFigures{};
   sqlite3* db = db_.get();
@@ -382,11 +476,21 @@ bool sqliteReader::readFigures(const std::optional<std::string>& student,
     reason = kDamagedRecord;
     read = false;
   }
-  read = read && readStudents(db, student, figures, reason) &&
-         readItems(db, student, figures, reason);
+  std::vector<std::string> fresh, again;
+  std::string leftOut;
+  read = read &&
+         sortSessions(db, kind, identity_, student, sessions, fresh, again,
+                      leftOut, reason) &&
+         readStudents(db, student, leftOut, figures, reason) &&
+         readItems(db, student, leftOut, figures, reason);
   execute(db, "COMMIT");
-  if (!read) figures = recordFigures{};
-  return read;
+  if (!read) {
+    figures = recordFigures{};
+    return false;
+  }
+  sessions.counted.insert(fresh.begin(), fresh.end());
+  sessions.repeated.insert(again.begin(), again.end());
+  return true;
 }
 
 }  // namespace quorvel

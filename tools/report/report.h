@@ -56,6 +56,8 @@ std::string itemName(unsigned profile, unsigned questionId);
 struct reportScope {
   std::size_t records = 0;
   std::optional<std::string> student;
+  // Sessions found in more than one record, each counted once.
+  std::size_t repeatedSessions = 0;
 };
 
 // The readable report. REQUIRES: InitQuestions has run.
@@ -71,14 +73,16 @@ void writeCsv(const recordFigures& figures, std::ostream& out);
 
 // Reads and adds up the records at `paths` (openRecordReader and addFigures
 // in quorvel/record/record.h); a record named twice, by any path, counts
-// once. `onBusy` is called with a path each time its record has kept the
-// read waiting for a second.
+// once, and so does a session that several records hold (`repeatedSessions`
+// of them). `onBusy` is called with a path each time its record has kept
+// the read waiting for a second.
 // On the first refusal returns false with that file's path in `refused` and
 // the reason in `reason`, and `figures` holds nothing.
 bool gatherFigures(
     const std::vector<std::string>& paths,
     const std::optional<std::string>& student, recordFigures& figures,
-    std::size_t& records, std::string& refused, std::string& reason,
+    std::size_t& records, std::size_t& repeatedSessions, std::string& refused,
+    std::string& reason,
     const std::function<void(const std::string& path)>& onBusy = {});
 
 }  // namespace quorvel
