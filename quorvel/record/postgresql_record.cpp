@@ -232,21 +232,20 @@ bool postgresqlWriter::addAttempt(const attempt& a, std::string& reason) {
   }
   std::vector<serverRow> rows;
   // Autocommit: the insert is committed when the server answers.
-  return run(*connection_, kInsertAttempt,
-             {sessionUuid_, std::to_string(a.turn),
-              std::to_string(a.answeredAt), std::string(a.substance), a.facts,
-              std::to_string(a.questionId), std::string(a.question), a.options,
-              std::to_string(a.entry), std::string(a.answer),
-              a.correct ? "1" : "0", a.settled ? "1" : "0"},
-             rows, onBusy_, reason);
+  return run(
+      *connection_, kInsertAttempt,
+      {sessionUuid_, std::to_string(a.turn), std::to_string(a.answeredAt),
+       std::string(a.substance), a.facts, std::to_string(a.questionId),
+       std::string(a.question), a.options, std::to_string(a.entry),
+       std::string(a.answer), a.correct ? "1" : "0", a.settled ? "1" : "0"},
+      rows, onBusy_, reason);
 }
 
-std::unique_ptr<postgresqlReader> postgresqlReader::open(
-    const std::string& uri, std::string& reason) {
+std::unique_ptr<postgresqlReader> postgresqlReader::open(const std::string& uri,
+                                                         std::string& reason) {
   std::unique_ptr<serverConnection> connection = connectToRecord(uri, reason);
   if (connection == nullptr) return nullptr;
-  std::string identity =
-      connection->module()->identity(connection->handle());
+  std::string identity = connection->module()->identity(connection->handle());
   return std::unique_ptr<postgresqlReader>(
       new postgresqlReader(std::move(connection), std::move(identity)));
 }
@@ -258,9 +257,8 @@ bool postgresqlReader::readFigures(const std::optional<std::string>& student,
   const std::optional<std::string> name = student;
   std::vector<serverRow> studentRows, itemRows;
   // One snapshot for both counts, even while quizzes add turns.
-  if (!run(*connection_,
-           "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}, studentRows,
-           {}, reason)) {
+  if (!run(*connection_, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {},
+           studentRows, {}, reason)) {
     return false;
   }
   const bool read =
