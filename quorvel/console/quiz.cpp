@@ -1,8 +1,11 @@
 #include "quorvel/console/quiz.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <ios>
 
 #include "quorvel/knowledge/content.h"
 #include "quorvel/turn/eligibility.h"
@@ -15,6 +18,23 @@ int readEntry(std::istream& in) {
   int entry = 0;
   if (!(in >> entry)) return 0;
   return entry;
+}
+
+consoleInput::int_type consoleInput::underflow() {
+  for (;;) {
+    if (interrupt_ != 0) {
+      errno = EINTR;
+      throw std::ios_base::failure("read interrupted");
+    }
+    const ssize_t got = ::read(fd_, buffer_, sizeof buffer_);
+    if (got > 0) {
+      setg(buffer_, buffer_, buffer_ + got);
+      return traits_type::to_int_type(buffer_[0]);
+    }
+    if (got == 0) return traits_type::eof();
+    // Interrupted by a signal that did not set `interrupt`: read again.
+    if (errno != EINTR) throw std::ios_base::failure("read failed");
+  }
 }
 
 lineEntry judgeLine(std::string_view line, std::size_t optionCount) {
@@ -48,12 +68,9 @@ unsigned optionIndex(int entry) {
 
 void writeFacts(const bonding& profile, const factList& facts,
                 std::string& out) {
-  for (unsigned id : facts) {
-    out += questionBank.at(id).info;
-    out += ' ';
-    print(profile.getAnswer(id), out);
-    out += '\n';
-  }
+  if (facts.empty()) return;
+  appendLines(linesOf(profile, facts), "\n", out);
+  out += '\n';
 }
 
 void writeTurn(const turn& t, std::string& out) {
@@ -74,10 +91,60 @@ bool writeVerdict(const turn& t, int entry, std::string& out) {
   return false;
 }
 
-void writeExplanation(const turn& t, std::string& out) {
+namespace {
+
+// The kinds of `kinds`, as "A", "A and B", "A, B and C".
+void appendKinds(const profileIndexes& kinds, std::string& out) {
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    if (k > 0) out += k + 1 == kinds.size() ? " and " : ", ";
+    out += kProfiles.at(kinds[k]).kind;
+  }
+}
+
+// The line "Why not <chosen>: ..." for the option `chosen`, if it has one.
+void writeWhyNot(const turn& t, answer chosen, std::string& out) {
+  const whyNot reasons =
+      whyNotAnswer(t.drawnIndex(), t.facts, t.askedId, chosen);
+  if (reasons.anyKind && reasons.groups.empty()) return;
+  out += "Why not ";
+  print(chosen, out);
+  out += ": ";
+  if (!reasons.anyKind) {
+    out += "no kind of substance in this quiz has that answer.\n";
+    return;
+  }
+  for (std::size_t g = 0; g < reasons.groups.size(); ++g) {
+    const ruledOut& group = reasons.groups[g];
+    if (g > 0) out += "; ";
+    appendKinds(group.kinds, out);
+    out += " would show ";
+    if (group.instead.empty()) {
+      out += "no \"";
+      out += group.label;
+      out += "\" line";
+      continue;
+    }
+    out += '"';
+    out += group.label;
+    out += ' ';
+    for (std::size_t k = 0; k < group.instead.size(); ++k) {
+      if (k > 0) out += " or ";
+      print(group.instead[k], out);
+    }
+    out += '"';
+  }
+  out += ".\n";
+}
+
+}  // namespace
+
+void writeExplanation(const turn& t, int entry, std::string& out) {
   out += "It was ";
   out += t.drawn().kind;
   out += ".\n";
+  const unsigned chosen = optionIndex(entry);
+  if (chosen < t.asked.options.size() && !t.profile.isCorrect(t.asked, chosen))
+    writeWhyNot(t, t.asked.options[chosen], out);
   const profileIndexes others =
       unsettlingProfiles(t.profile, t.facts, t.askedId);
   if (others.empty()) return;
@@ -131,6 +198,14 @@ struct turnEntry {
 // The read that just ran on `in`, judged: its errno if it failed.
 int readErrorOf(const std::istream& in) { return in.bad() ? streamError() : 0; }
 
+// An interrupted read stops the quiz as the end of input does at the
+// forgiving prompt: no verdict, and a line break after whatever the terminal
+// echoed.
+turnEntry interruptedEntry(std::string& pending) {
+  pending += '\n';
+  return {.graded = false, .ends = true, .readError = EINTR};
+}
+
 // Sends the turn in `pending`, then reads one formatted entry.
 turnEntry plainEntry(std::istream& in, std::ostream& out,
                      std::string& pending) {
@@ -139,6 +214,7 @@ turnEntry plainEntry(std::istream& in, std::ostream& out,
   errno = 0;
   got.entry = readEntry(in);
   got.readError = readErrorOf(in);
+  if (got.readError == EINTR) return interruptedEntry(pending);
   got.ends = got.entry < 1;
   return got;
 }
@@ -158,7 +234,9 @@ turnEntry forgivingEntry(std::istream& in, std::ostream& out,
     if (!send(pending, out)) return {.sent = false};
     errno = 0;
     const bool read = readLine(in, line);
-    if (readError == 0) readError = readErrorOf(in);
+    const int error = readErrorOf(in);
+    if (error == EINTR) return interruptedEntry(pending);
+    if (readError == 0) readError = error;
     if (!read) {
       pending += '\n';
       return {.graded = false, .ends = true, .readError = readError};
@@ -198,13 +276,17 @@ quizResult runQuiz(std::istream& in, std::ostream& out,
             : plainEntry(in, out, pending);
     if (!got.sent) return {quizResult::writeFailed, streamError(), {}};
     // The first failing read is the one reported.
-    if (got.readError != 0 && result.end == quizResult::finished)
-      result = {quizResult::readFailed, got.readError, {}};
+    if (got.readError != 0 && result.end == quizResult::finished) {
+      result = {got.readError == EINTR ? quizResult::interrupted
+                                       : quizResult::readFailed,
+                got.readError,
+                {}};
+    }
 
     // Sent with the next turn, or at the end.
     if (got.graded) {
       const bool right = writeVerdict(t, got.entry, pending);
-      if (options.explain) writeExplanation(t, pending);
+      if (options.explain) writeExplanation(t, got.entry, pending);
       if (got.entry >= 1) {
         ++answered;
         if (right) ++correct;

@@ -146,19 +146,21 @@ TEST_F(EligibilityTest, SettledByTheShownFacts) {
 }
 
 TEST_F(EligibilityTest, FitsMatchesLabelsNotIds) {
-  EXPECT_TRUE(fits(Dipole_Dipole, Dispersion, {6}));  // gas, through id 7
-  EXPECT_FALSE(fits(Hydrogen_Bonding, Dispersion, {6}));
-  EXPECT_TRUE(fits(Dipole_Dipole, Hydrogen_Bonding, {6}));  // liquid, id 5
-  EXPECT_FALSE(fits(Dispersion, Hydrogen_Bonding, {6}));
-  EXPECT_TRUE(fits(Ionic, Ionic, {4, 5, 11}));
-  EXPECT_FALSE(fits(Metallic, Ionic, {4, 5, 8}));
+  // gas, through id 7
+  EXPECT_TRUE(fits(Dipole_Dipole, linesOf(Dispersion, {6})));
+  EXPECT_FALSE(fits(Hydrogen_Bonding, linesOf(Dispersion, {6})));
+  // liquid, through id 5
+  EXPECT_TRUE(fits(Dipole_Dipole, linesOf(Hydrogen_Bonding, {6})));
+  EXPECT_FALSE(fits(Dispersion, linesOf(Hydrogen_Bonding, {6})));
+  EXPECT_TRUE(fits(Ionic, linesOf(Ionic, {4, 5, 11})));
+  EXPECT_FALSE(fits(Metallic, linesOf(Ionic, {4, 5, 8})));
 
   // The answer alone is not enough: it must stand under the same label.
   bonding meltsSolid, solidState;
   meltsSolid.add(4, solid);  // "Melting/boiling point: solid"
   solidState.add(5, solid);  // "State at room temperature: solid"
-  EXPECT_FALSE(fits(solidState, meltsSolid, {4}));
-  EXPECT_TRUE(fits(solidState, solidState, {5}));
+  EXPECT_FALSE(fits(solidState, linesOf(meltsSolid, {4})));
+  EXPECT_TRUE(fits(solidState, linesOf(solidState, {5})));
 }
 
 TEST_F(EligibilityTest, RuleFourRejectsWhatIonicAndCovalentNetworkShare) {

@@ -84,14 +84,14 @@ TEST_F(AuditTest, ProbabilitiesSumToOne) {
 }
 
 struct shares {
-  double sum = 0, ambiguous = 0, forced = 0;
+  double sum = 0, unsettled = 0, forced = 0;
 };
 
 shares sharesOf(const std::vector<auditedTurn>& turns) {
   shares s;
   for (const auditedTurn& t : turns) {
     s.sum += t.probability;
-    if (t.ambiguous) s.ambiguous += t.probability;
+    if (t.unsettled) s.unsettled += t.probability;
     if (t.forced) s.forced += t.probability;
   }
   return s;
@@ -102,7 +102,7 @@ shares sharesOf(const std::vector<auditedTurn>& turns) {
 TEST_F(AuditTest, DefaultFiguresArePinned) {
   const shares s = sharesOf(*turns);
   EXPECT_EQ(16116u, turns->size());
-  EXPECT_DOUBLE_EQ(0.066594068334545828, s.ambiguous);
+  EXPECT_DOUBLE_EQ(0.066594068334545828, s.unsettled);
   EXPECT_DOUBLE_EQ(0.0027769523424509657, s.forced);
 }
 
@@ -111,7 +111,7 @@ TEST(StrictAuditTest, FiguresArePinnedAndNothingIsUnsettled) {
   const audit strict = auditTurns(true);
   const shares s = sharesOf(strict.turns);
   EXPECT_EQ(17104u, strict.turns.size());
-  EXPECT_EQ(0.0, s.ambiguous);
+  EXPECT_EQ(0.0, s.unsettled);
   EXPECT_EQ(0.0, s.forced);
   EXPECT_NEAR(1.0, s.sum, 1e-12);
   // Only the molecular profiles ever redraw, after 0, 3 and 9 are shown.
@@ -164,12 +164,12 @@ TEST_F(AuditTest, PoolExhaustionTurnsAppearAsForcedAndNothingElseDoes) {
   EXPECT_FALSE(accepted->forced);
 }
 
-TEST_F(AuditTest, KnownAmbiguousAndSettledTurns) {
+TEST_F(AuditTest, KnownUnsettledAndSettledTurns) {
   const struct {
     const char* profile;
     factList facts;
     unsigned question;
-    bool ambiguous;
+    bool unsettled;
   } cases[] = {
       // Covalent bonding alone: solid (network) or liquid (molecular)?
       {"Covalent_Network", {0}, 5, true},
@@ -184,7 +184,7 @@ TEST_F(AuditTest, KnownAmbiguousAndSettledTurns) {
   for (const auto& c : cases) {
     const auditedTurn* t = find(c.profile, c.facts, c.question);
     ASSERT_NE(nullptr, t) << c.profile << " " << c.question;
-    EXPECT_EQ(c.ambiguous, t->ambiguous) << c.profile << " " << c.question;
+    EXPECT_EQ(c.unsettled, t->unsettled) << c.profile << " " << c.question;
   }
 }
 
@@ -230,8 +230,8 @@ TEST(AuditReportTest, QuestionSharesPerSubstance) {
   }
 }
 
-// The totals and the most likely ambiguous turn, in the report's words.
-TEST_F(AuditTest, ReportPinsItsTotalsAndTheLikeliestAmbiguousTurn) {
+// The totals and the most likely unsettled turn, in the report's words.
+TEST_F(AuditTest, ReportPinsItsTotalsAndTheLikeliestUnsettledTurn) {
   std::ostringstream out;
   writeReport(audit{false, *turns, {}}, out);
   const std::string report = out.str();
@@ -274,8 +274,8 @@ TEST_F(AuditTest, CsvHasOneRowPerTurnWithItsWords) {
       "profile,kind,facts,facts_displayed,question,question_displayed,"
       "forced,ambiguous,probability",
       line);
-  // Rows up to their probability: forced and ambiguous together, forced
-  // alone (the secondary forces are Ionic's alone), and ambiguous alone.
+  // Rows up to their probability: forced and unsettled together, forced
+  // alone (the secondary forces are Ionic's alone), and unsettled alone.
   const std::string pinned[] = {
       "Ionic,an ionic compound,4 5 11,Melting/boiling point: high; State at "
       "room temperature: solid; Structure: continuous,9,Will it conduct "
