@@ -419,6 +419,182 @@ TEST_F(QuizTest, ExplainInStrictModeNeverFindsTheFactsUnsettled) {
             transcript);
 }
 
+// A turn built by hand: the profile named `drawn`, its facts `shown` in
+// display order, and the bank question `askedId`.
+turn turnOf(std::string_view drawn, const factList& shown, unsigned askedId) {
+  InitQuestions();
+  turn t;
+  while (profileForDraw(t.profileDraw).name != drawn) ++t.profileDraw;
+  t.profile = t.drawn().profile;
+  t.facts = shown;
+  t.askedId = askedId;
+  t.asked = questionBank.at(askedId);
+  return t;
+}
+
+// The line that follows "It was <kind>." in the explanation of `entry` on
+// t, if it is a Why-not line; empty otherwise.
+std::string whyNotLineOf(const turn& t, int entry) {
+  std::string explanation;
+  writeExplanation(t, entry, explanation);
+  const std::string first = "It was " + std::string(t.drawn().kind) + ".\n";
+  EXPECT_EQ(0u, explanation.find(first)) << explanation;
+  const std::string rest = explanation.substr(first.size());
+  if (rest.rfind("Why not ", 0) != 0) return "";
+  return rest.substr(0, rest.find('\n') + 1);
+}
+
+TEST(WhyNotTest, EachShapeOfTheLine) {
+  const struct {
+    const char* shape;
+    const char* drawn;
+    factList shown;
+    unsigned asked;
+    int entry;
+    const char* line;
+  } cases[] = {
+      {"one kind",
+       "Dipole_Dipole",
+       {9},
+       0,
+       1,
+       "Why not ionic: an ionic compound would show \"Conducts electricity: "
+       "only when not in solid form\".\n"},
+      {"one kind",
+       "Ionic",
+       {0},
+       8,
+       1,
+       "Why not malleable: a metal would show \"Primary bonding type: "
+       "metallic\".\n"},
+      {"several kinds in one group",
+       "Ionic",
+       {9},
+       0,
+       2,
+       "Why not covalent: a covalent network solid, a molecular substance "
+       "with dipole-dipole attraction, a molecular substance with hydrogen "
+       "bonding and a molecular substance with dispersion forces would show "
+       "\"Conducts electricity: never\".\n"},
+      {"several kinds, each answer once",
+       "Dipole_Dipole",
+       {5},
+       2,
+       3,
+       "Why not substance has primary bonding only: an ionic compound, a "
+       "covalent network solid and a metal would show \"State at room "
+       "temperature: solid\".\n"},
+      {"two groups",
+       "Hydrogen_Bonding",
+       {1},
+       6,
+       2,
+       "Why not gas: a molecular substance with dipole-dipole attraction "
+       "would show \"Secondary forces: dipole-dipole attraction\"; a "
+       "molecular substance with dispersion forces would show \"Secondary "
+       "forces: dispersion forces\".\n"},
+      {"three groups, two answers under one label",
+       "Ionic",
+       {5},
+       4,
+       2,
+       "Why not low: a molecular substance with dipole-dipole attraction "
+       "would show \"State at room temperature: liquid or gas\"; a molecular "
+       "substance with hydrogen bonding would show \"State at room "
+       "temperature: liquid\"; a molecular substance with dispersion forces "
+       "would show \"State at room temperature: gas\".\n"},
+      {"the first line not fitted rules out",
+       "Dispersion",
+       {10, 0},
+       9,
+       3,
+       "Why not only when not in solid form: an ionic compound would show no "
+       "\"Has polar molecules:\" line.\n"},
+      {"the first in display order",
+       "Dispersion",
+       {0, 10},
+       9,
+       3,
+       "Why not only when not in solid form: an ionic compound would show "
+       "\"Primary bonding type: ionic\".\n"},
+      {"no label line",
+       "Dipole_Dipole",
+       {10},
+       0,
+       1,
+       "Why not ionic: an ionic compound would show no \"Has polar "
+       "molecules:\" line.\n"},
+      {"a kind that fits is left out",
+       "Dispersion",
+       {0},
+       7,
+       1,
+       "Why not solid: an ionic compound would show \"Primary bonding type: "
+       "ionic\"; a metal would show \"Primary bonding type: metallic\".\n"},
+      {"every kind fits: no line", "Covalent_Network", {0}, 5, 2, ""},
+      {"after a correct verdict", "Ionic", {0}, 2, 3, ""},
+      {"an entry beyond the options", "Ionic", {0}, 2, 4, ""},
+      {"the ending entry", "Ionic", {0}, 2, 0, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.line, whyNotLineOf(turnOf(c.drawn, c.shown, c.asked), c.entry))
+        << c.shape << ": " << c.drawn << " asked " << c.asked << " entry "
+        << c.entry;
+  }
+}
+
+// The Why-not line comes between what the substance was and the facts'
+// other fits.
+TEST(WhyNotTest, FollowsTheSubstanceAndPrecedesTheOtherFits) {
+  std::string explanation;
+  writeExplanation(turnOf("Dispersion", {0}, 7), 1, explanation);
+  EXPECT_EQ(
+      "It was a molecular substance with dispersion forces.\n"
+      "Why not solid: an ionic compound would show \"Primary bonding type: "
+      "ionic\"; a metal would show \"Primary bonding type: metallic\".\n"
+      "The facts shown do not settle this question. They also fit:\n"
+      "  a covalent network solid: solid\n",
+      explanation);
+}
+
+// An ionic compound can be the other fit: a metal's solid, continuous,
+// high-melting facts fit it, and it conducts otherwise.
+TEST(ExplanationTest, AnIonicCompoundAmongTheOtherFits) {
+  std::string explanation;
+  writeExplanation(turnOf("Metallic", {5, 11, 4}, 9), 1, explanation);
+  EXPECT_EQ(
+      "It was a metal.\n"
+      "The facts shown do not settle this question. They also fit:\n"
+      "  an ionic compound: only when not in solid form\n"
+      "  a covalent network solid: never\n",
+      explanation);
+}
+
+// No built-in question offers an answer that no kind has under its label,
+// so the turn is built with an option of its own.
+TEST(WhyNotTest, AnAnswerNoKindHas) {
+  turn t = turnOf("Ionic", {4}, 0);
+  t.asked.options = {ionic, covalent, yes};
+  EXPECT_EQ("Why not yes: no kind of substance in this quiz has that answer.\n",
+            whyNotLineOf(t, 3));
+}
+
+TEST_F(QuizTest, ExplainSaysWhyNotAfterAWrongOption) {
+  const std::string wrong =
+      "Incorrect, correct answer is substance has primary bonding only\n"
+      "It was an ionic compound.\n";
+  EXPECT_EQ(std::string(kBanner) + kIonicTurn + wrong +
+                "Why not dispersion forces: a molecular substance with "
+                "dispersion forces would show \"Primary bonding type: "
+                "covalent\".\n" +
+                kIonicTurn + wrong +
+                "Why not dipole-dipole attraction: a molecular substance with "
+                "dipole-dipole attraction would show \"Primary bonding type: "
+                "covalent\".\n" +
+                kIonicTurn + wrong + kIonicTurn + wrong,
+            playIonic("1 2 4 0", {.explain = true}));
+}
+
 // One forgiving line, followed by "0": what the first turn does with it.
 TEST_F(QuizTest, ForgivingLines) {
   enum outcome { right, wrong, again, stop };

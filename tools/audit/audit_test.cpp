@@ -264,6 +264,68 @@ TEST_F(AuditTest, ReportPinsItsTotalsAndTheLikeliestUnsettledTurn) {
   EXPECT_EQ(ending, strict.str().substr(strict.str().size() - ending.size()));
 }
 
+// The report's block from `heading` up to the next empty line.
+std::string blockOf(const std::string& report, const std::string& heading) {
+  const std::size_t start = report.find(heading);
+  if (start == std::string::npos) return "";
+  return report.substr(start, report.find("\n\n", start) + 1 - start);
+}
+
+// The questions in words: the options follow a text only where another
+// question asks the same text.
+TEST_F(AuditTest, ReportPinsItsQuestionLinesAndTheIdLegend) {
+  std::ostringstream out;
+  writeReport(audit{false, *turns, {}}, out);
+  EXPECT_EQ(
+      "      turns  ambiguous     forced  question asked\n"
+      "   10.7882%    0.0555%    0.0555%  Which kind of primary bonding does "
+      "it have?\n"
+      "    2.0546%    0.0000%    0.0000%  Which kind of secondary forces does "
+      "it have? (dispersion forces / hydrogen bonding / substance has primary "
+      "bonding only)\n"
+      "    1.7385%    0.0000%    0.0555%  Which kind of secondary forces does "
+      "it have? (dispersion forces / dipole-dipole attraction / substance has "
+      "primary bonding only)\n"
+      "   11.0358%    0.0555%    0.0555%  Which elements is it most likely to "
+      "be made of?\n"
+      "   18.3717%    1.5157%    0.0000%  How high is its melting/boiling "
+      "point likely to be?\n"
+      "   10.1968%    1.7460%    0.0000%  Which state is it most likely to be "
+      "at room temperature? (solid / liquid)\n"
+      "    0.9458%    0.0000%    0.0000%  Which state is it most likely to be "
+      "at room temperature? (liquid / gas)\n"
+      "   10.1215%    1.6601%    0.0000%  Which state is it most likely to be "
+      "at room temperature? (solid / gas)\n"
+      "    3.5015%    0.0555%    0.0555%  Is it more likely to be malleable or "
+      "brittle?\n"
+      "   11.0354%    0.0555%    0.0555%  Will it conduct electricity?\n"
+      "    1.6534%    0.0000%    0.0000%  Are its molecules polar?\n"
+      "   18.5568%    1.5155%    0.0000%  Which structure is it more likely to "
+      "have?\n",
+      blockOf(out.str(),
+              "      turns  ambiguous     forced  question asked\n"));
+  EXPECT_EQ(
+      "  Question ids:\n"
+      "     0  Which kind of primary bonding does it have?\n"
+      "     1  Which kind of secondary forces does it have? (dispersion forces "
+      "/ hydrogen bonding / substance has primary bonding only)\n"
+      "     2  Which kind of secondary forces does it have? (dispersion forces "
+      "/ dipole-dipole attraction / substance has primary bonding only)\n"
+      "     3  Which elements is it most likely to be made of?\n"
+      "     4  How high is its melting/boiling point likely to be?\n"
+      "     5  Which state is it most likely to be at room temperature? (solid "
+      "/ liquid)\n"
+      "     6  Which state is it most likely to be at room temperature? "
+      "(liquid / gas)\n"
+      "     7  Which state is it most likely to be at room temperature? (solid "
+      "/ gas)\n"
+      "     8  Is it more likely to be malleable or brittle?\n"
+      "     9  Will it conduct electricity?\n"
+      "    10  Are its molecules polar?\n"
+      "    11  Which structure is it more likely to have?\n",
+      blockOf(out.str(), "  Question ids:\n"));
+}
+
 TEST_F(AuditTest, CsvHasOneRowPerTurnWithItsWords) {
   std::ostringstream out;
   writeCsv(audit{false, *turns, {}}, out);
