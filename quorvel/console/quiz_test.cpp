@@ -1,14 +1,19 @@
 #include "quorvel/console/quiz.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "quorvel/turn/draws.h"
@@ -729,6 +734,131 @@ TEST_F(QuizTest, EachAnsweredTurnGoesToTheSink) {
   EXPECT_EQ(std::string(kBanner) + kIonicTurn + "Correct.\n" + kIonicTurn +
                 "Correct.\nScore: 2 of 2 correct.\n",
             written.str());
+}
+
+// A pipe whose ends close with it.
+struct pipeEnds {
+  int read = -1, write = -1;
+  pipeEnds() {
+    int ends[2];
+    if (::pipe(ends) == 0) {
+      read = ends[0];
+      write = ends[1];
+    }
+  }
+  ~pipeEnds() {
+    closeWrite();
+    if (read >= 0) ::close(read);
+  }
+  void closeWrite() {
+    if (write >= 0) ::close(write);
+    write = -1;
+  }
+  bool put(std::string_view text) const {
+    return ::write(write, text.data(), text.size()) ==
+           static_cast<ssize_t>(text.size());
+  }
+};
+
+TEST(ConsoleInputTest, ReadsThePipeToItsEnd) {
+  pipeEnds ends;
+  ASSERT_TRUE(ends.put("7 x"));
+  ends.closeWrite();
+  const volatile std::sig_atomic_t interrupt = 0;
+  consoleInput buffer(ends.read, interrupt);
+  std::istream in(&buffer);
+  EXPECT_EQ(7, readEntry(in));
+  EXPECT_EQ(' ', in.get());
+  EXPECT_EQ('x', in.get());
+  EXPECT_EQ(EOF, in.get());
+  EXPECT_FALSE(in.bad());
+}
+
+TEST(ConsoleInputTest, AFailingReadIsAFailureWithItsErrno) {
+  const volatile std::sig_atomic_t interrupt = 0;
+  consoleInput buffer(-1, interrupt);
+  std::istream in(&buffer);
+  errno = 0;
+  EXPECT_EQ(0, readEntry(in));
+  EXPECT_TRUE(in.bad());
+  EXPECT_EQ(EBADF, errno);
+}
+
+TEST(ConsoleInputTest, AnInterruptFailsEveryReadWithEintr) {
+  pipeEnds ends;
+  ASSERT_TRUE(ends.put("7\n"));
+  const volatile std::sig_atomic_t interrupt = 1;
+  consoleInput buffer(ends.read, interrupt);
+  for (int read = 0; read < 2; ++read) {
+    std::istream in(&buffer);
+    errno = 0;
+    EXPECT_EQ(0, readEntry(in)) << read;
+    EXPECT_TRUE(in.bad()) << read;
+    EXPECT_EQ(EINTR, errno) << read;
+  }
+}
+
+extern "C" void ignoreSignal(int) {}
+
+// Signals that do not set the flag interrupt the read, which starts again.
+// However many of them land inside the read, the entry arrives whole.
+TEST(ConsoleInputTest, OtherSignalsDoNotEndTheRead) {
+  struct sigaction quiet = {}, before = {};
+  quiet.sa_handler = ignoreSignal;  // no SA_RESTART: the read fails
+  sigemptyset(&quiet.sa_mask);
+  ASSERT_EQ(0, sigaction(SIGUSR1, &quiet, &before));
+  pipeEnds ends;
+  const volatile std::sig_atomic_t interrupt = 0;
+  consoleInput buffer(ends.read, interrupt);
+  std::atomic<bool> done = false;
+  int entry = 0;
+  bool bad = true;
+  std::thread reader([&] {
+    std::istream in(&buffer);
+    entry = readEntry(in);
+    bad = in.bad();
+    done = true;
+  });
+  for (int k = 0; k < 200 && !done; ++k) {
+    pthread_kill(reader.native_handle(), SIGUSR1);
+    std::this_thread::yield();
+  }
+  ASSERT_TRUE(ends.put("42\n"));
+  reader.join();
+  sigaction(SIGUSR1, &before, nullptr);
+  EXPECT_EQ(42, entry);
+  EXPECT_FALSE(bad);
+}
+
+// An interrupt while the quiz waits for an entry stops it as the end of
+// input does at the prompt: no verdict, a line break, the score; the sink
+// has seen every answered turn.
+TEST(ConsoleInputTest, AnInterruptedQuizEndsWithTheScore) {
+  for (const bool forgiving : {false, true}) {
+    pipeEnds ends;
+    // The write end stays open, so the second entry waits for a read.
+    ASSERT_TRUE(ends.put("3\n"));
+    volatile std::sig_atomic_t interrupt = 0;
+    consoleInput buffer(ends.read, interrupt);
+    std::istream in(&buffer);
+    std::ostringstream out;
+    int sunk = 0;
+    const quizResult result =
+        runQuiz(in, out, {.forgiving = forgiving, .score = true}, zeros,
+                [&](const answeredTurn&) -> std::optional<std::string> {
+                  ++sunk;
+                  interrupt = 1;  // as Ctrl-C before the next entry
+                  return std::nullopt;
+                });
+    EXPECT_EQ(quizResult::interrupted, result.end) << forgiving;
+    EXPECT_EQ(EINTR, result.error) << forgiving;
+    EXPECT_EQ(1, sunk) << forgiving;
+    const std::string prompt = forgiving ? kPrompt : "";
+    EXPECT_EQ(std::string(kBanner) + kIonicTurn + prompt + "Correct.\n" +
+                  kIonicTurn + prompt + "\nScore: 1 of 1 correct.\n",
+              out.str())
+        << forgiving;
+  }
 }
 
 }  // namespace
