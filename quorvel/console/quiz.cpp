@@ -102,9 +102,9 @@ void appendKinds(const profileIndexes& kinds, std::string& out) {
 }
 
 // The line "Why not <chosen>: ..." for the option `chosen`, if it has one.
-void writeWhyNot(const turn& t, answer chosen, std::string& out) {
-  const whyNot reasons =
-      whyNotAnswer(t.drawnIndex(), t.facts, t.askedId, chosen);
+void writeWhyNot(const turn& t, const factLines& lines, answer chosen,
+                 std::string& out) {
+  const whyNot reasons = whyNotAnswer(t.drawnIndex(), lines, t.askedId, chosen);
   if (reasons.anyKind && reasons.groups.empty()) return;
   out += "Why not ";
   print(chosen, out);
@@ -142,11 +142,13 @@ void writeExplanation(const turn& t, int entry, std::string& out) {
   out += "It was ";
   out += t.drawn().kind;
   out += ".\n";
+  const factLines lines = linesOf(t.profile, t.facts);
+  // The verdict was incorrect when the option is not the substance's answer.
   const unsigned chosen = optionIndex(entry);
-  if (chosen < t.asked.options.size() && !t.profile.isCorrect(t.asked, chosen))
-    writeWhyNot(t, t.asked.options[chosen], out);
-  const profileIndexes others =
-      unsettlingProfiles(t.profile, t.facts, t.askedId);
+  if (chosen < t.asked.options.size() &&
+      t.asked.options[chosen] != t.profile.getAnswer(t.askedId))
+    writeWhyNot(t, lines, t.asked.options[chosen], out);
+  const profileIndexes others = unsettlingProfiles(t.profile, lines, t.askedId);
   if (others.empty()) return;
   out += "The facts shown do not settle this question. They also fit:\n";
   for (unsigned p : others) {
@@ -230,7 +232,10 @@ turnEntry forgivingEntry(std::istream& in, std::ostream& out,
   // is kept for when the next read finds the stream bad.
   int readError = 0;
   for (;;) {
-    pending += "Your answer (1-" + count + ", or 0 to stop): ";
+    // Appended piece by piece: a joined temporary would take the heap.
+    pending += "Your answer (1-";
+    pending += count;
+    pending += ", or 0 to stop): ";
     if (!send(pending, out)) return {.sent = false};
     errno = 0;
     const bool read = readLine(in, line);

@@ -87,11 +87,12 @@ void writeTurn(const turn& t, std::string& out);
 bool writeVerdict(const turn& t, int entry, std::string& out);
 
 // Appends the explanation that follows the verdict on `entry`: what the
-// substance was; after an incorrect verdict on an option, what rules out the
-// kinds of substance that would have given it ("Why not <option>: ...",
-// from whyNotAnswer); and, when the shown facts do not settle the asked
-// question, each other profile that fits them and answers it otherwise.
-// REQUIRES: InitQuestions has run.
+// substance was; after an option that is not the substance's answer (an
+// incorrect verdict), what rules out the kinds of substance that would have
+// given it ("Why not <option>: ...", from whyNotAnswer); and, when the shown
+// facts do not settle the asked question, each other profile that fits them
+// and answers it otherwise. REQUIRES: InitQuestions has run; the profile
+// lists t.askedId, and t.asked is its bank entry or has its label.
 void writeExplanation(const turn& t, int entry, std::string& out);
 
 // What a session may change. The defaults play the quiz as it always plays.

@@ -81,10 +81,22 @@ void appendLines(const factLines& lines, std::string_view separator,
   }
 }
 
+namespace {
+
+// Whether two labels read the same. A line's label views the bank's own
+// text, so the same characters usually answer at once.
+bool sameLabel(std::string_view a, std::string_view b) {
+  return (a.data() == b.data() && a.size() == b.size()) || a == b;
+}
+
+}  // namespace
+
 bool fitsLine(const bonding& profile, const factLine& line) {
-  for (std::size_t k = 0; k < profile.questions.size(); ++k) {
-    if (profile.answers[k] == line.shown &&
-        questionBank.at(profile.questions[k]).info == line.label)
+  // The parallel lists walked together; the answer, the cheaper test,
+  // first. Every id a profile lists indexes the bank.
+  const answer* given = profile.answers.begin();
+  for (unsigned id : profile.questions) {
+    if (*given++ == line.shown && sameLabel(questionBank[id].info, line.label))
       return true;
   }
   return false;
@@ -96,50 +108,67 @@ bool fits(const bonding& profile, const factLines& lines) {
   });
 }
 
-profileIndexes fittingProfiles(const factLines& lines) {
+const profileIndexes& allProfiles() {
+  static const profileIndexes all = {0, 1, 2, 3, 4, 5};
+  return all;
+}
+
+profileIndexes fittingProfiles(const factLines& lines,
+                               const profileIndexes& among) {
   profileIndexes fitting;
-  for (unsigned p = 0; p < kProfiles.size(); ++p) {
+  for (unsigned p : among) {
     if (fits(kProfiles[p].profile, lines)) fitting.push_back(p);
   }
   return fitting;
 }
 
+profileIndexes fittingProfiles(const factLines& lines) {
+  return fittingProfiles(lines, allProfiles());
+}
+
 namespace {
 
-// Whether `other` lists candidate `id` and answers it otherwise than
-// `expected`, the drawn profile's answer.
+// Whether `other` lists `id` and answers it otherwise than `expected`.
 bool answersOtherwise(const bonding& other, unsigned id, answer expected) {
   return other.lists(id) && other.getAnswer(id) != expected;
 }
 
 }  // namespace
 
-profileIndexes unsettlingProfiles(const bonding& drawn,
-                                  const profileIndexes& fitting, unsigned id) {
+profileIndexes answeringOtherwise(const bonding& drawn, unsigned id,
+                                  const profileIndexes& among) {
   const answer expected = drawn.getAnswer(id);
   profileIndexes found;
-  for (unsigned p : fitting) {
-    if (answersOtherwise(kProfiles.at(p).profile, id, expected))
+  for (unsigned p : among) {
+    if (answersOtherwise(kProfiles[p].profile, id, expected))
       found.push_back(p);
   }
   return found;
 }
 
+profileIndexes unsettlingProfiles(const bonding& drawn, const factLines& lines,
+                                  unsigned id) {
+  // Whether a profile answers otherwise is the cheaper test, so the fit is
+  // tested only on those that do.
+  return fittingProfiles(lines, answeringOtherwise(drawn, id, allProfiles()));
+}
+
 profileIndexes unsettlingProfiles(const bonding& drawn, const factList& shown,
                                   unsigned id) {
-  return unsettlingProfiles(drawn, fittingProfiles(linesOf(drawn, shown)), id);
+  return unsettlingProfiles(drawn, linesOf(drawn, shown), id);
 }
 
 bool settled(const bonding& drawn, const profileIndexes& fitting, unsigned id) {
-  // unsettlingProfiles, stopping at the first profile found.
+  // answeringOtherwise, stopping at the first profile found: strict turns
+  // ask it of every candidate they draw.
   const answer expected = drawn.getAnswer(id);
   return std::none_of(fitting.begin(), fitting.end(), [&](unsigned p) {
-    return answersOtherwise(kProfiles.at(p).profile, id, expected);
+    return answersOtherwise(kProfiles[p].profile, id, expected);
   });
 }
 
 bool settled(const bonding& drawn, const factList& shown, unsigned id) {
-  return settled(drawn, fittingProfiles(linesOf(drawn, shown)), id);
+  return unsettlingProfiles(drawn, shown, id).empty();
 }
 
 labelAnswers answersUnder(const bonding& profile, std::string_view label) {
@@ -152,35 +181,46 @@ labelAnswers answersUnder(const bonding& profile, std::string_view label) {
   return found;
 }
 
-whyNot whyNotAnswer(unsigned drawn, const factList& shown, unsigned askedId,
+whyNot whyNotAnswer(unsigned drawn, const factLines& lines, unsigned askedId,
                     answer chosen) {
-  const factLines lines = linesOf(kProfiles.at(drawn).profile, shown);
-  const profileIndexes fitting = fittingProfiles(lines);
-  const std::string_view asked = questionBank.at(askedId).info;
-  whyNot reasons;
+  // A kind gives `chosen` under the asked label when it would show it as a
+  // line of that label.
+  const factLine wouldGive = {questionBank.at(askedId).info, chosen};
+  profileIndexes kinds;
   for (unsigned p = 0; p < kProfiles.size(); ++p) {
-    const bonding& kind = kProfiles[p].profile;
-    if (p == drawn || !answersUnder(kind, asked).contains(chosen)) continue;
-    reasons.anyKind = true;
+    if (p != drawn && fitsLine(kProfiles[p].profile, wouldGive))
+      kinds.push_back(p);
+  }
+  whyNot reasons;
+  reasons.anyKind = !kinds.empty();
+  const profileIndexes fitting = fittingProfiles(lines, kinds);
+  for (unsigned p : kinds) {
     if (fitting.contains(p)) continue;
+    const bonding& kind = kProfiles[p].profile;
     // Not fitting, it misses some line; the first one rules it out.
     const auto missing = std::find_if(
         lines.begin(), lines.end(),
         [&](const factLine& line) { return !fitsLine(kind, line); });
     assert(missing != lines.end());
-    const factLine& missed = *missing;
-    const labelAnswers instead = answersUnder(kind, missed.label);
-    auto group = std::find_if(
-        reasons.groups.begin(), reasons.groups.end(), [&](const ruledOut& g) {
-          return g.label == missed.label && g.instead == instead;
-        });
+    const std::string_view label = missing->label;
+    const labelAnswers instead = answersUnder(kind, label);
+    auto group = std::find_if(reasons.groups.begin(), reasons.groups.end(),
+                              [&](const ruledOut& g) {
+                                return g.label == label && g.instead == instead;
+                              });
     if (group == reasons.groups.end()) {
-      reasons.groups.push_back({{}, missed.label, instead});
+      reasons.groups.push_back({{}, label, instead});
       group = reasons.groups.end() - 1;
     }
     group->kinds.push_back(p);
   }
   return reasons;
+}
+
+whyNot whyNotAnswer(unsigned drawn, const factList& shown, unsigned askedId,
+                    answer chosen) {
+  return whyNotAnswer(drawn, linesOf(kProfiles.at(drawn).profile, shown),
+                      askedId, chosen);
 }
 
 }  // namespace quorvel

@@ -57,28 +57,41 @@ bool fitsLine(const bonding& profile, const factLine& line);
 // Whether `profile` shows every one of `lines`.
 bool fits(const bonding& profile, const factLines& lines);
 
-// The built-in profiles that fit `lines`, as indexes into kProfiles, in its
-// order. Everything below that asks which profiles fit starts from this.
+// Built-in profiles, as indexes into kProfiles; allProfiles() lists all
+// six, in kProfiles' order.
 using profileIndexes = fixedList<unsigned, 6>;
-profileIndexes fittingProfiles(const factLines& lines);
+const profileIndexes& allProfiles();
 
-// Those of the profiles `fitting` that keep them from settling candidate
-// `id`: they list it and answer it otherwise than `drawn` does. In the order
-// of `fitting`. REQUIRES: drawn lists id.
-profileIndexes unsettlingProfiles(const bonding& drawn,
-                                  const profileIndexes& fitting, unsigned id);
+// Those of the profiles `among` that fit `lines`, in the order of `among`
+// (REQUIRES: each below 6):
+// the one test of which profiles a student could be looking at. Everything
+// below that asks which profiles fit filters its result, or hands it the
+// profiles it still wants to know about, so as to test only those.
+profileIndexes fittingProfiles(const factLines& lines,
+                               const profileIndexes& among);
+profileIndexes fittingProfiles(const factLines& lines);  // among all
 
-// The same, for the fitting profiles of the facts `shown` on `drawn`.
-// REQUIRES: InitQuestions has run; drawn lists id.
+// Those of the profiles `among` that list candidate `id` and answer it
+// otherwise than `drawn` does, in the order of `among`.
+profileIndexes answeringOtherwise(const bonding& drawn, unsigned id,
+                                  const profileIndexes& among);
+
+// The built-in profiles that keep `lines` from settling candidate `id`:
+// they fit them, list it and answer it otherwise than `drawn` does. In
+// kProfiles' order. REQUIRES: InitQuestions has run; drawn lists id.
+profileIndexes unsettlingProfiles(const bonding& drawn, const factLines& lines,
+                                  unsigned id);
+// The same for the lines of the facts `shown` on `drawn`.
 profileIndexes unsettlingProfiles(const bonding& drawn, const factList& shown,
                                   unsigned id);
 
-// Whether the profiles `fitting` settle candidate `id`: none of them
-// unsettles it. Reads no rule. REQUIRES: drawn lists id.
+// Whether the profiles `fitting`, those that fit the shown facts, settle
+// candidate `id`: none of them answers it otherwise. Reads no rule.
+// REQUIRES: drawn lists id.
 bool settled(const bonding& drawn, const profileIndexes& fitting, unsigned id);
 
-// Whether the facts `shown` on `drawn` settle candidate `id`.
-// REQUIRES: InitQuestions has run; drawn lists id.
+// Whether the facts `shown` on `drawn` settle candidate `id`: no built-in
+// profile unsettles it. REQUIRES: InitQuestions has run; drawn lists id.
 bool settled(const bonding& drawn, const factList& shown, unsigned id);
 
 // A profile's answers under one label, in question-id order, without
@@ -109,6 +122,9 @@ struct whyNot {
 };
 // REQUIRES: InitQuestions has run; drawn < 6; askedId < kQuestionCount.
 whyNot whyNotAnswer(unsigned drawn, const factList& shown, unsigned askedId,
+                    answer chosen);
+// The same, from the lines of those facts. REQUIRES: as above.
+whyNot whyNotAnswer(unsigned drawn, const factLines& lines, unsigned askedId,
                     answer chosen);
 
 }  // namespace quorvel
