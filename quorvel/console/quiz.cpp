@@ -73,11 +73,23 @@ void writeFacts(const bonding& profile, const factList& facts,
   out += '\n';
 }
 
-void writeTurn(const turn& t, std::string& out) {
+namespace {
+
+// writeTurn, with the turn's fact lines given.
+void writeTurn(const turn& t, const factLines& lines, std::string& out) {
   out += "\n\nMystery Substance:\n";
-  writeFacts(t.profile, t.facts, out);
+  if (!lines.empty()) {
+    appendLines(lines, "\n", out);
+    out += '\n';
+  }
   out += '\n';
   t.asked.printAndOptions(out);
+}
+
+}  // namespace
+
+void writeTurn(const turn& t, std::string& out) {
+  writeTurn(t, linesOf(t.profile, t.facts), out);
 }
 
 bool writeVerdict(const turn& t, int entry, std::string& out) {
@@ -136,17 +148,15 @@ void writeWhyNot(const turn& t, const factLines& lines, answer chosen,
   out += ".\n";
 }
 
-}  // namespace
-
-void writeExplanation(const turn& t, int entry, std::string& out) {
+// writeExplanation, with the turn's fact lines and whether the option
+// `entry` names is the substance's answer given.
+void explain(const turn& t, const factLines& lines, int entry, bool correct,
+             std::string& out) {
   out += "It was ";
   out += t.drawn().kind;
   out += ".\n";
-  const factLines lines = linesOf(t.profile, t.facts);
-  // The verdict was incorrect when the option is not the substance's answer.
   const unsigned chosen = optionIndex(entry);
-  if (chosen < t.asked.options.size() &&
-      t.asked.options[chosen] != t.profile.getAnswer(t.askedId))
+  if (!correct && chosen < t.asked.options.size())
     writeWhyNot(t, lines, t.asked.options[chosen], out);
   const profileIndexes others = unsettlingProfiles(t.profile, lines, t.askedId);
   if (others.empty()) return;
@@ -158,6 +168,16 @@ void writeExplanation(const turn& t, int entry, std::string& out) {
     print(kProfiles[p].profile.getAnswer(t.askedId), out);
     out += '\n';
   }
+}
+
+}  // namespace
+
+void writeExplanation(const turn& t, int entry, std::string& out) {
+  const unsigned chosen = optionIndex(entry);
+  const bool correct =
+      chosen < t.asked.options.size() &&
+      t.asked.options[chosen] == t.profile.getAnswer(t.askedId);
+  explain(t, linesOf(t.profile, t.facts), entry, correct, out);
 }
 
 namespace {
@@ -226,7 +246,12 @@ turnEntry plainEntry(std::istream& in, std::ostream& out,
 // shell's prompt on a line of its own. Asking again draws nothing.
 turnEntry forgivingEntry(std::istream& in, std::ostream& out,
                          std::string& pending, std::size_t optionCount) {
-  const std::string count = std::to_string(optionCount);
+  char digits[24];
+  const std::string_view count(
+      digits,
+      static_cast<std::size_t>(
+          std::to_chars(digits, digits + sizeof digits, optionCount).ptr -
+          digits));
   std::string line;
   // A line cut short by a failing read is still judged; the failure's errno
   // is kept for when the next read finds the stream bad.
@@ -251,7 +276,9 @@ turnEntry forgivingEntry(std::istream& in, std::ostream& out,
       return {.entry = judged.option, .readError = readError};
     if (judged.what == lineEntry::stop)
       return {.graded = false, .ends = true, .readError = readError};
-    pending += "Please type a number from 1 to " + count + ", or 0 to stop.\n";
+    pending += "Please type a number from 1 to ";
+    pending += count;
+    pending += ", or 0 to stop.\n";
   }
 }
 
@@ -274,7 +301,9 @@ quizResult runQuiz(std::istream& in, std::ostream& out,
     } else {
       composeTurn(t, source);
     }
-    writeTurn(t, pending);
+    // The fact lines, shown now and explained after the verdict.
+    const factLines lines = linesOf(t.profile, t.facts);
+    writeTurn(t, lines, pending);
     const turnEntry got =
         options.forgiving
             ? forgivingEntry(in, out, pending, t.asked.options.size())
@@ -291,7 +320,7 @@ quizResult runQuiz(std::istream& in, std::ostream& out,
     // Sent with the next turn, or at the end.
     if (got.graded) {
       const bool right = writeVerdict(t, got.entry, pending);
-      if (options.explain) writeExplanation(t, got.entry, pending);
+      if (options.explain) explain(t, lines, got.entry, right, pending);
       if (got.entry >= 1) {
         ++answered;
         if (right) ++correct;

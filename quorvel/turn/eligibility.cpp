@@ -102,10 +102,14 @@ bool fitsLine(const bonding& profile, const factLine& line) {
   return false;
 }
 
-bool fits(const bonding& profile, const factLines& lines) {
-  return std::all_of(lines.begin(), lines.end(), [&](const factLine& line) {
-    return fitsLine(profile, line);
+const factLine* firstMissed(const bonding& profile, const factLines& lines) {
+  return std::find_if(lines.begin(), lines.end(), [&](const factLine& line) {
+    return !fitsLine(profile, line);
   });
+}
+
+bool fits(const bonding& profile, const factLines& lines) {
+  return firstMissed(profile, lines) == lines.end();
 }
 
 const profileIndexes& allProfiles() {
@@ -128,9 +132,12 @@ profileIndexes fittingProfiles(const factLines& lines) {
 
 namespace {
 
-// Whether `other` lists `id` and answers it otherwise than `expected`.
+// Whether `other` lists `id` and answers it otherwise than `expected`. One
+// search in the common case: getAnswer finds no answer only where `other`
+// does not list the id, or lists it with none.
 bool answersOtherwise(const bonding& other, unsigned id, answer expected) {
-  return other.lists(id) && other.getAnswer(id) != expected;
+  const answer given = other.getAnswer(id);
+  return given != expected && (given != noanswer || other.lists(id));
 }
 
 }  // namespace
@@ -193,16 +200,13 @@ whyNot whyNotAnswer(unsigned drawn, const factLines& lines, unsigned askedId,
   }
   whyNot reasons;
   reasons.anyKind = !kinds.empty();
-  const profileIndexes fitting = fittingProfiles(lines, kinds);
   for (unsigned p : kinds) {
-    if (fitting.contains(p)) continue;
     const bonding& kind = kProfiles[p].profile;
-    // Not fitting, it misses some line; the first one rules it out.
-    const auto missing = std::find_if(
-        lines.begin(), lines.end(),
-        [&](const factLine& line) { return !fitsLine(kind, line); });
-    assert(missing != lines.end());
-    const std::string_view label = missing->label;
+    // The test that fittingProfiles filters with: a kind that misses no
+    // line fits, and is left out; the first line it misses rules it out.
+    const factLine* missed = firstMissed(kind, lines);
+    if (missed == lines.end()) continue;
+    const std::string_view label = missed->label;
     const labelAnswers instead = answersUnder(kind, label);
     auto group = std::find_if(reasons.groups.begin(), reasons.groups.end(),
                               [&](const ruledOut& g) {

@@ -54,7 +54,11 @@ void appendLines(const factLines& lines, std::string_view separator,
 // REQUIRES: InitQuestions has run.
 bool fitsLine(const bonding& profile, const factLine& line);
 
-// Whether `profile` shows every one of `lines`.
+// The first of `lines`, in display order, that `profile` does not show;
+// lines.end() when it shows them all.
+const factLine* firstMissed(const bonding& profile, const factLines& lines);
+
+// Whether `profile` shows every one of `lines`: it misses none.
 bool fits(const bonding& profile, const factLines& lines);
 
 // Built-in profiles, as indexes into kProfiles; allProfiles() lists all
