@@ -240,6 +240,9 @@ TEST_F(EligibilityTest, WhyNotGroupsTheKindsRuledOutAlike) {
   EXPECT_TRUE(solidKinds.anyKind);
   EXPECT_TRUE(solidKinds.groups.empty());
   EXPECT_FALSE(whyNotAnswer(0, {4}, 0, yes).anyKind);
+  // Only the drawn kind itself gives ionic bonding: no other kind does.
+  EXPECT_FALSE(whyNotAnswer(0, {4}, 0, ionic).anyKind);
+  EXPECT_TRUE(whyNotAnswer(1, {4}, 0, ionic).anyKind);
 }
 
 TEST_F(EligibilityTest, RuleFourRejectsWhatIonicAndCovalentNetworkShare) {
