@@ -787,6 +787,7 @@ TEST(ConsoleInputTest, AFailingReadIsAFailureWithItsErrno) {
 TEST(ConsoleInputTest, AnInterruptFailsEveryReadWithEintr) {
   pipeEnds ends;
   ASSERT_TRUE(ends.put("7\n"));
+  ends.closeWrite();  // a buffer that read on would find the end, not wait
   const volatile std::sig_atomic_t interrupt = 1;
   consoleInput buffer(ends.read, interrupt);
   for (int read = 0; read < 2; ++read) {
@@ -848,6 +849,8 @@ TEST(ConsoleInputTest, AnInterruptedQuizEndsWithTheScore) {
                 [&](const answeredTurn&) -> std::optional<std::string> {
                   ++sunk;
                   interrupt = 1;  // as Ctrl-C before the next entry
+                  // A quiz that read on would find the end, not wait.
+                  ends.closeWrite();
                   return std::nullopt;
                 });
     EXPECT_EQ(quizResult::interrupted, result.end) << forgiving;
