@@ -66,11 +66,12 @@ bool fits(const bonding& profile, const factLines& lines);
 using profileIndexes = fixedList<unsigned, 6>;
 const profileIndexes& allProfiles();
 
-// Those of the profiles `among` that fit `lines`, in the order of `among`
-// (REQUIRES: each below 6):
-// the one test of which profiles a student could be looking at. Everything
-// below that asks which profiles fit filters its result, or hands it the
-// profiles it still wants to know about, so as to test only those.
+// Those of the profiles `among` (each below 6) that fit `lines`, in the
+// order of `among`: the one answer to which profiles a student could be
+// looking at. Settledness and the profiles that unsettle a question filter
+// its result, or hand it the profiles still in question, so as to test only
+// those; the Why-not reasoning asks the same test, firstMissed, of each kind
+// it names, since the line a kind misses first is what rules it out.
 profileIndexes fittingProfiles(const factLines& lines,
                                const profileIndexes& among);
 profileIndexes fittingProfiles(const factLines& lines);  // among all
