@@ -48,7 +48,7 @@ class consoleInput : public std::streambuf {
  private:
   int fd_;
   const volatile std::sig_atomic_t& interrupt_;
-  char buffer_[BUFSIZ];
+  char buffer_[BUFSIZ] = {};
 };
 
 // What one line of a forgiving entry asks for.
