@@ -1,6 +1,10 @@
 // The quorvel program: the quiz on the real console and the platform's
 // generator, seeded from the clock, the system's random source or --seed.
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -15,6 +19,10 @@
 namespace {
 
 constexpr std::string_view kProgram = "quorvel";
+
+// Set by SIGINT under --score, read by the quiz's standard input.
+volatile std::sig_atomic_t interrupted = 0;
+void noteInterrupt(int) { interrupted = 1; }
 
 int play(int argc, char** argv) {
   using namespace quorvel;
@@ -67,16 +75,35 @@ int play(int argc, char** argv) {
       return shownPath + ": " + failure;
     };
   }
-  // Leaving stdio gives std::cout a buffer of its own, flushed once a turn,
-  // and gives std::cin libstdc++'s file buffer, which reports a failed read
-  // as one: the stdio-synchronised buffer would turn a read error into the
-  // end of input, and the quiz would end as if the student had typed 0.
+  // With --score, Ctrl-C ends the quiz with the score, as 0 does: the
+  // handler only notes it, and the read it interrupts (no SA_RESTART) fails.
+  // An interrupt the caller ignores stays ignored.
+  struct sigaction onInterrupt = {};
+  if (command.options.score && sigaction(SIGINT, nullptr, &onInterrupt) == 0 &&
+      onInterrupt.sa_handler != SIG_IGN) {
+    onInterrupt.sa_handler = noteInterrupt;
+    onInterrupt.sa_flags = 0;
+    sigemptyset(&onInterrupt.sa_mask);
+    if (sigaction(SIGINT, &onInterrupt, nullptr) != 0) {
+      reportError(kProgram, "cannot catch interrupts", errno);
+      return 1;
+    }
+  }
+  // Leaving stdio gives std::cout a buffer of its own, flushed once a turn.
+  // Standard input is read through consoleInput, which reports a failed
+  // read as one: the stdio-synchronised buffer of std::cin would turn a read
+  // error into the end of input, and the quiz would end as if the student
+  // had typed 0.
   std::ios::sync_with_stdio(false);
+  consoleInput input(STDIN_FILENO, interrupted);
+  std::istream in(&input);
   const quizResult result =
-      runQuiz(std::cin, std::cout, command.options, randDraw, onAnswered);
+      runQuiz(in, std::cout, command.options, randDraw, onAnswered);
   switch (result.end) {
     case quizResult::finished:
       return 0;
+    case quizResult::interrupted:
+      return 128 + SIGINT;  // as a shell reports a program that SIGINT ended
     case quizResult::readFailed:
       reportError(kProgram, "read error", result.error);
       return 1;

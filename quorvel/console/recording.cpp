@@ -16,8 +16,7 @@ attempt attemptOf(const answeredTurn& answered, std::time_t answeredAt) {
   a.turn = static_cast<unsigned>(answered.number);
   a.answeredAt = answeredAt;
   a.substance = t.drawn().name;
-  writeFacts(t.profile, t.facts, a.facts);
-  if (!a.facts.empty()) a.facts.pop_back();  // joined, not ended, by breaks
+  appendLines(linesOf(t.profile, t.facts), "\n", a.facts);
   a.questionId = t.askedId;
   a.question = t.asked.text;
   a.options = joinedOptions(t.asked);
