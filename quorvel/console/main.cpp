@@ -8,13 +8,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
-#include <memory>
 
 #include "quorvel/cli/cli.h"
 #include "quorvel/console/quiz.h"
 #include "quorvel/console/quiz_command.h"
 #include "quorvel/console/recording.h"
-#include "quorvel/record/record.h"
 
 namespace {
 
@@ -30,51 +28,15 @@ int play(int argc, char** argv) {
   if (const std::optional<int> status = parseQuizCommand(
           argc, argv, "quorvel " QUORVEL_VERSION "\n", command))
     return *status;
-  // A recorded run without --seed draws its seed from the system's random
-  // source, so that a class starting together gets different quizzes; every
-  // other run keeps the clock's.
-  const unsigned seed = command.seed ? *command.seed
-                        : command.recordPath
-                            ? randomSeed()
-                            : static_cast<unsigned>(std::time(nullptr));
+  const unsigned seed = sessionSeed(command);
   std::srand(seed);
   if (command.recordPath && !clockFitsRecord(std::time(nullptr))) {
     std::cerr << kProgram
               << ": the system clock is outside the years 1970 to 9999\n";
     return 1;
   }
-
-  // The record is opened before the banner: a file it refuses costs the
-  // student nothing. With standard input or output closed, the run ends as
-  // it would without a record, at its first read or write.
-  std::unique_ptr<recordWriter> record;
-  answerSink onAnswered;
-  std::string shownPath;
-  if (command.recordPath && standardStreamsOpen()) {
-    shownPath = printable(shownLocation(*command.recordPath));
-    std::string reason;
-    const std::string student =
-        command.student ? *command.student : loginName();
-    record = openRecordWriter(*command.recordPath, reason, [&] {
-      std::cerr << kProgram << ": " << shownPath
-                << ": busy, waiting for another program to finish with it\n";
-    });
-    if (record == nullptr ||
-        !record->beginSession(
-            {student, seed, command.options.strict ? "strict" : "default",
-             std::time(nullptr)},
-            reason)) {
-      std::cerr << kProgram << ": " << shownPath << ": " << reason << '\n';
-      return 1;
-    }
-    onAnswered =
-        [&](const answeredTurn& answered) -> std::optional<std::string> {
-      std::string failure;
-      if (record->addAttempt(attemptOf(answered, std::time(nullptr)), failure))
-        return std::nullopt;
-      return shownPath + ": " + failure;
-    };
-  }
+  runRecord record;
+  if (!openRunRecord(command, seed, std::cerr, record)) return 1;
   // With --score, Ctrl-C ends the quiz with the score, as 0 does: the
   // handler only notes it, and the read it interrupts (no SA_RESTART) fails.
   // An interrupt the caller ignores stays ignored.
@@ -98,7 +60,7 @@ int play(int argc, char** argv) {
   consoleInput input(STDIN_FILENO, interrupted);
   std::istream in(&input);
   const quizResult result =
-      runQuiz(in, std::cout, command.options, randDraw, onAnswered);
+      runQuiz(in, std::cout, command.options, randDraw, sinkInto(record));
   switch (result.end) {
     case quizResult::finished:
       return 0;
