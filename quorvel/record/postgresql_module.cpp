@@ -99,8 +99,8 @@ serverOutcome execute(void* handle, const std::string& sql,
   }
   serverOutcome outcome;
   if (PQsendQueryParams(connection, sql.c_str(),
-                        static_cast<int>(values.size()), nullptr,
-                        values.data(), nullptr, nullptr, 0) == 0) {
+                        static_cast<int>(values.size()), nullptr, values.data(),
+                        nullptr, nullptr, 0) == 0) {
     outcome.message = firstLine(PQerrorMessage(connection));
     return outcome;
   }
@@ -151,7 +151,11 @@ std::string identity(void* handle) {
 }
 
 constexpr postgresqlModule kModule = {
-    kPostgresqlModuleVersion, uriHasPassword, connect, disconnect, execute,
+    kPostgresqlModuleVersion,
+    uriHasPassword,
+    connect,
+    disconnect,
+    execute,
     identity,
 };
 
