@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Measures quorvel-report on a record of 100,000 attempts (1,000 sessions of
-# 100): the best of five wall-clock runs of the text report, --csv and
-# --student, and, where the sqlite3 shell is installed, what the integrity
-# check and the per-item GROUP BY cost alone.
+# Measures quorvel-report on a record of 1,000,000 attempts (10,000 sessions
+# of 100): the best of five wall-clock runs of the text report, --csv and
+# --student, and, where the sqlite3 shell is installed, what SQLite's whole-
+# file checks (which the report does not run) and the per-item GROUP BY cost
+# alone.
 # Usage: bench/report_bench.sh [build-dir]   (default: build, from the
 # default preset; it needs quorvel_record_fill, which is built with the tests)
 set -eu
@@ -21,8 +22,8 @@ trap 'rm -rf "$work"' EXIT
 record=$work/class.db
 
 start=$(date +%s%N)
-"$fill" "$record" 1000 100
-echo "filling 100,000 attempts: $(( ($(date +%s%N) - start) / 1000000 )) ms ($(stat -c %s "$record") bytes)"
+"$fill" "$record" 10000 100
+echo "filling 1,000,000 attempts: $(( ($(date +%s%N) - start) / 1000000 )) ms ($(stat -c %s "$record") bytes)"
 
 # Best of five wall-clock runs of the report with the given options.
 best_of_five() {
@@ -44,6 +45,7 @@ if command -v sqlite3 > /dev/null; then
     printf '.timer on\n%s;\n' "$1" | sqlite3 -readonly "$record" |
       awk '/^Run Time/ { printf "%d ms\n", $4 * 1000 }'
   }
-  echo "  of which integrity check: $(timed 'PRAGMA integrity_check(1)')"
-  echo "  of which items GROUP BY:  $(timed 'SELECT substance, question_id, count(*), sum(correct) FROM main.turns GROUP BY substance, question_id')"
+  echo "integrity check alone:    $(timed 'PRAGMA integrity_check(1)')"
+  echo "quick check alone:        $(timed 'PRAGMA quick_check(1)')"
+  echo "  items GROUP BY:          $(timed 'SELECT substance, question_id, count(*), sum(correct) FROM main.turns GROUP BY substance, question_id')"
 fi
