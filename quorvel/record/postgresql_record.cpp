@@ -262,7 +262,7 @@ bool postgresqlReader::readFigures(const std::optional<std::string>& student,
                                    recordFigures& figures,
                                    std::string& reason) {
   figures = recordFigures{};
-  const std::optional<std::string> name = student;
+  const std::optional<std::string>& name = student;
   std::vector<serverRow> sessionRows, studentRows, itemRows;
   // One snapshot for both counts, even while quizzes add turns.
   if (!run(*connection_, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {},
