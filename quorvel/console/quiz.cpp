@@ -228,7 +228,7 @@ entryOutcome interruptedEntry(std::string& pending) {
 
 // Sends the turn in `pending`, then reads one formatted entry.
 entryOutcome plainEntry(std::istream& in, std::ostream& out,
-                     std::string& pending) {
+                        std::string& pending) {
   entryOutcome got;
   if (!send(pending, out)) return {.sent = false};
   errno = 0;
@@ -243,7 +243,7 @@ entryOutcome plainEntry(std::istream& in, std::ostream& out,
 // stops; the end of input stops too, after a line break that leaves the
 // shell's prompt on a line of its own. Asking again draws nothing.
 entryOutcome forgivingEntry(std::istream& in, std::ostream& out,
-                         std::string& pending, std::size_t optionCount) {
+                            std::string& pending, std::size_t optionCount) {
   char digits[24];
   const std::string_view count(
       digits,

@@ -65,8 +65,8 @@ int run(int argc, char** argv) {
   std::size_t records = 0;
   std::string refused, reason;
   if (!gatherFigures(paths, student, figures, records, refused, reason)) {
-    std::cerr << kProgram << ": " << printable(shownLocation(refused)) << ": " << reason
-              << '\n';
+    std::cerr << kProgram << ": " << printable(shownLocation(refused)) << ": "
+              << reason << '\n';
     return 1;
   }
   std::ostringstream text;
