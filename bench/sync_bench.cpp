@@ -6,17 +6,20 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "quorvel/knowledge/text.h"
 #include "quorvel/record/record.h"
 #include "quorvel/record/sqlite_record.h"
 
 int main(int argc, char** argv) {
   using namespace quorvel;
   const std::string_view setting = argc == 4 ? argv[3] : "";
-  unsigned long turns = 0;
-  if (argc == 4) turns = std::stoul(argv[2]);
+  const std::optional<unsigned> parsed =
+      argc == 4 ? parseUnsigned(argv[2]) : std::nullopt;
+  const unsigned long turns = parsed.value_or(0);
   if (turns == 0 || (setting != "extra" && setting != "full")) {
     std::cerr << "usage: quorvel_sync_bench FILE TURNS extra|full\n";
     return 2;

@@ -115,6 +115,9 @@ case_killed() {
   exec 3>&-
   [ "$(grep -c '^Mystery Substance:$' killed.txt)" -eq 3 ] || fail "kill -9: the third turn never came: $(cat err.txt)"
   [ "$(sql killed "SELECT count(*) FROM attempts")" = 2 ] || fail "kill -9: not 2 attempts kept"
+  if [ "$backend" = file ]; then
+    [ "$(sqlite3 killed.db 'PRAGMA integrity_check')" = ok ] || fail "kill -9: the record is damaged"
+  fi
 }
 
 case_concurrent() {

@@ -141,36 +141,8 @@ while IFS='|' read -r what planted; do
   [ "$(cksum planted.db)" = "$before" ] || fail "$what: the file changed"
 done < <(grep -v '^#' "$planted_objects")
 
-# A session killed with SIGKILL keeps every answered turn: once the third
-# turn is on the screen, the first two answers are on the disk.
-mkfifo answers
-quiz --record killed.db < answers > killed.txt &
-pid=$!
-exec 3>answers
-printf '1\n1\n' >&3
-for _ in $(seq 100); do
-  [ "$(grep -c '^Mystery Substance:$' killed.txt)" -ge 3 ] && break
-  sleep 0.1
-done
-{ kill -9 "$pid" && wait "$pid"; } 2>/dev/null
-exec 3>&-
-[ "$(grep -c '^Mystery Substance:$' killed.txt)" -eq 3 ] || fail "kill -9: the third turn never came"
-[ "$(rows killed.db)" = 2 ] || fail "kill -9: $(rows killed.db) attempts kept, not 2"
-[ "$(sqlite3 killed.db 'PRAGMA integrity_check')" = ok ] || fail "kill -9: the record is damaged"
-
-# Eight sessions started at once into one missing file: each is recorded
-# whole, in a session of its own.
-for n in 1 2 3 4 5 6 7 8; do
-  { yes 1 | head -n 150; } | quiz --record shared.db --student "s$n" > /dev/null 2>"err$n.txt" &
-done
-wait
-for n in 1 2 3 4 5 6 7 8; do
-  # A wait is said, and is no failure; anything else is.
-  grep -qv ": $busy_line\$" "err$n.txt" && fail "concurrent session $n: $(cat "err$n.txt")"
-done
-[ "$(rows shared.db)" = 1200 ] || fail "concurrent sessions: $(rows shared.db) attempts, not 1200"
-[ "$(sqlite3 shared.db 'SELECT count(DISTINCT session), count(DISTINCT student) FROM attempts')" = "8|8" ] ||
-  fail "concurrent sessions are not 8 sessions of 8 students"
+# A kill in the middle of a session and eight sessions at once are checked
+# on both back ends, from one table, by record_backends.sh.
 
 # Thirty quizzes fed as fast as they read, into one missing file: each
 # ends well, and every verdict it showed on an answered turn is in the

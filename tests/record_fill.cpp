@@ -6,21 +6,22 @@
 // i % 5 == 0. Session s belongs to "student <s % 30>" and starts at
 // 2026-03-09T10:00:00Z plus s hours.
 
-#include <charconv>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "quorvel/knowledge/content.h"
+#include "quorvel/knowledge/text.h"
 #include "quorvel/record/record.h"
 
 namespace {
 
 bool parseCount(std::string_view text, unsigned long& count) {
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, count);
-  return !text.empty() && error == std::errc() && stop == end;
+  const std::optional<unsigned> parsed = quorvel::parseUnsigned(text);
+  if (parsed) count = *parsed;
+  return parsed.has_value();
 }
 
 }  // namespace
