@@ -1,7 +1,9 @@
 #include "quorvel/record/record.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
+#include <tuple>
 #include <utility>
 
 #include "quorvel/record/sqlite_record.h"
@@ -24,6 +26,19 @@ bool validStudentName(std::string_view name) {
   return characters >= 1 && characters <= 64;
 }
 
+void addItem(itemFigures& a, const itemFigures& b) {
+  a.attempts += b.attempts;
+  a.correct += b.correct;
+  a.unsettled += b.unsettled;
+  for (std::size_t number = 0; number < a.typed.size(); ++number)
+    a.typed[number] += b.typed[number];
+  a.pairs.count += b.pairs.count;
+  a.pairs.sumX += b.pairs.sumX;
+  a.pairs.sumY += b.pairs.sumY;
+  a.pairs.sumYY += b.pairs.sumYY;
+  a.pairs.sumXY += b.pairs.sumXY;
+}
+
 void addFigures(recordFigures& total, const recordFigures& more) {
   total.sessions += more.sessions;
   total.attempts += more.attempts;
@@ -33,10 +48,15 @@ void addFigures(recordFigures& total, const recordFigures& more) {
   for (const recordFigures* figures : {&std::as_const(total), &more}) {
     for (const studentFigures& row : figures->students) {
       studentFigures& merged = students[row.student];
+      const bool first = merged.sessions == 0;
       merged.student = row.student;
       merged.sessions += row.sessions;
       merged.attempts += row.attempts;
       merged.correct += row.correct;
+      merged.settledAttempts += row.settledAttempts;
+      merged.settledCorrect += row.settledCorrect;
+      merged.firstActive =
+          first ? row.firstActive : std::min(merged.firstActive, row.firstActive);
       merged.lastActive = std::max(merged.lastActive, row.lastActive);
     }
   }
@@ -44,19 +64,28 @@ void addFigures(recordFigures& total, const recordFigures& more) {
   for (auto& entry : students)
     total.students.push_back(std::move(entry.second));
 
+  std::vector<sessionFigures> sessions;
+  sessions.reserve(total.sessionList.size() + more.sessionList.size());
+  std::merge(total.sessionList.begin(), total.sessionList.end(),
+             more.sessionList.begin(), more.sessionList.end(),
+             std::back_inserter(sessions), startsBefore);
+  total.sessionList = std::move(sessions);
+
   std::map<std::pair<unsigned, unsigned>, itemFigures> items;
   for (const recordFigures* figures : {&std::as_const(total), &more}) {
     for (const itemFigures& row : figures->items) {
       itemFigures& merged = items[{row.profile, row.questionId}];
       merged.profile = row.profile;
       merged.questionId = row.questionId;
-      merged.attempts += row.attempts;
-      merged.correct += row.correct;
-      merged.unsettled += row.unsettled;
+      addItem(merged, row);
     }
   }
   total.items.clear();
   for (const auto& entry : items) total.items.push_back(entry.second);
+}
+
+bool startsBefore(const sessionFigures& a, const sessionFigures& b) {
+  return std::tie(a.startedAt, a.student) < std::tie(b.startedAt, b.student);
 }
 
 std::unique_ptr<recordWriter> openRecordWriter(const std::string& location,

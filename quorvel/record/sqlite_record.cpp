@@ -5,13 +5,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <map>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "quorvel/knowledge/content.h"
+#include "quorvel/knowledge/text.h"
+#include "quorvel/record/figure_queries.h"
 
 namespace quorvel {
 
@@ -71,40 +78,32 @@ void removeIfEmpty(const std::string& path) {
   }
 }
 
-// Each query names the main schema's own tables, so that nothing in the
-// file (a view, a temporary table) can stand in for them.
-constexpr char kStudents[] =
-    "SELECT s.student, count(DISTINCT s.id), count(t.session),\n"
-    "  coalesce(sum(t.correct), 0),\n"
-    "  max(max(s.started_at), coalesce(max(t.answered_at), ''))\n"
-    "FROM main.sessions AS s LEFT JOIN main.turns AS t ON t.session = s.id\n"
-    "WHERE ?1 IS NULL OR s.student = ?1\n"
-    "GROUP BY s.student ORDER BY s.student";
-
-// The last column counts the values out of range, which make the file
-// refused. Over all students the query reads the covering index
-// turns_by_item alone.
-constexpr char kAllItems[] =
-    "SELECT substance, question_id, count(*), sum(correct), sum(settled = 0),\n"
-    "  sum(correct NOT IN (0, 1) OR settled NOT IN (0, 1))\n"
-    "FROM main.turns GROUP BY substance, question_id";
-
-constexpr char kStudentItems[] =
-    "SELECT t.substance, t.question_id, count(*), sum(t.correct),\n"
-    "  sum(t.settled = 0),\n"
-    "  sum(t.correct NOT IN (0, 1) OR t.settled NOT IN (0, 1))\n"
-    "FROM main.sessions AS s JOIN main.turns AS t ON t.session = s.id\n"
-    "WHERE s.student = ?1 GROUP BY t.substance, t.question_id";
-
-// "YYYY-MM-DDTHH:MM:SSZ", digit for digit.
-bool plausibleTime(std::string_view text) {
+// "YYYY-MM-DDTHH:MM:SSZ", digit for digit, as the time it names.
+std::optional<std::time_t> recordedTime(std::string_view text) {
   constexpr std::string_view kShape = "0000-00-00T00:00:00Z";
-  if (text.size() != kShape.size()) return false;
+  if (text.size() != kShape.size()) return std::nullopt;
   for (std::size_t at = 0; at < text.size(); ++at) {
     const bool digit = std::isdigit(static_cast<unsigned char>(text[at])) != 0;
-    if (kShape[at] == '0' ? !digit : text[at] != kShape[at]) return false;
+    if (kShape[at] == '0' ? !digit : text[at] != kShape[at])
+      return std::nullopt;
   }
-  return true;
+  std::tm parts{};
+  const auto number = [&](std::size_t at, std::size_t digits) {
+    int value = 0;
+    for (std::size_t k = 0; k < digits; ++k) value = value * 10 + text[at + k] - '0';
+    return value;
+  };
+  parts.tm_year = number(0, 4) - 1900;
+  parts.tm_mon = number(5, 2) - 1;
+  parts.tm_mday = number(8, 2);
+  parts.tm_hour = number(11, 2);
+  parts.tm_min = number(14, 2);
+  parts.tm_sec = number(17, 2);
+  if (parts.tm_mon > 11 || parts.tm_mday < 1 || parts.tm_mday > 31 ||
+      parts.tm_hour > 23 || parts.tm_min > 59 || parts.tm_sec > 60) {
+    return std::nullopt;
+  }
+  return timegm(&parts);
 }
 
 std::optional<unsigned> profileNamed(std::string_view name) {
@@ -114,32 +113,18 @@ std::optional<unsigned> profileNamed(std::string_view name) {
   return std::nullopt;
 }
 
-bool readStudents(sqlite3* db, const std::optional<std::string>& student,
-                  recordFigures& figures, std::string& reason) {
+// The names of the record's students that match `wanted` without regard to
+// case: none, one, or several that differ only in case.
+bool matchingNames(sqlite3* db, const std::string& wanted,
+                   std::vector<std::string>& names, std::string& reason) {
   statement query;
-  if (!query.prepare(db, kStudents, reason)) return false;
-  if (student) {
-    query.bind(1, std::string_view(*student));
-  } else {
-    query.bindNull(1);
-  }
+  if (!query.prepare(db, studentNamesQuery(kSqliteDialect), reason))
+    return false;
+  const std::string folded = foldedCase(wanted);
   int code;
   while ((code = query.step()) == SQLITE_ROW) {
-    studentFigures row;
-    row.student = query.text(0);
-    row.sessions = query.integer(1);
-    row.attempts = query.integer(2);
-    row.correct = query.integer(3);
-    row.lastActive = query.text(4);
-    if (query.type(0) != SQLITE_TEXT || !validStudentName(row.student) ||
-        !plausibleTime(row.lastActive)) {
-      reason = kDamagedRecord;
-      return false;
-    }
-    figures.sessions += row.sessions;
-    figures.attempts += row.attempts;
-    figures.correct += row.correct;
-    figures.students.push_back(std::move(row));
+    std::string name = query.text(0);
+    if (foldedCase(name) == folded) names.push_back(std::move(name));
   }
   if (code != SQLITE_DONE) {
     reason = failureReason(db, code);
@@ -148,47 +133,141 @@ bool readStudents(sqlite3* db, const std::optional<std::string>& student,
   return true;
 }
 
-bool readItems(sqlite3* db, const std::optional<std::string>& student,
-               recordFigures& figures, std::string& reason) {
+void bindNames(statement& query, const std::vector<std::string>& names) {
+  for (std::size_t at = 0; at < names.size(); ++at)
+    query.bind(static_cast<int>(at + 1), std::string_view(names[at]));
+}
+
+// A session's attempts and correct ones, which its attempts' discrimination
+// needs.
+struct sessionTotals {
+  long long attempts = 0;
+  long long correct = 0;
+};
+
+bool readSessions(sqlite3* db, const std::vector<std::string>& names,
+                  recordFigures& figures,
+                  std::unordered_map<long long, sessionTotals>& totals,
+                  std::string& reason) {
   statement query;
-  if (!query.prepare(db, student ? kStudentItems : kAllItems, reason))
+  if (!query.prepare(db, sessionFiguresQuery(kSqliteDialect, names.size()),
+                     reason))
     return false;
-  if (student) query.bind(1, std::string_view(*student));
-  long long attempts = 0, correct = 0;
+  bindNames(query, names);
+  std::map<std::string, studentFigures> students;
   int code;
   while ((code = query.step()) == SQLITE_ROW) {
-    const std::optional<unsigned> profile = profileNamed(query.text(0));
-    const long long questionId = query.integer(1);
-    if (!profile || query.type(1) != SQLITE_INTEGER || questionId < 0 ||
-        questionId >= kQuestionCount || query.integer(5) != 0) {
+    sessionFigures row;
+    row.student = query.text(1);
+    const std::optional<std::time_t> started = recordedTime(query.text(2));
+    const std::optional<std::time_t> answered =
+        query.type(9) == SQLITE_NULL ? started : recordedTime(query.text(9));
+    row.mode = query.text(3);
+    row.seed = static_cast<unsigned>(query.integer(4));
+    row.attempts = query.integer(5);
+    row.correct = query.integer(6);
+    row.settledAttempts = query.integer(7);
+    row.settledCorrect = query.integer(8);
+    if (query.type(1) != SQLITE_TEXT || !validStudentName(row.student) ||
+        !started || !answered || query.integer(10) != 0) {
       reason = kDamagedRecord;
       return false;
     }
-    itemFigures item;
-    item.profile = *profile;
-    item.questionId = static_cast<unsigned>(questionId);
-    item.attempts = query.integer(2);
-    item.correct = query.integer(3);
-    item.unsettled = query.integer(4);
-    attempts += item.attempts;
-    correct += item.correct;
-    figures.items.push_back(item);
+    row.startedAt = *started;
+    row.lastActive = std::max(*started, *answered);
+    totals[query.integer(0)] = {row.attempts, row.correct};
+
+    studentFigures& student = students[row.student];
+    student.firstActive = student.sessions == 0
+                              ? row.startedAt
+                              : std::min(student.firstActive, row.startedAt);
+    student.student = row.student;
+    student.sessions += 1;
+    student.attempts += row.attempts;
+    student.correct += row.correct;
+    student.settledAttempts += row.settledAttempts;
+    student.settledCorrect += row.settledCorrect;
+    student.lastActive = std::max(student.lastActive, row.lastActive);
+    figures.sessions += 1;
+    figures.attempts += row.attempts;
+    figures.correct += row.correct;
+    figures.sessionList.push_back(std::move(row));
   }
   if (code != SQLITE_DONE) {
     reason = failureReason(db, code);
     return false;
   }
-  // Every turn belongs to a session: the items count what the students
-  // count, or some turns have lost their session.
+  for (auto& entry : students)
+    figures.students.push_back(std::move(entry.second));
+  std::sort(figures.sessionList.begin(), figures.sessionList.end(),
+            startsBefore);
+  return true;
+}
+
+// One pass over the turns gives every item's figures: SQLite's GROUP BY on
+// columns that no index holds in order (entry, session) sorts all the
+// turns first, which costs several times this pass on a large record.
+bool readItems(sqlite3* db, const std::vector<std::string>& names,
+               const std::unordered_map<long long, sessionTotals>& totals,
+               recordFigures& figures, std::string& reason) {
+  statement query;
+  if (!query.prepare(db, turnRowsQuery(kSqliteDialect, names.size()), reason))
+    return false;
+  bindNames(query, names);
+  std::array<std::array<itemFigures, kQuestionCount>, 6> items{};
+  long long attempts = 0, correct = 0;
+  int code;
+  while ((code = query.step()) == SQLITE_ROW) {
+    const auto session = totals.find(query.integer(0));
+    const std::optional<unsigned> profile = profileNamed(query.text(1));
+    const long long questionId = query.integer(2);
+    const long long entry = query.integer(3);
+    const long long x = query.integer(4);
+    const long long settled = query.integer(5);
+    // A turn whose session is missing has lost it.
+    if (session == totals.end() || !profile ||
+        query.type(2) != SQLITE_INTEGER || questionId < 0 ||
+        questionId >= kQuestionCount || entry < 1 || (x != 0 && x != 1) ||
+        (settled != 0 && settled != 1)) {
+      reason = kDamagedRecord;
+      return false;
+    }
+    itemFigures& item = items[*profile][static_cast<std::size_t>(questionId)];
+    item.attempts += 1;
+    item.correct += x;
+    item.unsettled += 1 - settled;
+    item.typed[static_cast<std::size_t>(std::min(entry, 4LL) - 1)] += 1;
+    const sessionTotals& whole = session->second;
+    if (whole.attempts >= 2) {
+      const double y = static_cast<double>(whole.correct - x) /
+                       static_cast<double>(whole.attempts - 1);
+      item.pairs.count += 1;
+      item.pairs.sumX += x;
+      item.pairs.sumY += y;
+      item.pairs.sumYY += y * y;
+      item.pairs.sumXY += static_cast<double>(x) * y;
+    }
+    attempts += 1;
+    correct += x;
+  }
+  if (code != SQLITE_DONE) {
+    reason = failureReason(db, code);
+    return false;
+  }
+  // The turns count what the sessions count, or some have lost theirs.
   if (attempts != figures.attempts || correct != figures.correct) {
     reason = kDamagedRecord;
     return false;
   }
-  std::sort(figures.items.begin(), figures.items.end(),
-            [](const itemFigures& a, const itemFigures& b) {
-              return std::pair(a.profile, a.questionId) <
-                     std::pair(b.profile, b.questionId);
-            });
+  for (unsigned profile = 0; profile < items.size(); ++profile) {
+    for (unsigned questionId = 0; questionId < kQuestionCount; ++questionId) {
+      itemFigures& item = items[profile][questionId];
+      if (item.attempts == 0) continue;
+      item.profile = profile;
+      item.questionId = questionId;
+      figures.items.push_back(item);
+    }
+  }
   return true;
 }
 
@@ -321,8 +400,14 @@ bool sqliteReader::readFigures(const std::optional<std::string>& student,
     reason = kDamagedRecord;
     read = false;
   }
-  read = read && readStudents(db, student, figures, reason) &&
-         readItems(db, student, figures, reason);
+  std::vector<std::string> names;
+  if (read && student) read = matchingNames(db, *student, names, reason);
+  std::unordered_map<long long, sessionTotals> totals;
+  // A name that matches no one counts nothing.
+  if (read && (!student || !names.empty())) {
+    read = readSessions(db, names, figures, totals, reason) &&
+           readItems(db, names, totals, figures, reason);
+  }
   execute(db, "COMMIT");
   if (!read) figures = recordFigures{};
   return read;
