@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "quorvel/knowledge/content.h"
+#include "quorvel/knowledge/text.h"
 #include "tools/report/report.h"
 #include "tools/report/wording.h"
 
@@ -63,8 +64,11 @@ th, td { border-bottom: 1px solid #ddd; padding: 2pt 4pt; text-align: right;
   vertical-align: top; }
 th { background: #eef1f5; }
 th:first-child, td:first-child { text-align: left; }
-td.flag { color: #b3261e; text-align: left; }
-.students { display: flex; flex-wrap: wrap; gap: 6pt 14pt; }
+td { white-space: nowrap; }
+td:first-child { white-space: normal; }
+th:first-child { width: 34%; }
+.flag { color: #b3261e; }
+.students { display: flex; flex-wrap: wrap; gap: 6pt 10pt; }
 figure { margin: 0; break-inside: avoid; }
 figcaption { font-size: 9pt; font-weight: bold; }
 @media print {
@@ -79,6 +83,7 @@ constexpr int kChartWidth = 680;
 constexpr int kBarLeft = 8;
 constexpr int kBarWidth = 560;
 constexpr int kRowHeight = 36;
+constexpr int kLabelLine = 13;
 
 std::string number(double value) { return format("%.1f", value); }
 
@@ -100,6 +105,27 @@ std::string flagsOf(const rankedItem& item) {
   return text;
 }
 
+// A chart's label in lines of at most kLabelCharacters, broken at spaces.
+constexpr std::size_t kLabelCharacters = 100;
+std::vector<std::string> labelLines(std::string_view label) {
+  std::vector<std::string> lines(1);
+  std::size_t at = 0;
+  while (at < label.size()) {
+    std::size_t space = label.find(' ', at);
+    if (space == std::string_view::npos) space = label.size();
+    const std::string_view word = label.substr(at, space - at);
+    if (!lines.back().empty() &&
+        characterCount(lines.back()) + 1 + characterCount(word) >
+            kLabelCharacters) {
+      lines.emplace_back();
+    }
+    if (!lines.back().empty()) lines.back() += ' ';
+    lines.back() += word;
+    at = space + 1;
+  }
+  return lines;
+}
+
 bool flagged(const rankedItem& item) {
   return item.atOrBelowChance || item.mostlyUnsettled || item.needsChecking;
 }
@@ -110,7 +136,10 @@ template <typename Name>
 void writeBarChart(std::string_view title, const std::vector<rankedItem>& rows,
                    Name name, std::ostream& out) {
   const int top = 34;
-  const int height = top + kRowHeight * static_cast<int>(rows.size()) + 8;
+  int height = top + 8;
+  for (const rankedItem& row : rows)
+    height += kRowHeight + kLabelLine * static_cast<int>(
+                                            labelLines(name(row)).size() - 1);
   out << "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart\" width=\""
       << kChartWidth << "\" height=\"" << height << "\" viewBox=\"0 0 "
       << kChartWidth << ' ' << height << "\" role=\"img\" aria-label=\""
@@ -136,12 +165,19 @@ void writeBarChart(std::string_view title, const std::vector<rankedItem>& rows,
   int y = top;
   for (const rankedItem& row : rows) {
     const bool mark = flagged(row);
-    const double barTop = y + 16;
+    const std::vector<std::string> lines =
+        labelLines((mark ? "! " : "") + name(row));
+    const double barTop =
+        y + 16 + kLabelLine * static_cast<int>(lines.size() - 1);
     out << "<g><title>" << escaped(name(row)) << ": " << percent(row.facility)
-        << " correct of " << row.figures.attempts << "</title>"
-        << "<text x=\"" << kBarLeft << "\" y=\"" << y + 11
-        << "\" font-size=\"10.5\"" << (mark ? " fill=\"#b3261e\"" : "") << '>'
-        << (mark ? "! " : "") << escaped(name(row)) << "</text>"
+        << " correct of " << row.figures.attempts << "</title>";
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+      out << "<text x=\"" << kBarLeft << "\" y=\""
+          << y + 11 + kLabelLine * static_cast<int>(line)
+          << "\" font-size=\"10.5\"" << (mark ? " fill=\"#b3261e\"" : "")
+          << '>' << escaped(lines[line]) << "</text>";
+    }
+    out
         << "<rect x=\"" << kBarLeft << "\" y=\"" << number(barTop)
         << "\" width=\"" << kBarWidth << "\" height=\"12\" fill=\"#f1f1f1\"/>"
         << "<rect class=\"facility\" x=\"" << kBarLeft << "\" y=\""
@@ -163,7 +199,7 @@ void writeBarChart(std::string_view title, const std::vector<rankedItem>& rows,
         << number(barTop + 10) << "\" font-size=\"10\">"
         << percent(row.facility) << " of " << row.figures.attempts
         << "</text></g>\n";
-    y += kRowHeight;
+    y += kRowHeight + kLabelLine * static_cast<int>(lines.size() - 1);
   }
   out << "</svg>\n";
 }
@@ -175,20 +211,24 @@ void writeFigureTable(std::string_view nameHeading,
   out << "<table><thead><tr><th>" << escaped(nameHeading)
       << "</th><th>facility</th><th>95% interval</th><th>chance</th>"
          "<th>attempts</th><th>unsettled</th><th>discrimination</th>"
-         "<th>typed 1</th><th>typed 2</th><th>typed 3</th><th>other</th>"
-         "<th>flags</th></tr></thead><tbody>\n";
+         "<th>typed 1 / 2 / 3, other</th></tr></thead><tbody>\n";
   for (const rankedItem& row : rows) {
-    out << "<tr><td>" << escaped(name(row)) << "</td><td>"
-        << percent(row.facility) << "</td><td>"
+    const std::string flags = flagsOf(row);
+    out << "<tr><td>" << escaped(name(row));
+    if (!flags.empty())
+      out << "<br><span class=\"flag\">! " << escaped(flags) << "</span>";
+    out << "</td><td>" << percent(row.facility) << "</td><td>"
         << format("%.1f-%.1f%%", 100 * row.interval.low,
                   100 * row.interval.high)
         << "</td><td>" << percent(row.chance) << "</td><td>"
         << row.figures.attempts << "</td><td>" << percent(row.unsettled)
         << "</td><td>" << discriminationText(row.discrimination) << "</td>";
-    for (const std::optional<double>& chose : row.chose)
-      out << "<td>" << (chose ? percent(*chose) : "-") << "</td>";
-    out << "<td>" << percent(row.choseOther) << "</td><td class=\"flag\">"
-        << escaped(flagsOf(row)) << "</td></tr>\n";
+    out << "<td>";
+    for (std::size_t number = 0; number < row.chose.size(); ++number) {
+      if (!row.chose[number]) continue;
+      out << (number == 0 ? "" : " / ") << percent(*row.chose[number]);
+    }
+    out << ", " << percent(row.choseOther) << "</td></tr>\n";
   }
   out << "</tbody></table>\n";
 }
@@ -212,8 +252,8 @@ void writeRankedSection(std::string_view title, std::string_view nameHeading,
 void writeTrend(const studentFigures& student,
                 const std::vector<const sessionFigures*>& sessions,
                 std::ostream& out) {
-  constexpr int kWidth = 300, kHeight = 130, kLeft = 34, kRight = 10,
-                kTop = 10, kBottom = 30;
+  constexpr int kWidth = 218, kHeight = 110, kLeft = 32, kRight = 8,
+                kTop = 8, kBottom = 26;
   std::vector<const sessionFigures*> scored;
   for (const sessionFigures* session : sessions) {
     if (session->settledAttempts > 0) scored.push_back(session);
@@ -367,11 +407,10 @@ void writeHtml(const recordFigures& figures, const reportScope& scope,
          "settle the question. Discrimination: 100 &times; the correlation "
          "of an attempt with the rest of its session; below 30 it needs "
          "checking.</p>\n";
-  writeStudents(figures, scope.student.has_value(), out);
   writeRankedSection(
-      "Items", "item", rankItems(figures),
+      "Kinds of substance", "kind", rankKinds(figures),
       [](const rankedItem& row) {
-        return itemName(row.figures.profile, row.figures.questionId);
+        return std::string(kProfiles.at(row.figures.profile).kind);
       },
       out);
   writeRankedSection(
@@ -381,11 +420,12 @@ void writeHtml(const recordFigures& figures, const reportScope& scope,
       },
       out);
   writeRankedSection(
-      "Kinds of substance", "kind", rankKinds(figures),
+      "Items", "item", rankItems(figures),
       [](const rankedItem& row) {
-        return std::string(kProfiles.at(row.figures.profile).kind);
+        return itemName(row.figures.profile, row.figures.questionId);
       },
       out);
+  writeStudents(figures, scope.student.has_value(), out);
   out << "</body>\n</html>\n";
 }
 
