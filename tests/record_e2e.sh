@@ -3,6 +3,7 @@
 # Usage: record_e2e.sh path/to/quorvel
 set -u
 quorvel=$(realpath "$1")
+planted_objects=$(realpath "$(dirname "$0")/planted_objects.txt")
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 dir=$(mktemp -d)
@@ -100,13 +101,7 @@ while IFS='|' read -r what planted; do
   [ "$(cat "$errors")" = "quorvel: planted.db: damaged or altered record" ] ||
     fail "$what: '$(cat "$errors")'"
   [ "$(cksum planted.db)" = "$before" ] || fail "$what: the file changed"
-done <<'PLANTED'
-a trigger that deletes|CREATE TRIGGER eat AFTER INSERT ON turns BEGIN DELETE FROM turns WHERE rowid = new.rowid; END
-a trigger that rewrites|CREATE TRIGGER mark AFTER INSERT ON turns BEGIN UPDATE turns SET correct = 1 WHERE rowid = new.rowid; END
-a view|CREATE VIEW scores AS SELECT student FROM sessions
-an index|CREATE INDEX by_answer ON turns (answer)
-a table|CREATE TABLE notes (text TEXT)
-PLANTED
+done < <(grep -v '^#' "$planted_objects")
 
 # A session killed with SIGKILL keeps every answered turn: once the third
 # turn is on the screen, the first two answers are on the disk.
@@ -149,6 +144,22 @@ shown=$(grep -c '^Mystery Substance:$' full.txt)
 [ "$(rows full.db)" = $((shown - 1)) ] || fail "full disk: $(rows full.db) attempts for $shown turns"
 [[ "$(tail -n 1 full.txt)" == Correct. || "$(tail -n 1 full.txt)" == "Incorrect, correct answer is "* ]] ||
   fail "full disk: the last turn has no verdict"
+
+# A closed standard input ends a recorded run as it ends a plain one, with
+# the read error, before any record is opened.
+quiz --record closed.db <&- > /dev/null 2>"$errors"
+status=$?
+[ "$status" -eq 1 ] || fail "closed standard input: status $status"
+[ "$(cat "$errors")" = "quorvel: read error: Bad file descriptor" ] ||
+  fail "closed standard input: '$(cat "$errors")'"
+[ -e closed.db ] && fail "closed standard input: the record was opened"
+
+# Without --seed, recorded runs that start in the same second get seeds of
+# their own from the system's random source.
+for n in 1 2 3; do echo 0 | quiz --record seeds.db > /dev/null & done
+wait
+[ "$(sqlite3 seeds.db 'SELECT count(DISTINCT seed) FROM sessions')" = 3 ] ||
+  fail "three recorded runs without --seed share a seed"
 
 # The quiz without --record opens no file: a folder it cannot write to
 # changes nothing.

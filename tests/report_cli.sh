@@ -4,6 +4,7 @@
 set -u
 report=$1
 fill=$2
+planted_objects=$(dirname "$0")/planted_objects.txt
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 dir=$(mktemp -d)
@@ -39,6 +40,16 @@ done <<CASES
 --csv --html $record|--csv and --html exclude each other
 --help=yes|option '--help' doesn't allow an argument
 CASES
+
+# A name no record could hold is misuse, like the quiz's.
+for student in '' ' Ada' $'\e[2J' $'Ben\u202e'; do
+  out=$("$report" --student "$student" "$record" 2>"$err")
+  status=$?
+  [ "$status" -eq 2 ] || fail "--student '$student': status $status"
+  [ -z "$out" ] || fail "--student '$student': wrote to standard output"
+  [ "$(cat "$err")" = "quorvel-report: invalid student name" ] ||
+    fail "--student '$student': standard error was '$(cat "$err")'"
+done
 
 out=$("$report" --help) && [ "${out%%$'\n'*}" = 'usage: quorvel-report [--csv[=TABLE] | --html] [--student NAME] FILE...' ] ||
   fail "--help: '${out%%$'\n'*}'"
@@ -125,13 +136,7 @@ while IFS='|' read -r what planted; do
     fail "$what: standard error was '$(cat "$err")'"
   [ "$(cksum < "$dir/planted.db")" = "$before" ] || fail "$what: the file changed"
   rm -f "$dir/planted.db"
-done <<'PLANTED'
-a trigger that deletes|CREATE TRIGGER eat AFTER INSERT ON turns BEGIN DELETE FROM turns WHERE rowid = new.rowid; END
-a trigger that rewrites|CREATE TRIGGER mark AFTER INSERT ON turns BEGIN UPDATE turns SET correct = 1 WHERE rowid = new.rowid; END
-a view|CREATE VIEW scores AS SELECT student FROM sessions
-an index|CREATE INDEX by_answer ON turns (answer)
-a table|CREATE TABLE notes (text TEXT)
-PLANTED
+done < <(grep -v '^#' "$planted_objects")
 
 # Every way of writing reports a failed write and exits 1.
 for args in '--help' '--version' "$record" "--csv $record" "--csv=sessions $record" "--html $record"; do

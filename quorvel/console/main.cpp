@@ -1,5 +1,5 @@
 // The quorvel program: the quiz on the real console and the platform's
-// generator, seeded from the clock or from --seed.
+// generator, seeded from the clock, the system's random source or --seed.
 
 #include <cstdlib>
 #include <ctime>
@@ -22,16 +22,27 @@ int play(int argc, char** argv) {
   if (const std::optional<int> status = parseQuizCommand(
           argc, argv, "quorvel " QUORVEL_VERSION "\n", command))
     return *status;
-  const unsigned seed =
-      command.seed ? *command.seed : static_cast<unsigned>(std::time(nullptr));
+  // A recorded run without --seed draws its seed from the system's random
+  // source, so that a class starting together gets different quizzes; every
+  // other run keeps the clock's.
+  const unsigned seed = command.seed ? *command.seed
+                        : command.recordPath
+                            ? randomSeed()
+                            : static_cast<unsigned>(std::time(nullptr));
   std::srand(seed);
+  if (command.recordPath && !clockFitsRecord(std::time(nullptr))) {
+    std::cerr << kProgram
+              << ": the system clock is outside the years 1970 to 9999\n";
+    return 1;
+  }
 
   // The record is opened before the banner: a file it refuses costs the
-  // student nothing.
+  // student nothing. With standard input or output closed, the run ends as
+  // it would without a record, at its first read or write.
   std::unique_ptr<recordWriter> record;
   answerSink onAnswered;
   std::string shownPath;
-  if (command.recordPath) {
+  if (command.recordPath && standardStreamsOpen()) {
     shownPath = printable(*command.recordPath);
     std::string reason;
     const std::string student =

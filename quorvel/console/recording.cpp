@@ -1,6 +1,8 @@
 #include "quorvel/console/recording.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include "quorvel/knowledge/content.h"
@@ -34,6 +36,26 @@ std::string loginName() {
       validStudentName(entry->pw_name))
     return entry->pw_name;
   return std::to_string(user);
+}
+
+unsigned randomSeed() {
+  unsigned seed = 0;
+  if (getrandom(&seed, sizeof seed, 0) == static_cast<ssize_t>(sizeof seed)) {
+    return seed;
+  }
+  return static_cast<unsigned>(std::time(nullptr));
+}
+
+bool clockFitsRecord(std::time_t now) {
+  std::tm parts{};
+  // tm_year counts from 1900.
+  return gmtime_r(&now, &parts) != nullptr && parts.tm_year >= 70 &&
+         parts.tm_year <= 9999 - 1900;
+}
+
+bool standardStreamsOpen() {
+  return fcntl(STDIN_FILENO, F_GETFD) != -1 &&
+         fcntl(STDOUT_FILENO, F_GETFD) != -1;
 }
 
 }  // namespace quorvel

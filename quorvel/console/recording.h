@@ -23,6 +23,20 @@ attempt attemptOf(const answeredTurn& answered, std::time_t answeredAt);
 // name.
 std::string loginName();
 
+// A seed from the system's random source (getrandom), so that a class whose
+// quizzes start in the same second still gets different quizzes; the clock's
+// seed when the source fails.
+unsigned randomSeed();
+
+// Whether `now` lies in the years 1970 to 9999, the only times a record
+// keeps.
+bool clockFitsRecord(std::time_t now);
+
+// Whether standard input and output are open descriptors. SQLite puts
+// /dev/null on a closed one when it opens a file, which would hide the
+// failure of every read or write from the quiz.
+bool standardStreamsOpen();
+
 }  // namespace quorvel
 
 #endif  // QUORVEL_CONSOLE_RECORDING_H_

@@ -48,5 +48,22 @@ TEST(RecordingTest, AnAttemptHoldsTheTurnAsShown) {
   EXPECT_FALSE(unsettled.settled);
 }
 
+// A record keeps times from 1970 to 9999 only, which the report can read.
+TEST(RecordingTest, TheClockFitsARecordFrom1970To9999) {
+  const struct {
+    std::time_t now;
+    bool fits;
+  } kCases[] = {
+      {0, true},              // 1970-01-01T00:00:00Z
+      {-1, false},            // 1969-12-31T23:59:59Z
+      {1773050400, true},     // 2026-03-09T10:00:00Z
+      {253402300799, true},   // 9999-12-31T23:59:59Z
+      {253402300800, false},  // 10000-01-01T00:00:00Z
+  };
+  for (const auto& row : kCases) {
+    EXPECT_EQ(row.fits, clockFitsRecord(row.now)) << row.now;
+  }
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -325,7 +325,8 @@ const refusalCase kRefusals[] = {
      "damaged or altered record"},
     {"unfinished commit",
      [](auto&, const std::string& path) { leaveHotJournal(path); },
-     "unfinished commit in a journal beside it"},
+     "unfinished commit in a journal beside it; the next quiz that records "
+     "into it rolls the commit back"},
 };
 
 TEST(ReadingRefusalTest, RefusesWhatIsNotAnIntactRecordAndLeavesItAlone) {

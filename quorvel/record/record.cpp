@@ -6,24 +6,33 @@
 #include <tuple>
 #include <utility>
 
+#include "quorvel/knowledge/text.h"
 #include "quorvel/record/sqlite_record.h"
 
 namespace quorvel {
 
+namespace {
+
+// Unicode's white space beyond the controls, which isSafeText refuses.
+bool isWhiteSpace(char32_t codePoint) {
+  return codePoint == 0x20 || codePoint == 0xa0 || codePoint == 0x1680 ||
+         (codePoint >= 0x2000 && codePoint <= 0x200a) || codePoint == 0x202f ||
+         codePoint == 0x205f || codePoint == 0x3000;
+}
+
+}  // namespace
+
 bool validStudentName(std::string_view name) {
-  std::size_t characters = 0;
-  for (std::size_t at = 0; at < name.size(); ++at) {
-    const auto byte = static_cast<unsigned char>(name[at]);
-    if (byte < 0x20 || byte == 0x7f) return false;
-    // U+0080 to U+009F are C2 80 to C2 9F.
-    if (byte == 0xc2 && at + 1 < name.size() &&
-        static_cast<unsigned char>(name[at + 1]) < 0xa0) {
-      return false;
-    }
-    // Continuation bytes belong to the character before them.
-    if ((byte & 0xc0) != 0x80) ++characters;
+  if (name.empty() || !isSafeText(name)) return false;
+  const std::size_t characters = characterCount(name);
+  if (characters > 64) return false;
+  // The last code point starts at the last byte that is no continuation.
+  std::size_t last = name.size() - 1;
+  while (last > 0 && (static_cast<unsigned char>(name[last]) & 0xc0) == 0x80) {
+    --last;
   }
-  return characters >= 1 && characters <= 64;
+  return !isWhiteSpace(decodeUtf8(name, 0).codePoint) &&
+         !isWhiteSpace(decodeUtf8(name, last).codePoint);
 }
 
 void addItem(itemFigures& a, const itemFigures& b) {

@@ -42,14 +42,16 @@
 
 namespace quorvel {
 
-// A name a record keeps for a student: 1 to 64 characters (UTF-8 sequences
-// count as one), none of them a control character (C0, DEL or C1), so that
-// no name can steer the terminal of the teacher who reads it.
+// A name a record keeps for a student: valid UTF-8 of 1 to 64 code points,
+// each one that isSafeText lets reach a terminal (no control, no
+// bidirectional control, no line or paragraph separator), with no white
+// space at either end, so that no name can steer or mislead the terminal
+// of the teacher who reads it.
 bool validStudentName(std::string_view name);
 
 // What a run records about itself once, before its first turn.
 struct sessionStart {
-  std::string student;    // 1 to 64 characters, no control characters
+  std::string student;    // a valid student name
   unsigned seed = 0;      // the generator's seed: replays the session
   std::string_view mode;  // "default" or "strict"
   std::time_t startedAt = 0;
@@ -179,14 +181,17 @@ class recordWriter {
 
 // Opens the record at `location` for recording; the writer closes it when it
 // goes. A missing file is created, readable and writable by its owner only
-// (it holds students' results); an existing one is never truncated. On
+// (it holds students' results); an existing one, or an empty file a teacher
+// made, keeps its mode and group, and is never truncated. On
 // failure returns nullptr and sets `reason` to a short text: "not a quorvel
 // record" (a text file, another program's SQLite file), "record of a newer
 // version", "damaged or altered record", "is a directory", "not a regular
-// file", the strerror text of a failed system call ("No such file or
-// directory" for a missing folder) or SQLite's message. A refused file is
-// left unchanged with nothing beside it, and a file this call created is
-// removed again.
+// file", "open to every user; run chmod o-rwx on it first" (an existing file
+// that grants other users any access), "on a network file system, where its
+// locks cannot be trusted" (NFS, SMB, CIFS), the strerror text of a failed
+// system call ("No such file or directory" for a missing folder) or SQLite's
+// message. A refused file is left unchanged with nothing beside it, and a file
+// this call created is removed again.
 std::unique_ptr<recordWriter> openRecordWriter(const std::string& location,
                                                std::string& reason);
 
@@ -205,7 +210,9 @@ class recordReader {
   // quorvel/knowledge/text.h) count. False, with
   // `reason` set and `figures` empty, when the record is refused: "not a
   // quorvel record", "record of a newer version", "damaged or altered
-  // record", "unfinished commit in a journal beside it", or SQLite's
+  // record", "unfinished commit in a journal beside it; the next quiz that
+  // records into it rolls the commit back", "memory exhausted", the
+  // system's text for an I/O error ("Input/output error"), or SQLite's
   // message. Waits up to ten seconds for a quiz's commit to finish.
   virtual bool readFigures(const std::optional<std::string>& student,
                            recordFigures& figures, std::string& reason) = 0;

@@ -17,6 +17,44 @@
 namespace quorvel {
 namespace {
 
+// What a record may keep as a student's name: text that shows as it is on
+// a teacher's terminal, and reads the same there as it was typed.
+TEST(StudentNameTest, TakesSafeUtf8OfOneTo64CodePointsWithoutOuterSpace) {
+  const std::string a64(64, 'A');
+  std::string e64;
+  for (int n = 0; n < 64; ++n) e64 += "\u00e9";
+  const struct {
+    std::string name;
+    bool valid;
+  } kCases[] = {
+      {"Ada", true},
+      {"Ada Lovelace", true},
+      {"\u674e\u96f7", true},
+      {e64, true},
+      {a64, true},
+      {a64 + "A", false},
+      {a64 + std::string(300, '\x80'), false},
+      {"", false},
+      {"tab\there", false},
+      {"Ben\x7f", false},
+      {"Ben\xc2\x9b"
+       "2J",
+       false},
+      {"Ben\u202eniB", false},
+      {"Ben\u2066", false},
+      {"line\u2028break", false},
+      {"\xff\xfe", false},
+      {"\xc0\x9b", false},
+      {" Ada", false},
+      {"Ada ", false},
+      {"\u00a0Ada", false},
+      {"Ada\u3000", false},
+  };
+  for (const auto& row : kCases) {
+    EXPECT_EQ(row.valid, validStudentName(row.name)) << row.name;
+  }
+}
+
 // A closed record at `path` with one session of one attempt.
 void makeRecord(const std::string& path) {
   std::string reason;
@@ -48,6 +86,7 @@ const openCase kOpens[] = {
     {"empty file",
      [](const temporaryFolder& f) {
        writeFile(f.file("class.db"), "");
+       ::chmod(f.file("class.db").c_str(), 0640);
        return f.file("class.db");
      },
      nullptr},
@@ -88,6 +127,27 @@ const openCase kOpens[] = {
        return f.file("class.db");
      },
      "not a quorvel record"},
+    {"text with a stray journal beside it",
+     [](const temporaryFolder& f) {
+       writeFile(f.file("class.db"), "student,score\nAda,3\n");
+       writeFile(f.file("class.db-journal"), "left over\n");
+       return f.file("class.db");
+     },
+     "not a quorvel record"},
+    {"record readable by every user",
+     [](const temporaryFolder& f) {
+       makeRecord(f.file("class.db"));
+       ::chmod(f.file("class.db").c_str(), 0644);
+       return f.file("class.db");
+     },
+     "open to every user; run chmod o-rwx on it first"},
+    {"empty file writable by every user",
+     [](const temporaryFolder& f) {
+       writeFile(f.file("class.db"), "");
+       ::chmod(f.file("class.db").c_str(), 0662);
+       return f.file("class.db");
+     },
+     "open to every user; run chmod o-rwx on it first"},
     {"directory",
      [](const temporaryFolder& f) {
        std::filesystem::create_directory(f.file("class.db"));
@@ -138,6 +198,27 @@ TEST(RecordOpenTest, OpensNewAndOwnFilesAndRefusesTheRestUnchanged) {
     }
     // No journal, WAL or left-over new file beside it.
     EXPECT_EQ(namesAfter, folder.names()) << row.name;
+  }
+}
+
+// A teacher's group record in a setgid folder serves a class: the quiz
+// leaves the mode it was given alone.
+TEST(RecordOpenTest, AnExistingFileKeepsItsMode) {
+  for (const mode_t mode : {mode_t{0660}, mode_t{0640}, mode_t{0600}}) {
+    for (const bool empty : {true, false}) {
+      temporaryFolder folder;
+      const std::string path = folder.file("class.db");
+      if (empty) {
+        writeFile(path, "");
+      } else {
+        makeRecord(path);
+      }
+      ASSERT_EQ(0, ::chmod(path.c_str(), mode));
+      std::string reason;
+      EXPECT_NE(nullptr, openRecordWriter(path, reason)) << reason;
+      EXPECT_EQ(mode, permissions(path))
+          << "mode " << mode << " empty " << empty;
+    }
   }
 }
 
@@ -390,7 +471,7 @@ TEST(RecordSessionTest, AFailedCommitReturnsFalseWithAReasonAndLosesNothing) {
   signal(SIGXFSZ, savedHandler);
 
   EXPECT_FALSE(added);
-  EXPECT_EQ("disk I/O error", reason);
+  EXPECT_EQ("File too large", reason);
   ASSERT_TRUE(record->addAttempt(scriptedAttempt(2, "Metallic", 8, false, true),
                                  reason))
       << "the record works again once there is room: " << reason;

@@ -225,13 +225,22 @@ bool admitFile(sqlite3* db, fileKind& kind, std::string& reason) {
 std::string failureReason(sqlite3* db, int code) {
   // A read-only connection cannot roll a hot journal back.
   if (code == SQLITE_READONLY_ROLLBACK) {
-    return "unfinished commit in a journal beside it";
+    return "unfinished commit in a journal beside it; the next quiz that "
+           "records into it rolls the commit back";
   }
   switch (code & 0xff) {
     case SQLITE_NOTADB:
       return kNotARecord;
     case SQLITE_CORRUPT:
       return kDamagedRecord;
+    case SQLITE_NOMEM:
+      return "memory exhausted";
+    case SQLITE_IOERR:
+      // The system's own word for what failed, where there is one.
+      if (const int error = sqlite3_system_errno(db); error != 0) {
+        return std::strerror(error);
+      }
+      return sqlite3_errmsg(db);
     default:
       return sqlite3_errmsg(db);
   }

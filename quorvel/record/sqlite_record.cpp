@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,17 +59,67 @@ bool createOrFind(const std::string& path, bool& created, std::string& reason) {
   return true;
 }
 
-// Whether SQLite may open an existing file for recording. A file with a
-// journal beside it may have a header torn by a power cut that the journal
-// repairs, so it goes straight to SQLite, which rolls the journal back;
-// everything else must look like a database SQLite may be handed.
+// The first bytes of every rollback journal SQLite writes.
+constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9,
+                                            0x20, 0xa1, 0x63, 0xd7};
+
+// Whether the file beside the record is a journal SQLite wrote.
+bool sqliteJournalBeside(const std::string& path) {
+  const int fd =
+      ::open((path + "-journal").c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  unsigned char bytes[sizeof kJournalMagic] = {};
+  const ssize_t got = ::read(fd, bytes, sizeof bytes);
+  ::close(fd);
+  return got == static_cast<ssize_t>(sizeof bytes) &&
+         std::memcmp(bytes, kJournalMagic, sizeof bytes) == 0;
+}
+
+// Whether SQLite may open an existing file for recording. A file with
+// SQLite's journal beside it may have a header torn by a power cut that the
+// journal repairs, so it goes straight to SQLite, which rolls the journal
+// back; everything else must look like a database SQLite may be handed, so
+// that a file refused here keeps whatever lies beside it.
 bool mayRecordInto(const std::string& path, std::string& reason) {
-  struct stat journal {};
-  if (::stat((path + "-journal").c_str(), &journal) == 0) {
-    return isRegularFile(path, reason);
-  }
+  if (sqliteJournalBeside(path)) return isRegularFile(path, reason);
   bool empty = false;
   return sqliteMayOpen(path, empty, reason);
+}
+
+// SQLite's locks cannot be trusted on a network file system: NFS, SMB,
+// SMB2 and CIFS, by the magic numbers statfs reports for them.
+bool onNetworkFileSystem(const std::string& path) {
+  struct statfs system {};
+  if (::statfs(path.c_str(), &system) != 0) return false;
+  switch (static_cast<unsigned long>(system.f_type)) {
+    case 0x6969:      // NFS
+    case 0x517b:      // SMB
+    case 0xfe534d42:  // SMB2
+    case 0xff534d42:  // CIFS
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The folder a path names its file in.
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Refuses a record that grants other users any access: it would leave
+// students' results open to every account on the computer, or let any of
+// them alter the record. Checked once the file is known to be a record or
+// blank, so that another program's file is called what it is.
+bool privateToItsUsers(const std::string& path, std::string& reason) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0 && (status.st_mode & 0006) != 0) {
+    reason = "open to every user; run chmod o-rwx on it first";
+    return false;
+  }
+  return true;
 }
 
 void removeIfEmpty(const std::string& path) {
@@ -275,6 +326,12 @@ bool readItems(sqlite3* db, const std::vector<std::string>& names,
 
 std::unique_ptr<sqliteWriter> sqliteWriter::open(const std::string& path,
                                                  std::string& reason) {
+  struct stat existing {};
+  if (onNetworkFileSystem(
+          ::stat(path.c_str(), &existing) == 0 ? path : folderOf(path))) {
+    reason = "on a network file system, where its locks cannot be trusted";
+    return nullptr;
+  }
   bool created = false;
   if (!createOrFind(path, created, reason)) return nullptr;
   if (!created && !mayRecordInto(path, reason)) return nullptr;
@@ -300,7 +357,7 @@ std::unique_ptr<sqliteWriter> sqliteWriter::open(const std::string& path,
       opened = false;
     } else {
       fileKind kind = fileKind::blank;
-      opened = admitFile(db, kind, reason) &&
+      opened = admitFile(db, kind, reason) && privateToItsUsers(path, reason) &&
                (kind == fileKind::record || createSchema(db, reason)) &&
                writer->insertSession_.prepare(db, kInsertSession, reason) &&
                writer->insertAttempt_.prepare(db, kInsertAttempt, reason);

@@ -55,6 +55,8 @@ int run(int argc, char** argv) {
         } else if (index == 1) {
           html = true;
         } else {
+          if (!validStudentName(value))
+            return complaint{"invalid student name", false};
           student = std::string(value);
         }
         return std::nullopt;
