@@ -9,16 +9,21 @@ namespace {
 // students are named.
 constexpr char kStudentNames[] = "SELECT DISTINCT student FROM {sessions}";
 
+// The turns are counted per session first and then joined: a GROUP BY
+// over the join would look each session's turns up one by one.
 constexpr char kSessionFigures[] =
     "SELECT s.id, s.student, s.started_at, s.mode, s.seed,\n"
-    "  count(t.session), coalesce(sum(t.correct), 0),\n"
-    "  coalesce(sum(t.settled), 0), coalesce(sum(t.correct * t.settled), 0),\n"
-    "  max(t.answered_at),\n"
-    "  coalesce(sum(CASE WHEN t.correct NOT IN (0, 1)\n"
-    "    OR t.settled NOT IN (0, 1) THEN 1 ELSE 0 END), 0)\n"
-    "FROM {sessions} AS s LEFT JOIN {turns} AS t ON t.session = s.id\n"
-    "{if-students}WHERE s.student IN ({names})\n{end}"
-    "GROUP BY s.id, s.student, s.started_at, s.mode, s.seed";
+    "  coalesce(t.attempts, 0), coalesce(t.correct, 0),\n"
+    "  coalesce(t.settled, 0), coalesce(t.settled_correct, 0),\n"
+    "  t.last_answer, coalesce(t.out_of_range, 0)\n"
+    "FROM {sessions} AS s LEFT JOIN\n"
+    "  (SELECT session, count(*) AS attempts, sum(correct) AS correct,\n"
+    "    sum(settled) AS settled, sum(correct * settled) AS settled_correct,\n"
+    "    max(answered_at) AS last_answer,\n"
+    "    sum(CASE WHEN correct NOT IN (0, 1) OR settled NOT IN (0, 1)\n"
+    "      THEN 1 ELSE 0 END) AS out_of_range\n"
+    "  FROM {turns} GROUP BY session) AS t ON t.session = s.id\n"
+    "{if-students}WHERE s.student IN ({names})\n{end}";
 
 constexpr char kTurnRows[] =
     "SELECT t.session, t.substance, t.question_id, t.entry, t.correct,\n"
