@@ -65,8 +65,9 @@ th, td { border-bottom: 1px solid #ddd; padding: 2pt 4pt; text-align: right;
 th { background: #eef1f5; }
 th:first-child, td:first-child { text-align: left; }
 td { white-space: nowrap; }
-td:first-child { white-space: normal; }
-th:first-child { width: 34%; }
+td:first-child, td.typed { white-space: normal; }
+th:first-child { width: 38%; }
+td.typed { min-width: 9em; }
 .flag { color: #b3261e; }
 .students { display: flex; flex-wrap: wrap; gap: 6pt 10pt; }
 figure { margin: 0; break-inside: avoid; }
@@ -223,7 +224,7 @@ void writeFigureTable(std::string_view nameHeading,
         << "</td><td>" << percent(row.chance) << "</td><td>"
         << row.figures.attempts << "</td><td>" << percent(row.unsettled)
         << "</td><td>" << discriminationText(row.discrimination) << "</td>";
-    out << "<td>";
+    out << "<td class=\"typed\">";
     for (std::size_t number = 0; number < row.chose.size(); ++number) {
       if (!row.chose[number]) continue;
       out << (number == 0 ? "" : " / ") << percent(*row.chose[number]);
