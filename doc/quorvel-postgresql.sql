@@ -75,8 +75,18 @@ SELECT s.student AS student, s.id AS session, s.seed AS seed,
   s.started_at AS started_at, s.uuid AS session_uuid
 FROM quorvel.turns AS t JOIN quorvel.sessions AS s ON s.id = t.session;
 
-CREATE ROLE quorvel_student NOLOGIN;
-CREATE ROLE quorvel_teacher NOLOGIN;
+-- Roles belong to the whole cluster: a second quorvel database in it (one
+-- per school year, say) shares them.
+DO $$
+BEGIN
+  CREATE ROLE quorvel_student NOLOGIN;
+EXCEPTION WHEN duplicate_object THEN NULL;
+END $$;
+DO $$
+BEGIN
+  CREATE ROLE quorvel_teacher NOLOGIN;
+EXCEPTION WHEN duplicate_object THEN NULL;
+END $$;
 GRANT USAGE ON SCHEMA quorvel TO quorvel_student, quorvel_teacher;
 GRANT SELECT ON quorvel.application TO quorvel_student, quorvel_teacher;
 

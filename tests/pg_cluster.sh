@@ -11,7 +11,7 @@ pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 # root, which PostgreSQL refuses to run as, and oneself otherwise.
 pg_as_owner() {
   if [ "$(id -u)" -eq 0 ]; then
-    setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@"
+    (cd / && setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@")
   else
     "$@"
   fi

@@ -43,11 +43,14 @@ int play(int argc, char** argv) {
   answerSink onAnswered;
   std::string shownPath;
   if (command.recordPath && standardStreamsOpen()) {
-    shownPath = printable(*command.recordPath);
+    shownPath = printable(shownLocation(*command.recordPath));
     std::string reason;
     const std::string student =
         command.student ? *command.student : loginName();
-    record = openRecordWriter(*command.recordPath, reason);
+    record = openRecordWriter(*command.recordPath, reason, [&] {
+      std::cerr << kProgram << ": " << shownPath
+                << ": busy, waiting for another program to finish with it\n";
+    });
     if (record == nullptr ||
         !record->beginSession(
             {student, seed, command.options.strict ? "strict" : "default",

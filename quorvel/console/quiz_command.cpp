@@ -24,7 +24,9 @@ const char kQuizHelp[] =
     "  --turns N        end after N questions (1 to 4294967295)\n"
     "  --seed N         seed with N (0 to 4294967295), not the clock, to "
     "replay\n"
-    "  --record FILE    keep every answer in the SQLite record FILE\n"
+    "  --record FILE    keep every answer in the SQLite record FILE, or, for\n"
+    "                   a postgresql:// URI, in that server's record under\n"
+    "                   the login role\n"
     "  --student NAME   record the answers under NAME, not the login name\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n";
@@ -111,6 +113,18 @@ std::optional<int> parseQuizCommand(int argc, char** argv,
   if (parsed.exitStatus) return parsed.exitStatus;
   if (command.student && !command.recordPath) {
     return misuse(program.name, "option '--student' needs '--record FILE'");
+  }
+  if (command.recordPath && isServerLocation(*command.recordPath)) {
+    // The server knows who the student is: the login role.
+    if (command.student) {
+      return misuse(program.name,
+                    "option '--student' does not apply to a PostgreSQL "
+                    "record, whose login role is the student");
+    }
+    if (const std::optional<std::string> refused =
+            locationMisuse(*command.recordPath)) {
+      return misuse(program.name, *refused, false);
+    }
   }
   return std::nullopt;
 }

@@ -5,17 +5,17 @@ namespace quorvel {
 namespace {
 
 // The texts' tokens: {sessions} and {turns} name the tables, {names} the
-// students' parameters ("?1, ?2"); {if-students}...{end} is kept only when
-// students are named.
+// students' parameters ("?1, ?2"), {time}...{/time} surround a time;
+// {if-students}...{end} is kept only when students are named.
 constexpr char kStudentNames[] = "SELECT DISTINCT student FROM {sessions}";
 
 // The turns are counted per session first and then joined: a GROUP BY
 // over the join would look each session's turns up one by one.
 constexpr char kSessionFigures[] =
-    "SELECT s.id, s.student, s.started_at, s.mode, s.seed,\n"
+    "SELECT s.id, s.student, {time}s.started_at{/time}, s.mode, s.seed,\n"
     "  coalesce(t.attempts, 0), coalesce(t.correct, 0),\n"
     "  coalesce(t.settled, 0), coalesce(t.settled_correct, 0),\n"
-    "  t.last_answer, coalesce(t.out_of_range, 0)\n"
+    "  {time}t.last_answer{/time}, coalesce(t.out_of_range, 0)\n"
     "FROM {sessions} AS s LEFT JOIN\n"
     "  (SELECT session, count(*) AS attempts, sum(correct) AS correct,\n"
     "    sum(settled) AS settled, sum(correct * settled) AS settled_correct,\n"
@@ -89,6 +89,8 @@ std::string filled(std::string_view pattern, const sqlDialect& dialect,
     names.append(dialect.parameter).append(std::to_string(number));
   }
   replaceAll(text, "{names}", names);
+  replaceAll(text, "{time}", dialect.timeOpen);
+  replaceAll(text, "{/time}", dialect.timeClose);
   replaceAll(text, "{sessions}", dialect.sessions);
   replaceAll(text, "{turns}", dialect.turns);
   return text;

@@ -22,15 +22,21 @@ struct sqlDialect {
   std::string_view sessions;   // e.g. "main.sessions"
   std::string_view turns;      // e.g. "main.turns"
   std::string_view parameter;  // the mark before a parameter's number
+  // What surrounds a time column, so that the back end reads it as it
+  // reads its times: SQLite keeps UTC text, PostgreSQL gives seconds.
+  std::string_view timeOpen;
+  std::string_view timeClose;
 };
 
 // The main schema's own tables, so that nothing in a file (a temporary
 // table of the same name) can stand in for them; parameters ?1, ?2, ...
 inline constexpr sqlDialect kSqliteDialect = {"main.sessions", "main.turns",
-                                              "?"};
-// A school's server: the schema quorvel; parameters $1, $2, ...
+                                              "?", "", ""};
+// A school's server: the schema quorvel; parameters $1, $2, ...; times as
+// whole seconds since 1970.
 inline constexpr sqlDialect kPostgresqlDialect = {
-    "quorvel.sessions", "quorvel.turns", "$"};
+    "quorvel.sessions", "quorvel.turns", "$", "CAST(extract(epoch FROM ",
+    ") AS bigint)"};
 
 // One row per student name: the name.
 std::string studentNamesQuery(const sqlDialect& dialect);
@@ -39,6 +45,7 @@ std::string studentNamesQuery(const sqlDialect& dialect);
 // seed, then over its turns the attempts, the correct ones, the settled
 // ones, the settled correct ones, the latest answered_at (NULL without a
 // turn) and the number of turns with `correct` or `settled` out of range.
+// Both times are as the dialect's time marks make them.
 std::string sessionFiguresQuery(const sqlDialect& dialect,
                                 std::size_t students);
 

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "quorvel/knowledge/text.h"
+#include "quorvel/record/postgresql_module.h"
+#include "quorvel/record/postgresql_record.h"
 #include "quorvel/record/sqlite_record.h"
 
 namespace quorvel {
@@ -97,13 +99,43 @@ bool startsBefore(const sessionFigures& a, const sessionFigures& b) {
   return std::tie(a.startedAt, a.student) < std::tie(b.startedAt, b.student);
 }
 
-std::unique_ptr<recordWriter> openRecordWriter(const std::string& location,
-                                               std::string& reason) {
+bool isServerLocation(std::string_view location) {
+  return location.starts_with("postgresql://") ||
+         location.starts_with("postgres://");
+}
+
+std::string shownLocation(std::string_view location) {
+  if (!isServerLocation(location)) return std::string(location);
+  return std::string(location.substr(0, location.find('?')));
+}
+
+std::optional<std::string> locationMisuse(const std::string& location) {
+  if (!isServerLocation(location)) return std::nullopt;
+  std::string ignored;
+  const postgresqlModule* module = loadPostgresqlModule(ignored);
+  bool hasPassword = false;
+  if (module == nullptr ||
+      !module->uriHasPassword(location, hasPassword, ignored) || !hasPassword) {
+    return std::nullopt;
+  }
+  return "give the password in ~/.pgpass or PGPASSFILE, not on the command "
+         "line";
+}
+
+std::unique_ptr<recordWriter> openRecordWriter(
+    const std::string& location, std::string& reason,
+    const std::function<void()>& onBusy) {
+  if (isServerLocation(location)) {
+    return postgresqlWriter::open(location, onBusy, reason);
+  }
   return sqliteWriter::open(location, reason);
 }
 
 std::unique_ptr<recordReader> openRecordReader(const std::string& location,
                                                std::string& reason) {
+  if (isServerLocation(location)) {
+    return postgresqlReader::open(location, reason);
+  }
   return sqliteReader::open(location, reason);
 }
 

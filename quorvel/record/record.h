@@ -34,6 +34,7 @@
 
 #include <array>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -179,8 +180,27 @@ class recordWriter {
   virtual bool addAttempt(const attempt& a, std::string& reason) = 0;
 };
 
+// Whether `location` is a PostgreSQL server's connection URI (it begins
+// with "postgresql://" or "postgres://") rather than a file name.
+bool isServerLocation(std::string_view location);
+
+// `location` as a message may name it: a file name as it is; a URI without
+// its query, whose values (a socket folder, a certificate's path, a service
+// name) a message never repeats.
+std::string shownLocation(std::string_view location);
+
+// The complaint of misuse, when `location` may not be used as it is given:
+// a URI that holds a password, which would show to every user in ps.
+// nullopt for every file name and for every other URI. A URI that cannot
+// be parsed, or a module that cannot be loaded, is left for the open to
+// refuse.
+std::optional<std::string> locationMisuse(const std::string& location);
+
 // Opens the record at `location` for recording; the writer closes it when it
-// goes. A missing file is created, readable and writable by its owner only
+// goes. A server URI is recorded into with the login role as the student.
+// `onBusy` is called once each time the record has kept a statement waiting
+// for a second (a file or a server that another program holds a lock on).
+// A missing file is created, readable and writable by its owner only
 // (it holds students' results); an existing one, or an empty file a teacher
 // made, keeps its mode and group, and is never truncated. On
 // failure returns nullptr and sets `reason` to a short text: "not a quorvel
@@ -189,11 +209,12 @@ class recordWriter {
 // file", "open to every user; run chmod o-rwx on it first" (an existing file
 // that grants other users any access), "on a network file system, where its
 // locks cannot be trusted" (NFS, SMB, CIFS), the strerror text of a failed
-// system call ("No such file or directory" for a missing folder) or SQLite's
-// message. A refused file is left unchanged with nothing beside it, and a file
-// this call created is removed again.
-std::unique_ptr<recordWriter> openRecordWriter(const std::string& location,
-                                               std::string& reason);
+// system call ("No such file or directory" for a missing folder), SQLite's
+// or the server's message. A refused file is left unchanged with nothing
+// beside it, and a file this call created is removed again.
+std::unique_ptr<recordWriter> openRecordWriter(
+    const std::string& location, std::string& reason,
+    const std::function<void()>& onBusy = {});
 
 // The reading side, for the teachers' report.
 class recordReader {

@@ -9,6 +9,7 @@
 
 #include "quorvel/cli/cli.h"
 #include "quorvel/knowledge/content.h"
+#include "quorvel/record/record.h"
 #include "tools/report/report.h"
 
 namespace {
@@ -67,13 +68,18 @@ int run(int argc, char** argv) {
   if (command.operands.empty()) return misuse(kProgram, "missing record FILE");
   const std::vector<std::string> paths(command.operands.begin(),
                                        command.operands.end());
+  for (const std::string& path : paths) {
+    if (const std::optional<std::string> refused = locationMisuse(path)) {
+      return misuse(kProgram, *refused, false);
+    }
+  }
 
   InitQuestions();
   recordFigures figures;
   std::size_t records = 0;
   std::string refused, reason;
   if (!gatherFigures(paths, student, figures, records, refused, reason)) {
-    std::cerr << kProgram << ": " << printable(refused) << ": "
+    std::cerr << kProgram << ": " << printable(shownLocation(refused)) << ": "
               << printable(reason) << '\n';
     return 1;
   }

@@ -506,10 +506,10 @@ TEST(RankItemsTest, PutsTheHardestFirstAndFlagsOnTheThresholds) {
   InitQuestions();
   recordFigures figures;
   // Profiles 0 Ionic, 2 Metallic, 5 Dispersion; question 8 has two options.
-  figures.items = {{0, 8, 5, 0, 3},   // 0 of 5: high 0.4345 <= 0.5
-                   {2, 8, 4, 2, 2},   // 1/2, half unsettled: not most
-                   {2, 10, 8, 4, 5},  // 1/2 with more attempts: harder
-                   {5, 10, 10, 3, 0}};
+  figures.items = {{0, 8, 5, 0, 3, {}, {}},   // 0 of 5: high 0.4345 <= 0.5
+                   {2, 8, 4, 2, 2, {}, {}},   // 1/2, half unsettled: not most
+                   {2, 10, 8, 4, 5, {}, {}},  // 1/2 with more attempts: harder
+                   {5, 10, 10, 3, 0, {}, {}}};
   const std::vector<rankedItem> ranked = rankItems(figures);
   ASSERT_EQ(4u, ranked.size());
   const struct {

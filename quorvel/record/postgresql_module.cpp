@@ -1,0 +1,163 @@
+// The PostgreSQL module: libpq behind the table of postgresql_module.h.
+// Built as a shared object of its own and opened with dlopen.
+
+#include "quorvel/record/postgresql_module.h"
+
+#include <libpq-fe.h>
+#include <poll.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace quorvel {
+namespace {
+
+// The first line of a libpq or server message, without its "ERROR:  "
+// prefix: messages end in a line break, and details follow on lines of
+// their own.
+std::string firstLine(const char* message) {
+  std::string line = message != nullptr ? message : "";
+  line = line.substr(0, line.find('\n'));
+  for (const char* prefix : {"ERROR:  ", "FATAL:  "}) {
+    if (line.rfind(prefix, 0) == 0) line.erase(0, std::strlen(prefix));
+  }
+  return line.empty() ? "connection failed" : line;
+}
+
+bool uriHasPassword(const std::string& uri, bool& hasPassword,
+                    std::string& message) {
+  char* error = nullptr;
+  PQconninfoOption* options = PQconninfoParse(uri.c_str(), &error);
+  if (options == nullptr) {
+    message = error != nullptr ? firstLine(error) : "out of memory";
+    PQfreemem(error);
+    return false;
+  }
+  hasPassword = false;
+  for (const PQconninfoOption* option = options; option->keyword != nullptr;
+       ++option) {
+    if (std::strcmp(option->keyword, "password") == 0 &&
+        option->val != nullptr && option->val[0] != '\0') {
+      hasPassword = true;
+    }
+  }
+  PQconninfoFree(options);
+  return true;
+}
+
+void* connect(const std::string& uri, std::string& message) {
+  PGconn* connection = PQconnectdb(uri.c_str());
+  if (connection == nullptr) {
+    message = "out of memory";
+    return nullptr;
+  }
+  if (PQstatus(connection) != CONNECTION_OK) {
+    message = firstLine(PQerrorMessage(connection));
+    PQfinish(connection);
+    return nullptr;
+  }
+  return connection;
+}
+
+void disconnect(void* connection) {
+  if (connection != nullptr) PQfinish(static_cast<PGconn*>(connection));
+}
+
+// Waits until the statement sent on `connection` has its whole answer,
+// calling onSlow once when a second has passed without it.
+bool awaitAnswer(PGconn* connection, const std::function<void()>& onSlow,
+                 std::string& message) {
+  bool toldSlow = false;
+  while (PQisBusy(connection)) {
+    pollfd socket = {PQsocket(connection), POLLIN, 0};
+    const int ready = poll(&socket, 1, toldSlow ? -1 : 1000);
+    if (ready < 0 && errno != EINTR) {
+      message = std::strerror(errno);
+      return false;
+    }
+    if (ready == 0 && !toldSlow) {
+      toldSlow = true;
+      if (onSlow) onSlow();
+    }
+    if (ready > 0 && PQconsumeInput(connection) == 0) {
+      message = firstLine(PQerrorMessage(connection));
+      return false;
+    }
+  }
+  return true;
+}
+
+serverOutcome execute(void* handle, const std::string& sql,
+                      const std::vector<std::optional<std::string>>& parameters,
+                      std::vector<serverRow>& rows,
+                      const std::function<void()>& onSlow) {
+  PGconn* connection = static_cast<PGconn*>(handle);
+  std::vector<const char*> values;
+  for (const std::optional<std::string>& parameter : parameters) {
+    values.push_back(parameter ? parameter->c_str() : nullptr);
+  }
+  serverOutcome outcome;
+  if (PQsendQueryParams(connection, sql.c_str(),
+                        static_cast<int>(values.size()), nullptr,
+                        values.data(), nullptr, nullptr, 0) == 0) {
+    outcome.message = firstLine(PQerrorMessage(connection));
+    return outcome;
+  }
+  std::string waitFailure;
+  const bool answered = awaitAnswer(connection, onSlow, waitFailure);
+  // Every result must be taken before the connection can be used again;
+  // the statement's own is the one that is not null.
+  bool sawResult = false;
+  outcome.ok = answered;
+  while (PGresult* raw = PQgetResult(connection)) {
+    const std::unique_ptr<PGresult, decltype(&PQclear)> result(raw, PQclear);
+    sawResult = true;
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+      outcome.ok = false;
+      const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+      outcome.sqlState = state != nullptr ? state : "";
+      outcome.message = firstLine(PQresultErrorMessage(result.get()));
+      continue;
+    }
+    for (int row = 0; row < PQntuples(result.get()); ++row) {
+      serverRow columns;
+      for (int column = 0; column < PQnfields(result.get()); ++column) {
+        if (PQgetisnull(result.get(), row, column)) {
+          columns.emplace_back(std::nullopt);
+        } else {
+          columns.emplace_back(PQgetvalue(result.get(), row, column));
+        }
+      }
+      rows.push_back(std::move(columns));
+    }
+  }
+  if (!answered && outcome.message.empty()) outcome.message = waitFailure;
+  if (!sawResult && outcome.ok) {
+    outcome.ok = false;
+    outcome.message = firstLine(PQerrorMessage(connection));
+  }
+  return outcome;
+}
+
+std::string identity(void* handle) {
+  PGconn* connection = static_cast<PGconn*>(handle);
+  const auto text = [](const char* value) {
+    return std::string(value != nullptr ? value : "");
+  };
+  return "postgresql:" + text(PQhost(connection)) + ":" +
+         text(PQport(connection)) + "/" + text(PQdb(connection));
+}
+
+constexpr postgresqlModule kModule = {
+    kPostgresqlModuleVersion, uriHasPassword, connect, disconnect, execute,
+    identity,
+};
+
+}  // namespace
+}  // namespace quorvel
+
+extern "C" const quorvel::postgresqlModule* quorvelPostgresqlModule() {
+  return &quorvel::kModule;
+}

@@ -1,0 +1,70 @@
+// What the PostgreSQL module offers the record layer: a connection to a
+// server, statements with text parameters and text results, and the check of
+// a connection URI, all through libpq. The module is a shared object of its
+// own (quorvel_postgresql.so) that only a run given a server URI loads, so
+// that no other run loads libpq and the many libraries it brings. It is the
+// only code that includes libpq-fe.h; this header names no libpq type.
+// Internal to quorvel/record.
+
+#ifndef QUORVEL_RECORD_POSTGRESQL_MODULE_H_
+#define QUORVEL_RECORD_POSTGRESQL_MODULE_H_
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+// One row of a result, each column as the server's text; nullopt for NULL.
+using serverRow = std::vector<std::optional<std::string>>;
+
+// How a statement ended.
+struct serverOutcome {
+  bool ok = false;
+  std::string sqlState;  // the server's five-character code when !ok
+  std::string message;   // the first line of the server's or libpq's message
+};
+
+// The module's table of functions. The loader checks `version` against
+// kPostgresqlModuleVersion, so that a module built from other sources is
+// never called.
+constexpr unsigned kPostgresqlModuleVersion = 1;
+struct postgresqlModule {
+  unsigned version = 0;
+
+  // Whether libpq reads a password from `uri` itself (after "user:" or as
+  // the password parameter); false, with `message`, for a URI libpq cannot
+  // parse.
+  bool (*uriHasPassword)(const std::string& uri, bool& hasPassword,
+                         std::string& message) = nullptr;
+
+  // Connects to the server `uri` names, with libpq's own defaults and PG*
+  // environment variables. An opaque handle, or nullptr with `message`.
+  void* (*connect)(const std::string& uri, std::string& message) = nullptr;
+
+  // Closes a handle from connect. Does nothing for nullptr.
+  void (*disconnect)(void* connection) = nullptr;
+
+  // Runs one statement with text parameters (nullopt for NULL), in its own
+  // transaction unless one is open, and appends its rows to `rows`. When
+  // the server has not answered after a second, calls `onSlow` once and goes
+  // on waiting: a lock held by another client delays, never fails, a
+  // statement (until the session's lock_timeout).
+  serverOutcome (*execute)(void* connection, const std::string& sql,
+                           const std::vector<std::optional<std::string>>& parameters,
+                           std::vector<serverRow>& rows,
+                           const std::function<void()>& onSlow) = nullptr;
+
+  // The server's host (or socket folder), port and database, which name the
+  // record whatever URI reached it.
+  std::string (*identity)(void* connection) = nullptr;
+};
+
+}  // namespace quorvel
+
+// The module's one exported symbol. C linkage keeps its name plain for
+// dlsym.
+extern "C" const quorvel::postgresqlModule* quorvelPostgresqlModule();
+
+#endif  // QUORVEL_RECORD_POSTGRESQL_MODULE_H_

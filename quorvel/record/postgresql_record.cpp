@@ -1,0 +1,358 @@
+#include "quorvel/record/postgresql_record.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "quorvel/knowledge/content.h"
+#include "quorvel/knowledge/text.h"
+#include "quorvel/record/figure_queries.h"
+#include "quorvel/record/postgresql_module.h"
+#include "quorvel/record/schema.h"
+#include "quorvel/record/session_uuid.h"
+
+namespace quorvel {
+
+namespace {
+
+// The schema version of a server record this build writes and reads.
+constexpr long long kServerSchemaVersion = 2;
+
+// SQLSTATEs that mean the database holds no quorvel schema.
+bool noSuchObject(const std::string& sqlState) {
+  return sqlState == "42P01" || sqlState == "3F000";
+}
+
+// The folder of the running program, from /proc/self/exe; empty when it
+// cannot be read.
+std::string programFolder() {
+  char path[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return "";
+  const std::string program(path, static_cast<std::size_t>(length));
+  return program.substr(0, program.rfind('/'));
+}
+
+long long integerOf(const std::optional<std::string>& text) {
+  long long value = -1;
+  if (!text) return value;
+  const char* end = text->data() + text->size();
+  const auto [stop, error] = std::from_chars(text->data(), end, value);
+  return error == std::errc() && stop == end ? value : -1;
+}
+
+// A number the server wrote as text; 0 for NULL or anything else.
+double realOf(const std::optional<std::string>& text) {
+  if (!text) return 0;
+  char* end = nullptr;
+  const double value = std::strtod(text->c_str(), &end);
+  return end != nullptr && *end == '\0' ? value : 0;
+}
+
+std::optional<unsigned> profileNamed(std::string_view name) {
+  for (unsigned index = 0; index < kProfiles.size(); ++index) {
+    if (kProfiles[index].name == name) return index;
+  }
+  return std::nullopt;
+}
+
+// Runs `sql` and returns whether it worked; on failure `reason` holds the
+// server's words, or kNotARecord when the schema is missing.
+bool run(const serverConnection& connection, const std::string& sql,
+         const std::vector<std::optional<std::string>>& parameters,
+         std::vector<serverRow>& rows, const std::function<void()>& onBusy,
+         std::string& reason) {
+  const serverOutcome outcome = connection.module()->execute(
+      connection.handle(), sql, parameters, rows, onBusy);
+  if (outcome.ok) return true;
+  reason = noSuchObject(outcome.sqlState) ? kNotARecord : outcome.message;
+  return false;
+}
+
+// The value of one %-encoded URI component.
+std::string percentDecoded(std::string_view text) {
+  std::string decoded;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    unsigned value = 0;
+    if (text[at] == '%' && at + 2 < text.size() &&
+        std::from_chars(text.data() + at + 1, text.data() + at + 3, value, 16)
+                .ptr == text.data() + at + 3) {
+      decoded += static_cast<char>(value);
+      at += 2;
+    } else {
+      decoded += text[at];
+    }
+  }
+  return decoded;
+}
+
+// `message` with every value of the URI's query (a socket folder, a
+// certificate's path, a service name) replaced by "...", since messages
+// name the server without them.
+std::string withoutQueryValues(std::string message, std::string_view uri) {
+  const std::size_t query = uri.find('?');
+  if (query == std::string_view::npos) return message;
+  std::string_view rest = uri.substr(query + 1);
+  while (!rest.empty()) {
+    const std::string_view pair = rest.substr(0, rest.find('&'));
+    rest.remove_prefix(std::min(rest.size(), pair.size() + 1));
+    const std::size_t equals = pair.find('=');
+    if (equals == std::string_view::npos) continue;
+    const std::string value = percentDecoded(pair.substr(equals + 1));
+    if (value.empty()) continue;
+    for (std::size_t at; (at = message.find(value)) != std::string::npos;) {
+      message.replace(at, value.size(), "...");
+    }
+  }
+  return message;
+}
+
+// Connects to `uri` and checks the mark: one row naming quorvel, at the
+// version this build writes and reads.
+std::unique_ptr<serverConnection> connectToRecord(const std::string& uri,
+                                                  std::string& reason) {
+  const postgresqlModule* module = loadPostgresqlModule(reason);
+  if (module == nullptr) return nullptr;
+  void* handle = module->connect(uri, reason);
+  if (handle == nullptr) {
+    reason = withoutQueryValues(reason, uri);
+    return nullptr;
+  }
+  auto connection = std::make_unique<serverConnection>(module, handle);
+  // A lock that another client holds delays a statement for at most as
+  // long as a busy file delays a quiz.
+  std::vector<serverRow> rows;
+  if (!run(*connection, "SET lock_timeout = '10min'", {}, rows, {}, reason) ||
+      !run(*connection,
+           "SELECT application, schema_version FROM quorvel.application", {},
+           rows, {}, reason)) {
+    return nullptr;
+  }
+  if (rows.size() != 1 || rows[0].size() != 2 || rows[0][0] != "quorvel") {
+    reason = kNotARecord;
+    return nullptr;
+  }
+  const long long version = integerOf(rows[0][1]);
+  if (version != kServerSchemaVersion) {
+    reason = version > kServerSchemaVersion ? kNewerRecord : kDamagedRecord;
+    return nullptr;
+  }
+  return connection;
+}
+
+constexpr char kInsertSession[] =
+    "INSERT INTO quorvel.sessions (uuid, seed, mode, started_at)\n"
+    "VALUES ($1::uuid, $2, $3, to_timestamp($4))";
+
+// The session is found by its UUID through quorvel.own_session, which
+// answers only for the login role's own sessions: a student reads no row.
+constexpr char kInsertAttempt[] =
+    "INSERT INTO quorvel.turns (session, turn, answered_at, substance, facts,\n"
+    "  question_id, question, options, entry, answer, correct, settled)\n"
+    "VALUES (quorvel.own_session($1::uuid), $2, to_timestamp($3), $4, $5,\n"
+    "  $6, $7, $8, $9, $10, $11, $12)";
+
+}  // namespace
+
+const postgresqlModule* loadPostgresqlModule(std::string& reason) {
+  const std::string folder = programFolder();
+  std::string failure = "cannot find the program's own folder";
+  // dlopen of a loaded module gives the same handle again, so nothing needs
+  // keeping; the module stays loaded until the program ends.
+  for (const char* relative :
+       {"/" QUORVEL_MODULE_FOLDER "/quorvel_postgresql.so",
+        "/quorvel_postgresql.so"}) {
+    if (folder.empty()) break;
+    void* library =
+        ::dlopen((folder + relative).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+      const char* error = ::dlerror();
+      failure = error != nullptr ? error : "cannot load it";
+      continue;
+    }
+    using entry = const postgresqlModule* (*)();
+    const auto find =
+        reinterpret_cast<entry>(::dlsym(library, "quorvelPostgresqlModule"));
+    const postgresqlModule* module = find != nullptr ? find() : nullptr;
+    if (module == nullptr || module->version != kPostgresqlModuleVersion) {
+      failure = "not a module of this version";
+      continue;
+    }
+    return module;
+  }
+  reason = "PostgreSQL support is not available: " + failure;
+  return nullptr;
+}
+
+serverConnection::~serverConnection() { module_->disconnect(handle_); }
+
+std::unique_ptr<postgresqlWriter> postgresqlWriter::open(
+    const std::string& uri, const std::function<void()>& onBusy,
+    std::string& reason) {
+  std::unique_ptr<serverConnection> connection = connectToRecord(uri, reason);
+  if (connection == nullptr) return nullptr;
+  return std::unique_ptr<postgresqlWriter>(
+      new postgresqlWriter(std::move(connection), onBusy));
+}
+
+bool postgresqlWriter::beginSession(const sessionStart& start,
+                                    std::string& reason) {
+  std::string uuid;
+  if (!newSessionUuid(uuid, reason)) return false;
+  std::vector<serverRow> rows;
+  if (!run(*connection_, kInsertSession,
+           {uuid, std::to_string(start.seed), std::string(start.mode),
+            std::to_string(start.startedAt)},
+           rows, onBusy_, reason)) {
+    return false;
+  }
+  sessionUuid_ = std::move(uuid);
+  return true;
+}
+
+bool postgresqlWriter::addAttempt(const attempt& a, std::string& reason) {
+  if (sessionUuid_.empty()) {
+    reason = "no session begun";
+    return false;
+  }
+  std::vector<serverRow> rows;
+  // Autocommit: the insert is committed when the server answers.
+  return run(*connection_, kInsertAttempt,
+             {sessionUuid_, std::to_string(a.turn),
+              std::to_string(a.answeredAt), std::string(a.substance), a.facts,
+              std::to_string(a.questionId), std::string(a.question), a.options,
+              std::to_string(a.entry), std::string(a.answer),
+              a.correct ? "1" : "0", a.settled ? "1" : "0"},
+             rows, onBusy_, reason);
+}
+
+std::unique_ptr<postgresqlReader> postgresqlReader::open(
+    const std::string& uri, std::string& reason) {
+  std::unique_ptr<serverConnection> connection = connectToRecord(uri, reason);
+  if (connection == nullptr) return nullptr;
+  std::string identity =
+      connection->module()->identity(connection->handle());
+  return std::unique_ptr<postgresqlReader>(
+      new postgresqlReader(std::move(connection), std::move(identity)));
+}
+
+bool postgresqlReader::readFigures(const std::optional<std::string>& student,
+                                   recordFigures& figures,
+                                   std::string& reason) {
+  figures = recordFigures{};
+  std::vector<serverRow> nameRows, sessionRows, itemRows;
+  // One snapshot for every count, even while quizzes add turns.
+  if (!run(*connection_,
+           "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}, nameRows,
+           {}, reason)) {
+    return false;
+  }
+  // The names that match without regard to case, as the file record's
+  // reader matches them.
+  std::vector<std::optional<std::string>> names;
+  bool read = true;
+  if (student) {
+    read = run(*connection_, studentNamesQuery(kPostgresqlDialect), {},
+               nameRows, {}, reason);
+    const std::string folded = foldedCase(*student);
+    for (const serverRow& row : nameRows) {
+      if (!row.empty() && row[0] && foldedCase(*row[0]) == folded)
+        names.push_back(*row[0]);
+    }
+  }
+  if (read && (!student || !names.empty())) {
+    read = run(*connection_, sessionFiguresQuery(kPostgresqlDialect,
+                                                 names.size()),
+               names, sessionRows, {}, reason) &&
+           run(*connection_,
+               itemFiguresQuery(kPostgresqlDialect, names.size()), names,
+               itemRows, {}, reason);
+  }
+  std::vector<serverRow> none;
+  std::string ignored;
+  run(*connection_, "COMMIT", {}, none, {}, ignored);
+  if (!read) return false;
+
+  recordFigures counted;
+  std::map<std::string, studentFigures> students;
+  for (const serverRow& row : sessionRows) {
+    if (row.size() != 11 || !row[1] || !validStudentName(*row[1]) ||
+        !row[2] || !row[3] || integerOf(row[10]) != 0) {
+      reason = kDamagedRecord;
+      return false;
+    }
+    sessionFigures session;
+    session.student = *row[1];
+    session.startedAt = static_cast<std::time_t>(integerOf(row[2]));
+    session.mode = *row[3];
+    session.seed = static_cast<unsigned>(integerOf(row[4]));
+    session.attempts = integerOf(row[5]);
+    session.correct = integerOf(row[6]);
+    session.settledAttempts = integerOf(row[7]);
+    session.settledCorrect = integerOf(row[8]);
+    session.lastActive =
+        row[9] ? std::max(session.startedAt,
+                          static_cast<std::time_t>(integerOf(row[9])))
+               : session.startedAt;
+    studentFigures& one = students[session.student];
+    one.firstActive = one.sessions == 0
+                          ? session.startedAt
+                          : std::min(one.firstActive, session.startedAt);
+    one.student = session.student;
+    one.sessions += 1;
+    one.attempts += session.attempts;
+    one.correct += session.correct;
+    one.settledAttempts += session.settledAttempts;
+    one.settledCorrect += session.settledCorrect;
+    one.lastActive = std::max(one.lastActive, session.lastActive);
+    counted.sessions += 1;
+    counted.attempts += session.attempts;
+    counted.correct += session.correct;
+    counted.sessionList.push_back(std::move(session));
+  }
+  for (auto& entry : students)
+    counted.students.push_back(std::move(entry.second));
+  std::sort(counted.sessionList.begin(), counted.sessionList.end(),
+            startsBefore);
+  for (const serverRow& row : itemRows) {
+    const std::optional<unsigned> profile =
+        row.size() == 15 && row[0] ? profileNamed(*row[0]) : std::nullopt;
+    const long long questionId = profile ? integerOf(row[1]) : -1;
+    if (!profile || questionId < 0 || questionId >= kQuestionCount ||
+        integerOf(row[14]) != 0) {
+      reason = kDamagedRecord;
+      return false;
+    }
+    itemFigures item;
+    item.profile = *profile;
+    item.questionId = static_cast<unsigned>(questionId);
+    item.attempts = integerOf(row[2]);
+    item.correct = integerOf(row[3]);
+    item.unsettled = integerOf(row[4]);
+    for (std::size_t number = 0; number < item.typed.size(); ++number)
+      item.typed[number] = integerOf(row[5 + number]);
+    item.pairs.count = integerOf(row[9]);
+    item.pairs.sumX = integerOf(row[10]);
+    item.pairs.sumY = realOf(row[11]);
+    item.pairs.sumYY = realOf(row[12]);
+    item.pairs.sumXY = realOf(row[13]);
+    counted.items.push_back(item);
+  }
+  std::sort(counted.items.begin(), counted.items.end(),
+            [](const itemFigures& a, const itemFigures& b) {
+              return std::pair(a.profile, a.questionId) <
+                     std::pair(b.profile, b.questionId);
+            });
+  figures = std::move(counted);
+  return true;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,250 @@
+#!/usr/bin/env bash
+# The record's promises, checked end to end on both back ends from one table
+# of cases: an SQLite file, and a PostgreSQL server on a throwaway cluster
+# (tests/pg_cluster.sh) set up with the setup file. Then what only a server
+# record does: the login role as the student, a password refused, a lost
+# connection, a lock that makes the quiz wait, and no libpq in a run that
+# does not ask for it.
+# Usage: record_backends.sh QUORVEL QUORVEL_REPORT SETUP_SQL
+set -u
+quorvel=$(realpath "$1")
+report=$(realpath "$2")
+setup=$(realpath "$3")
+here=$(cd "$(dirname "$0")" && pwd)
+failures=0
+fail() { echo "FAIL: [$backend] $*"; failures=$((failures + 1)); }
+# shellcheck source=tests/pg_cluster.sh
+. "$here/pg_cluster.sh"
+dir=$(mktemp -d)
+trap 'pg_stop; rm -rf "$dir"' EXIT
+cd "$dir" || exit 1
+pg_start "$setup"
+psql -X -q -v ON_ERROR_STOP=1 >/dev/null <<'SQL' || { echo "FAIL: roles"; exit 1; }
+CREATE ROLE s1 LOGIN IN ROLE quorvel_student;
+CREATE ROLE s2 LOGIN IN ROLE quorvel_student;
+CREATE ROLE s3 LOGIN IN ROLE quorvel_student;
+CREATE ROLE s4 LOGIN IN ROLE quorvel_student;
+CREATE ROLE s5 LOGIN IN ROLE quorvel_student;
+CREATE ROLE s6 LOGIN IN ROLE quorvel_student;
+CREATE ROLE s7 LOGIN IN ROLE quorvel_student;
+CREATE ROLE s8 LOGIN IN ROLE quorvel_student;
+CREATE ROLE teacher LOGIN IN ROLE quorvel_teacher;
+SQL
+
+# Every run is bounded, so that a quiz that hangs fails the check instead.
+quiz() { timeout 120 "$quorvel" "$@"; }
+
+# The back end's side of each case: a fresh record NAME, where student N
+# records into it (and the teacher reads it), and SQL over its tables.
+fresh() {
+  if [ "$backend" = file ]; then
+    rm -f "$1.db"
+  else
+    psql -X -q -d postgres -c "DROP DATABASE IF EXISTS $1" -c "CREATE DATABASE $1" >/dev/null 2>&1 &&
+      psql -X -q -v ON_ERROR_STOP=1 -d "$1" -f "$setup" >/dev/null
+  fi
+}
+where() {  # NAME STUDENT: the --record argument, and --student for a file
+  if [ "$backend" = file ]; then
+    printf '%s\n' --record "$1.db" --student "$2"
+  else
+    printf '%s\n' --record "postgresql://$2@/$1?host=$PGHOST"
+  fi
+}
+readable() {  # NAME: what the report reads
+  if [ "$backend" = file ]; then echo "$1.db"; else echo "postgresql://teacher@/$1?host=$PGHOST"; fi
+}
+sql() {  # NAME QUERY, over the tables' own columns
+  if [ "$backend" = file ]; then
+    sqlite3 "$1.db" "$2"
+  else
+    psql -X -A -t -q -d "$1" -c "SET search_path = quorvel" -c "$2"
+  fi
+}
+record_as() { local name=$1 student=$2; shift 2; mapfile -t args < <(where "$name" "$student"); quiz "${args[@]}" "$@"; }
+
+case_contents() {
+  fresh contents
+  printf '1\n2\n1\n0\n' | record_as contents s1 --seed 5 > out.txt 2>err.txt
+  local status=$?
+  [ "$status" -eq 0 ] || fail "recording: status $status: $(cat err.txt)"
+  [ "$(sql contents "SELECT count(*) FROM attempts")" = 3 ] || fail "not 3 attempts"
+  [ "$(sql contents "SELECT DISTINCT student FROM attempts")" = s1 ] || fail "the student is not s1"
+  [ "$(printf '1\n2\n1\n0\n' | quiz --seed 5)" = "$(cat out.txt)" ] ||
+    fail "recording changed the transcript"
+  local facts
+  facts=$(awk '/^Mystery Substance:$/ { n++ } n == 3' out.txt | sed -n '2,/^$/p' | sed '$d')
+  [ "$(sql contents "SELECT facts FROM attempts WHERE turn = 3")" = "$facts" ] ||
+    fail "the third attempt's facts are not those shown"
+  [ "$(sql contents "SELECT entry, mode, seed FROM attempts WHERE turn = 3")" = "1|default|5" ] ||
+    fail "the third attempt's entry, mode or seed"
+  # The settled and correct columns against the explanations and verdicts.
+  { yes 1 | head -n 300; } | record_as contents s2 --explain --seed 9 > explained.txt
+  [ "$(sql contents "SELECT count(*) FROM attempts WHERE settled = 0 AND student = 's2'")" = \
+    "$(grep -c '^The facts shown do not settle this question' explained.txt)" ] ||
+    fail "the settled column disagrees with the explanations"
+  local correct
+  correct=$(grep -c '^Correct\.$' explained.txt)
+  [ "$(sql contents "SELECT count(*) FROM attempts WHERE correct = 1 AND student = 's2'")" = "$correct" ] ||
+    fail "the correct column disagrees with the verdicts"
+  # The report counts what the transcripts show.
+  local all right
+  all=$(($(grep -c '^Mystery Substance:$' explained.txt) - 1 + 3))
+  right=$((correct + $(grep -c '^Correct\.$' out.txt)))
+  "$report" --csv "$(readable contents)" > report.csv 2>err.txt || fail "report: $(cat err.txt)"
+  [ "$(awk -F, 'NR > 1 { a += $5; c += $6 } END { print a "|" c }' report.csv)" = "$all|$right" ] ||
+    fail "the report's items do not add up to $all attempts, $right correct"
+  "$report" "$(readable contents)" > report.txt 2>err.txt || fail "report: $(cat err.txt)"
+  grep -q "^Totals: 2 students, 2 sessions, $all attempts, " report.txt ||
+    fail "the report's totals: $(grep '^Totals' report.txt)"
+}
+
+case_killed() {
+  fresh killed
+  rm -f answers && mkfifo answers
+  record_as killed s1 < answers > killed.txt 2>err.txt &
+  local pid=$!
+  exec 3>answers
+  printf '1\n1\n' >&3
+  # Once the third turn is on the screen, the first two answers are kept.
+  for _ in $(seq 600); do
+    [ "$(grep -c '^Mystery Substance:$' killed.txt)" -ge 3 ] && break
+    sleep 0.1
+  done
+  { kill -9 "$pid" && wait "$pid"; } 2>/dev/null
+  exec 3>&-
+  [ "$(grep -c '^Mystery Substance:$' killed.txt)" -eq 3 ] || fail "kill -9: the third turn never came: $(cat err.txt)"
+  [ "$(sql killed "SELECT count(*) FROM attempts")" = 2 ] || fail "kill -9: not 2 attempts kept"
+}
+
+case_concurrent() {
+  fresh shared
+  local n
+  for n in 1 2 3 4 5 6 7 8; do
+    { yes 1 | head -n 150; } | record_as shared "s$n" > /dev/null 2>"err$n.txt" &
+  done
+  wait
+  for n in 1 2 3 4 5 6 7 8; do
+    # A wait is said once and is no failure; anything else is.
+    grep -v ': busy, waiting for another program to finish with it$' "err$n.txt" >&2 &&
+      fail "concurrent session $n: $(cat "err$n.txt")"
+  done
+  [ "$(sql shared "SELECT count(*), count(DISTINCT session), count(DISTINCT student) FROM attempts")" = "1200|8|8" ] ||
+    fail "concurrent sessions: $(sql shared "SELECT count(*), count(DISTINCT session) FROM attempts")"
+}
+
+case_refused() {
+  local other newer
+  if [ "$backend" = file ]; then
+    echo "not a record" > other.db
+    sqlite3 newer.db "PRAGMA application_id = 1364350540; PRAGMA user_version = 99; CREATE TABLE t(x);"
+    other=other newer=newer
+  else
+    psql -X -q -d postgres -c "DROP DATABASE IF EXISTS other" -c "CREATE DATABASE other" >/dev/null 2>&1
+    fresh newer
+    psql -X -q -d newer -c "UPDATE quorvel.application SET schema_version = 99"
+    other=other newer=newer
+  fi
+  local name reason out
+  for name in "$other:not a quorvel record" "$newer:record of a newer version"; do
+    reason=${name#*:} name=${name%%:*}
+    mapfile -t args < <(where "$name" s1)
+    out=$(echo 0 | quiz "${args[@]}" 2>err.txt)
+    local status=$?
+    [ "$status" -eq 1 ] || fail "$name: status $status"
+    [ -z "$out" ] || fail "$name: wrote to standard output"
+    [[ "$(cat err.txt)" == "quorvel: "*": $reason" ]] || fail "$name: '$(cat err.txt)'"
+    "$report" "$(readable "$name")" > /dev/null 2>err.txt && fail "the report read $name"
+    [[ "$(cat err.txt)" == "quorvel-report: "*": $reason" ]] || fail "report on $name: '$(cat err.txt)'"
+  done
+}
+
+for backend in file postgresql; do
+  for check in case_contents case_killed case_concurrent case_refused; do
+    "$check"
+  done
+done
+
+# What only a server record does.
+backend=postgresql
+uri="postgresql://s1@/contents?host=$PGHOST"
+out=$(quiz --record "postgresql://s1:secret@/contents?host=$PGHOST" </dev/null 2>err.txt)
+status=$?
+[ "$status" -eq 2 ] && [ -z "$out" ] &&
+  [ "$(cat err.txt)" = "quorvel: give the password in ~/.pgpass or PGPASSFILE, not on the command line" ] ||
+  fail "a password in the URI: status $status, '$(cat err.txt)'"
+quiz --record "$uri&password=x" </dev/null >/dev/null 2>err.txt
+[ $? -eq 2 ] || fail "a password parameter in the URI is not refused"
+"$report" "postgresql://teacher:x@/contents?host=$PGHOST" >/dev/null 2>err.txt
+[ $? -eq 2 ] && [ "$(cat err.txt)" = "quorvel-report: give the password in ~/.pgpass or PGPASSFILE, not on the command line" ] ||
+  fail "the report takes a password in the URI: '$(cat err.txt)'"
+quiz --record "$uri" --student s2 </dev/null >/dev/null 2>err.txt
+[ $? -eq 2 ] || fail "--student with a server record: '$(cat err.txt)'"
+# A teacher cannot record; a student cannot report; messages name the server
+# without the URI's query.
+echo 0 | quiz --record "postgresql://teacher@/contents?host=$PGHOST" >out.txt 2>err.txt
+[ $? -eq 1 ] && [ ! -s out.txt ] || fail "a teacher could record"
+[[ "$(cat err.txt)" == "quorvel: postgresql://teacher@/contents: permission denied"* ]] ||
+  fail "a teacher recording: '$(cat err.txt)'"
+"$report" "$uri" >/dev/null 2>err.txt && fail "a student could read the record"
+grep -q "$PGHOST" err.txt && fail "a message repeats the URI's host: $(cat err.txt)"
+quiz --record "postgresql://s1@/contents?host=$dir/nowhere" </dev/null >/dev/null 2>err.txt
+[ $? -eq 1 ] || fail "no server: status not 1"
+grep -q "nowhere" err.txt && fail "a message repeats the URI's query value: $(cat err.txt)"
+
+# A lock that another client holds makes the quiz wait, say so once, and
+# record everything when it is released.
+fresh busy
+rm -f locker && mkfifo locker
+psql -X -q -d busy < locker > locker.out 2>&1 &
+locker_pid=$!
+exec 4>locker
+echo "BEGIN; LOCK TABLE quorvel.turns IN EXCLUSIVE MODE; SELECT 'locked';" >&4
+for _ in $(seq 600); do grep -q locked locker.out && break; sleep 0.1; done
+rm -f answers && mkfifo answers
+quiz --record "postgresql://s1@/busy?host=$PGHOST" < answers > busy.txt 2>busy.err 4>&- &
+quiz_pid=$!
+exec 3>answers
+printf '1\n1\n' >&3
+for _ in $(seq 600); do [ -s busy.err ] && break; sleep 0.1; done
+echo "COMMIT;" >&4
+exec 4>&-
+wait "$locker_pid"
+printf '0\n' >&3
+exec 3>&-
+wait "$quiz_pid"
+status=$?
+[ "$status" -eq 0 ] || fail "a locked server: status $status, $(cat busy.err)"
+[ "$(cat busy.err)" = "quorvel: postgresql://s1@/busy: busy, waiting for another program to finish with it" ] ||
+  fail "a locked server: standard error was '$(cat busy.err)'"
+[ "$(sql busy "SELECT count(*) FROM attempts")" = 2 ] || fail "a locked server: not both turns kept"
+
+# A connection lost in the middle of a session: that turn's verdict, the
+# server's reason, status 1, and every earlier turn kept.
+fresh lost
+rm -f answers && mkfifo answers
+quiz --record "postgresql://s1@/lost?host=$PGHOST" < answers > lost.txt 2>lost.err &
+quiz_pid=$!
+exec 3>answers
+printf '1\n' >&3
+for _ in $(seq 600); do [ "$(grep -c '^Mystery Substance:$' lost.txt)" -ge 2 ] && break; sleep 0.1; done
+psql -X -q -d postgres -c "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 's1'" >/dev/null
+printf '1\n1\n' >&3
+exec 3>&-
+wait "$quiz_pid"
+status=$?
+[ "$status" -eq 1 ] || fail "a lost connection: status $status"
+[[ "$(tail -n 1 lost.txt)" == Correct. || "$(tail -n 1 lost.txt)" == "Incorrect, correct answer is "* ]] ||
+  fail "a lost connection: the turn has no verdict"
+[[ "$(cat lost.err)" == "quorvel: postgresql://s1@/lost: "?* ]] || fail "a lost connection: '$(cat lost.err)'"
+[ "$(sql lost "SELECT count(*) FROM attempts")" = 1 ] || fail "a lost connection: the first turn was not kept"
+
+# A run without a server URI loads no part of libpq; one with it does.
+LD_DEBUG=libs "$quorvel" </dev/null 2>libs.txt >/dev/null
+grep -q 'libpq' libs.txt && fail "a plain run loads libpq"
+LD_DEBUG=libs "$quorvel" --record "$(readable contents)" </dev/null 2>libs.txt >/dev/null
+grep -q 'calling init: .*libpq' libs.txt || fail "a server run does not load libpq"
+ldd "$quorvel" | grep -q libpq && fail "the program links libpq"
+
+[ "$failures" -eq 0 ] && echo "every record check passed on both back ends"
+exit $((failures > 0))
