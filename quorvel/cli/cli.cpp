@@ -123,8 +123,8 @@ std::string csvField(std::string_view field) {
 }
 
 std::string spreadsheetText(std::string_view text) {
-  if (!text.empty() && std::string_view("=+-@").find(text[0]) !=
-                           std::string_view::npos) {
+  if (!text.empty() &&
+      std::string_view("=+-@").find(text[0]) != std::string_view::npos) {
     return "'" + std::string(text);
   }
   return std::string(text);
@@ -153,8 +153,7 @@ parsedCommand parseCommandLine(const programInfo& program, int argc,
                      each.takesValue     ? required_argument
                      : each.mayTakeValue ? optional_argument
                                          : no_argument,
-                     nullptr,
-                     kFirstOption + static_cast<int>(known.size())});
+                     nullptr, kFirstOption + static_cast<int>(known.size())});
   }
   const int helpCode = kFirstOption + static_cast<int>(known.size());
   const int versionCode = helpCode + 1;

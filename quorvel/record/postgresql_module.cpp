@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -18,7 +19,7 @@ namespace {
 // their own.
 std::string firstLine(const char* message) {
   std::string line = message != nullptr ? message : "";
-  line = line.substr(0, line.find('\n'));
+  line.resize(std::min(line.size(), line.find('\n')));
   for (const char* prefix : {"ERROR:  ", "FATAL:  "}) {
     if (line.rfind(prefix, 0) == 0) line.erase(0, std::strlen(prefix));
   }
@@ -94,13 +95,14 @@ serverOutcome execute(void* handle, const std::string& sql,
                       const std::function<void()>& onSlow) {
   PGconn* connection = static_cast<PGconn*>(handle);
   std::vector<const char*> values;
+  values.reserve(parameters.size());
   for (const std::optional<std::string>& parameter : parameters) {
     values.push_back(parameter ? parameter->c_str() : nullptr);
   }
   serverOutcome outcome;
   if (PQsendQueryParams(connection, sql.c_str(),
-                        static_cast<int>(values.size()), nullptr,
-                        values.data(), nullptr, nullptr, 0) == 0) {
+                        static_cast<int>(values.size()), nullptr, values.data(),
+                        nullptr, nullptr, 0) == 0) {
     outcome.message = firstLine(PQerrorMessage(connection));
     return outcome;
   }
@@ -151,7 +153,11 @@ std::string identity(void* handle) {
 }
 
 constexpr postgresqlModule kModule = {
-    kPostgresqlModuleVersion, uriHasPassword, connect, disconnect, execute,
+    kPostgresqlModuleVersion,
+    uriHasPassword,
+    connect,
+    disconnect,
+    execute,
     identity,
 };
 

@@ -51,10 +51,11 @@ struct postgresqlModule {
   // the server has not answered after a second, calls `onSlow` once and goes
   // on waiting: a lock held by another client delays, never fails, a
   // statement (until the session's lock_timeout).
-  serverOutcome (*execute)(void* connection, const std::string& sql,
-                           const std::vector<std::optional<std::string>>& parameters,
-                           std::vector<serverRow>& rows,
-                           const std::function<void()>& onSlow) = nullptr;
+  serverOutcome (*execute)(
+      void* connection, const std::string& sql,
+      const std::vector<std::optional<std::string>>& parameters,
+      std::vector<serverRow>& rows,
+      const std::function<void()>& onSlow) = nullptr;
 
   // The server's host (or socket folder), port and database, which name the
   // record whatever URI reached it.

@@ -225,21 +225,20 @@ bool postgresqlWriter::addAttempt(const attempt& a, std::string& reason) {
   }
   std::vector<serverRow> rows;
   // Autocommit: the insert is committed when the server answers.
-  return run(*connection_, kInsertAttempt,
-             {sessionUuid_, std::to_string(a.turn),
-              std::to_string(a.answeredAt), std::string(a.substance), a.facts,
-              std::to_string(a.questionId), std::string(a.question), a.options,
-              std::to_string(a.entry), std::string(a.answer),
-              a.correct ? "1" : "0", a.settled ? "1" : "0"},
-             rows, onBusy_, reason);
+  return run(
+      *connection_, kInsertAttempt,
+      {sessionUuid_, std::to_string(a.turn), std::to_string(a.answeredAt),
+       std::string(a.substance), a.facts, std::to_string(a.questionId),
+       std::string(a.question), a.options, std::to_string(a.entry),
+       std::string(a.answer), a.correct ? "1" : "0", a.settled ? "1" : "0"},
+      rows, onBusy_, reason);
 }
 
-std::unique_ptr<postgresqlReader> postgresqlReader::open(
-    const std::string& uri, std::string& reason) {
+std::unique_ptr<postgresqlReader> postgresqlReader::open(const std::string& uri,
+                                                         std::string& reason) {
   std::unique_ptr<serverConnection> connection = connectToRecord(uri, reason);
   if (connection == nullptr) return nullptr;
-  std::string identity =
-      connection->module()->identity(connection->handle());
+  std::string identity = connection->module()->identity(connection->handle());
   return std::unique_ptr<postgresqlReader>(
       new postgresqlReader(std::move(connection), std::move(identity)));
 }
@@ -250,9 +249,8 @@ bool postgresqlReader::readFigures(const std::optional<std::string>& student,
   figures = recordFigures{};
   std::vector<serverRow> nameRows, sessionRows, itemRows;
   // One snapshot for every count, even while quizzes add turns.
-  if (!run(*connection_,
-           "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}, nameRows,
-           {}, reason)) {
+  if (!run(*connection_, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {},
+           nameRows, {}, reason)) {
     return false;
   }
   // The names that match without regard to case, as the file record's
@@ -269,12 +267,11 @@ bool postgresqlReader::readFigures(const std::optional<std::string>& student,
     }
   }
   if (read && (!student || !names.empty())) {
-    read = run(*connection_, sessionFiguresQuery(kPostgresqlDialect,
-                                                 names.size()),
-               names, sessionRows, {}, reason) &&
-           run(*connection_,
-               itemFiguresQuery(kPostgresqlDialect, names.size()), names,
-               itemRows, {}, reason);
+    read =
+        run(*connection_, sessionFiguresQuery(kPostgresqlDialect, names.size()),
+            names, sessionRows, {}, reason) &&
+        run(*connection_, itemFiguresQuery(kPostgresqlDialect, names.size()),
+            names, itemRows, {}, reason);
   }
   std::vector<serverRow> none;
   std::string ignored;
@@ -284,8 +281,8 @@ bool postgresqlReader::readFigures(const std::optional<std::string>& student,
   recordFigures counted;
   std::map<std::string, studentFigures> students;
   for (const serverRow& row : sessionRows) {
-    if (row.size() != 11 || !row[1] || !validStudentName(*row[1]) ||
-        !row[2] || !row[3] || integerOf(row[10]) != 0) {
+    if (row.size() != 11 || !row[1] || !validStudentName(*row[1]) || !row[2] ||
+        !row[3] || integerOf(row[10]) != 0) {
       reason = kDamagedRecord;
       return false;
     }

@@ -4,9 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 
+#include "quorvel/knowledge/content.h"
+#include "quorvel/record/figure_queries.h"
 #include "quorvel/record/record.h"
 #include "quorvel/record/testutil.h"
 
@@ -22,16 +25,16 @@ void PrintTo(const studentFigures& s, std::ostream* out) {
 void PrintTo(const itemFigures& i, std::ostream* out) {
   *out << "{profile " << i.profile << ", question " << i.questionId << ", "
        << i.attempts << " attempts, " << i.correct << " correct, "
-       << i.unsettled << " unsettled, typed " << i.typed[0] << "/"
-       << i.typed[1] << "/" << i.typed[2] << "/" << i.typed[3] << ", "
-       << i.pairs.count << " pairs}";
+       << i.unsettled << " unsettled, typed " << i.typed[0] << "/" << i.typed[1]
+       << "/" << i.typed[2] << "/" << i.typed[3] << ", " << i.pairs.count
+       << " pairs}";
 }
 
 namespace {
 
 // Times of makeClassRecord: 2026-03-09T10:00:00Z and so on.
-constexpr std::time_t kAda1 = 1773050400, kAda2 = 1773054000,
-                      kBen = 1773136800, kCy = 1773140400;
+constexpr std::time_t kAda1 = 1773050400, kAda2 = 1773054000, kBen = 1773136800,
+                      kCy = 1773140400;
 
 // The figures of makeClassRecord. Its sessions and their discrimination
 // sums, with y = (session's correct - x) / (session's attempts - 1):
@@ -50,15 +53,16 @@ recordFigures classFigures() {
   figures.students = {{"Ada", 2, 30, 4, 16, 3, kAda1, kAda2 + 600},
                       {"Ben", 1, 4, 4, 4, 4, kBen, kBen + 120},
                       {"Cy", 1, 0, 0, 0, 0, kCy, kCy}};
-  figures.sessionList = {{"Ada", kAda1, "default", 11, 10, 3, 8, 3,
-                          kAda1 + 300},
-                         {"Ada", kAda2, "strict", 11, 20, 1, 8, 0, kAda2 + 600},
-                         {"Ben", kBen, "default", 5, 4, 4, 4, 4, kBen + 120},
-                         {"Cy", kCy, "default", 6, 0, 0, 0, 0, kCy}};
+  figures.sessionList = {
+      {"Ada", kAda1, "default", 11, 10, 3, 8, 3, kAda1 + 300},
+      {"Ada", kAda2, "strict", 11, 20, 1, 8, 0, kAda2 + 600},
+      {"Ben", kBen, "default", 5, 4, 4, 4, 4, kBen + 120},
+      {"Cy", kCy, "default", 6, 0, 0, 0, 0, kCy}};
   // Ionic, Metallic and Dispersion are profiles 0, 2 and 5.
-  figures.items = {{0, 9, 20, 1, 12, {1, 19, 0, 0}, {20, 1, 1, 1.0 / 19, 0}},
-                   {2, 8, 10, 3, 2, {3, 7, 0, 0}, {10, 3, 3, 75.0 / 81, 6.0 / 9}},
-                   {5, 10, 4, 4, 0, {4, 0, 0, 0}, {4, 4, 4, 4, 4}}};
+  figures.items = {
+      {0, 9, 20, 1, 12, {1, 19, 0, 0}, {20, 1, 1, 1.0 / 19, 0}},
+      {2, 8, 10, 3, 2, {3, 7, 0, 0}, {10, 3, 3, 75.0 / 81, 6.0 / 9}},
+      {5, 10, 4, 4, 0, {4, 0, 0, 0}, {4, 4, 4, 4, 4}}};
   return figures;
 }
 
@@ -168,12 +172,41 @@ TEST_F(ReadingTest, AddsRecordsByStudentAndItem) {
       classFigures().sessionList[2],
       classFigures().sessionList[3],
       {"Ada", 1773223200, "default", 3, 1, 1, 0, 0, 1773223230}};
-  expected.items = {classFigures().items[0],
-                    {1, 11, 1, 0, 0, {0, 1, 0, 0}, {}},
-                    {2, 8, 11, 4, 3, {4, 7, 0, 0}, {10, 3, 3, 75.0 / 81, 6.0 / 9}},
-                    classFigures().items[2]};
+  expected.items = {
+      classFigures().items[0],
+      {1, 11, 1, 0, 0, {0, 1, 0, 0}, {}},
+      {2, 8, 11, 4, 3, {4, 7, 0, 0}, {10, 3, 3, 75.0 / 81, 6.0 / 9}},
+      classFigures().items[2]};
   expectFigures(expected, total, "two records");
   expectFigures(expected, newerFirst, "two records, the newer first");
+}
+
+// The items' GROUP BY that a server runs gives, on the same file, what the
+// file reader's one pass over the turns gives.
+TEST_F(ReadingTest, TheServersItemQueryAgreesWithTheFilesPass) {
+  const recordFigures figures = read();
+  const std::vector<std::vector<std::string>> rows = querySql(
+      path, itemFiguresQuery(kSqliteDialect, 0) + " ORDER BY question_id DESC");
+  ASSERT_EQ(figures.items.size(), rows.size());
+  for (const std::vector<std::string>& row : rows) {
+    ASSERT_EQ(15u, row.size());
+    const auto item = std::find_if(
+        figures.items.begin(), figures.items.end(), [&](const itemFigures& i) {
+          return kProfiles[i.profile].name == row[0] &&
+                 std::to_string(i.questionId) == row[1];
+        });
+    ASSERT_NE(figures.items.end(), item) << row[0];
+    const std::vector<long long> counts = {
+        item->attempts, item->correct,     item->unsettled,
+        item->typed[0], item->typed[1],    item->typed[2],
+        item->typed[3], item->pairs.count, item->pairs.sumX};
+    for (std::size_t at = 0; at < counts.size(); ++at)
+      EXPECT_EQ(std::to_string(counts[at]), row[2 + at]) << row[0] << " " << at;
+    EXPECT_NEAR(item->pairs.sumY, std::stod(row[11]), 1e-9) << row[0];
+    EXPECT_NEAR(item->pairs.sumYY, std::stod(row[12]), 1e-9) << row[0];
+    EXPECT_NEAR(item->pairs.sumXY, std::stod(row[13]), 1e-9) << row[0];
+    EXPECT_EQ("0", row[14]) << row[0];
+  }
 }
 
 // Leaves a journal beside the record that SQLite must roll back, as a quiz

@@ -66,8 +66,9 @@ void addFigures(recordFigures& total, const recordFigures& more) {
       merged.correct += row.correct;
       merged.settledAttempts += row.settledAttempts;
       merged.settledCorrect += row.settledCorrect;
-      merged.firstActive =
-          first ? row.firstActive : std::min(merged.firstActive, row.firstActive);
+      merged.firstActive = first
+                               ? row.firstActive
+                               : std::min(merged.firstActive, row.firstActive);
       merged.lastActive = std::max(merged.lastActive, row.lastActive);
     }
   }

@@ -141,7 +141,8 @@ std::optional<std::time_t> recordedTime(std::string_view text) {
   std::tm parts{};
   const auto number = [&](std::size_t at, std::size_t digits) {
     int value = 0;
-    for (std::size_t k = 0; k < digits; ++k) value = value * 10 + text[at + k] - '0';
+    for (std::size_t k = 0; k < digits; ++k)
+      value = value * 10 + text[at + k] - '0';
     return value;
   };
   parts.tm_year = number(0, 4) - 1900;

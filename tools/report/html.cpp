@@ -102,7 +102,8 @@ std::string flagsOf(const rankedItem& item) {
                         : "needs checking: discrimination below 30");
   }
   std::string text;
-  for (const std::string& flag : flags) text += (text.empty() ? "" : "; ") + flag;
+  for (const std::string& flag : flags)
+    text += (text.empty() ? "" : "; ") + flag;
   return text;
 }
 
@@ -139,8 +140,8 @@ void writeBarChart(std::string_view title, const std::vector<rankedItem>& rows,
   const int top = 34;
   int height = top + 8;
   for (const rankedItem& row : rows)
-    height += kRowHeight + kLabelLine * static_cast<int>(
-                                            labelLines(name(row)).size() - 1);
+    height += kRowHeight +
+              kLabelLine * static_cast<int>(labelLines(name(row)).size() - 1);
   out << "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart\" width=\""
       << kChartWidth << "\" height=\"" << height << "\" viewBox=\"0 0 "
       << kChartWidth << ' ' << height << "\" role=\"img\" aria-label=\""
@@ -160,7 +161,8 @@ void writeBarChart(std::string_view title, const std::vector<rankedItem>& rows,
     out << "<line x1=\"" << number(x) << "\" y1=\"" << top - 8 << "\" x2=\""
         << number(x) << "\" y2=\"" << height - 6
         << "\" stroke=\"#e3e3e3\"/><text x=\"" << number(x) << "\" y=\""
-        << top - 11 << "\" font-size=\"9\" fill=\"#666\" text-anchor=\"middle\">"
+        << top - 11
+        << "\" font-size=\"9\" fill=\"#666\" text-anchor=\"middle\">"
         << percentMark << "%</text>\n";
   }
   int y = top;
@@ -175,16 +177,15 @@ void writeBarChart(std::string_view title, const std::vector<rankedItem>& rows,
     for (std::size_t line = 0; line < lines.size(); ++line) {
       out << "<text x=\"" << kBarLeft << "\" y=\""
           << y + 11 + kLabelLine * static_cast<int>(line)
-          << "\" font-size=\"10.5\"" << (mark ? " fill=\"#b3261e\"" : "")
-          << '>' << escaped(lines[line]) << "</text>";
+          << "\" font-size=\"10.5\"" << (mark ? " fill=\"#b3261e\"" : "") << '>'
+          << escaped(lines[line]) << "</text>";
     }
-    out
-        << "<rect x=\"" << kBarLeft << "\" y=\"" << number(barTop)
+    out << "<rect x=\"" << kBarLeft << "\" y=\"" << number(barTop)
         << "\" width=\"" << kBarWidth << "\" height=\"12\" fill=\"#f1f1f1\"/>"
         << "<rect class=\"facility\" x=\"" << kBarLeft << "\" y=\""
-        << number(barTop) << "\" width=\""
-        << number(row.facility * kBarWidth) << "\" height=\"12\" fill=\""
-        << (mark ? "#d9776f" : "#4a7ab5") << "\"/>";
+        << number(barTop) << "\" width=\"" << number(row.facility * kBarWidth)
+        << "\" height=\"12\" fill=\"" << (mark ? "#d9776f" : "#4a7ab5")
+        << "\"/>";
     const double low = barX(row.interval.low), high = barX(row.interval.high);
     const double middle = barTop + 6;
     out << "<path d=\"M" << number(low) << ' ' << number(middle - 4) << "v8M"
@@ -253,8 +254,8 @@ void writeRankedSection(std::string_view title, std::string_view nameHeading,
 void writeTrend(const studentFigures& student,
                 const std::vector<const sessionFigures*>& sessions,
                 std::ostream& out) {
-  constexpr int kWidth = 218, kHeight = 110, kLeft = 32, kRight = 8,
-                kTop = 8, kBottom = 26;
+  constexpr int kWidth = 218, kHeight = 110, kLeft = 32, kRight = 8, kTop = 8,
+                kBottom = 26;
   std::vector<const sessionFigures*> scored;
   for (const sessionFigures* session : sessions) {
     if (session->settledAttempts > 0) scored.push_back(session);
@@ -308,8 +309,8 @@ void writeTrend(const studentFigures& student,
     }
     // The dates of the first and the last session under the axis.
     out << "<text x=\"" << kLeft << "\" y=\"" << kHeight - 12
-        << "\" font-size=\"9\" fill=\"#666\">"
-        << localTime(first).substr(0, 10) << "</text>";
+        << "\" font-size=\"9\" fill=\"#666\">" << localTime(first).substr(0, 10)
+        << "</text>";
     if (last != first) {
       out << "<text x=\"" << kWidth - kRight << "\" y=\"" << kHeight - 12
           << "\" font-size=\"9\" fill=\"#666\" text-anchor=\"end\">"
@@ -326,7 +327,8 @@ void writeStudents(const recordFigures& figures, bool listSessions,
     out << "<p>No session.</p></section>\n";
     return;
   }
-  const std::vector<const studentFigures*> students = studentsInNameOrder(figures);
+  const std::vector<const studentFigures*> students =
+      studentsInNameOrder(figures);
   out << "<table><thead><tr><th>name</th><th>sessions</th><th>attempts</th>"
          "<th>correct</th><th>fair score</th><th>first active</th>"
          "<th>last active</th></tr></thead><tbody>\n";
@@ -377,8 +379,7 @@ void writeStudents(const recordFigures& figures, bool listSessions,
             << "</td><td>"
             << percentCorrect(session->correct, session->attempts)
             << "</td><td>"
-            << percentCorrect(session->settledCorrect,
-                              session->settledAttempts)
+            << percentCorrect(session->settledCorrect, session->settledAttempts)
             << "</td></tr>\n";
       }
       out << "</tbody></table>\n";
@@ -391,10 +392,12 @@ void writeStudents(const recordFigures& figures, bool listSessions,
 
 void writeHtml(const recordFigures& figures, const reportScope& scope,
                std::ostream& out) {
-  out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+  out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta "
+         "charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, "
          "initial-scale=1\">\n<title>Quorvel report</title>\n"
-      << kStyle << "</head>\n<body>\n<h1>Quorvel report</h1>\n<p class=\"scope\">"
+      << kStyle
+      << "</head>\n<body>\n<h1>Quorvel report</h1>\n<p class=\"scope\">"
       << plural(static_cast<long long>(scope.records), "record", "records");
   if (scope.student) out << ", student " << escaped(*scope.student);
   out << "</p>\n<p class=\"totals\" id=\"totals\">"

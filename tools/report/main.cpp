@@ -64,7 +64,8 @@ int run(int argc, char** argv) {
       },
       /*takesOperands=*/true);
   if (command.exitStatus) return *command.exitStatus;
-  if (csv && html) return misuse(kProgram, "--csv and --html exclude each other");
+  if (csv && html)
+    return misuse(kProgram, "--csv and --html exclude each other");
   if (command.operands.empty()) return misuse(kProgram, "missing record FILE");
   const std::vector<std::string> paths(command.operands.begin(),
                                        command.operands.end());

@@ -65,9 +65,9 @@ std::string wrapped(std::string_view text, std::string_view first,
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t space = text.find(' ', at);
-    std::string_view word = text.substr(
-        at, space == std::string_view::npos ? std::string_view::npos
-                                            : space - at);
+    std::string_view word =
+        text.substr(at, space == std::string_view::npos ? std::string_view::npos
+                                                        : space - at);
     at = space == std::string_view::npos ? text.size() : space + 1;
     while (!word.empty()) {
       const std::size_t characters = characterCount(word);
@@ -163,9 +163,8 @@ std::vector<rankedItem> rankedBy(const recordFigures& figures, Key key) {
   for (const itemFigures& item : figures.items)
     groups[key(item)].push_back(&item);
   std::vector<rankedItem> ranked;
-  for (const auto& [id, parts] : groups) {
-    ranked.push_back(rollUp(parts));
-  }
+  ranked.reserve(groups.size());
+  for (const auto& [id, parts] : groups) ranked.push_back(rollUp(parts));
   hardestFirst(ranked);
   return ranked;
 }
@@ -190,8 +189,9 @@ void writeStudents(const recordFigures& figures, std::ostream& out) {
   }
   std::size_t nameWidth = characterCount("name");
   for (const studentFigures& row : figures.students) {
-    nameWidth = std::max(
-        nameWidth, std::min(kNameColumn, characterCount(shownName(row.student))));
+    nameWidth =
+        std::max(nameWidth,
+                 std::min(kNameColumn, characterCount(shownName(row.student))));
   }
   out << "  " << padRight("name", nameWidth)
       << "  sessions  attempts  correct  fair score  last active\n";
@@ -270,10 +270,10 @@ void writeRanked(std::string_view title, std::string_view one,
   const long long belowChance = count(&rankedItem::atOrBelowChance);
   const long long unsettled = count(&rankedItem::mostlyUnsettled);
   const long long checking = count(&rankedItem::needsChecking);
-  out << wrapped(std::string(title) + ", hardest first: " +
-                     plural(belowChance, one, many) + " at or below chance, " +
-                     plural(unsettled, one, many) + " mostly unsettled, " +
-                     plural(checking, one, many) +
+  out << wrapped(std::string(title) +
+                     ", hardest first: " + plural(belowChance, one, many) +
+                     " at or below chance, " + plural(unsettled, one, many) +
+                     " mostly unsettled, " + plural(checking, one, many) +
                      (checking == 1 ? " needs" : " need") + " checking",
                  "", "  ");
   if (ranked.empty()) {
@@ -315,9 +315,9 @@ std::string textField(std::string_view text) { return spreadsheetText(text); }
 std::string share(double value) { return format("%.4f", value); }
 
 std::string shareOrEmpty(long long part, long long whole) {
-  return whole == 0 ? ""
-                    : share(static_cast<double>(part) /
-                            static_cast<double>(whole));
+  return whole == 0
+             ? ""
+             : share(static_cast<double>(part) / static_cast<double>(whole));
 }
 
 // The item figure columns of one row.
@@ -338,9 +338,9 @@ std::vector<std::string> figureFields(const rankedItem& item) {
 }
 
 constexpr std::string_view kFigureColumns[] = {
-    "attempts",      "correct",        "facility", "facility_low",
-    "facility_high", "chance",         "unsettled", "discrimination",
-    "chose_1",       "chose_2",        "chose_3",  "chose_other"};
+    "attempts",      "correct", "facility",  "facility_low",
+    "facility_high", "chance",  "unsettled", "discrimination",
+    "chose_1",       "chose_2", "chose_3",   "chose_other"};
 
 // One CSV record of `leading` fields and then `more`.
 std::string csvLine(std::initializer_list<std::string_view> leading,
@@ -421,13 +421,14 @@ std::optional<double> discrimination(const discriminationSums& pairs) {
   const double covariance = n * pairs.sumXY - sumX * pairs.sumY;
   // y is constant when its variance is nothing but rounding.
   if (varianceX <= 0 || varianceY <= 1e-9 * n * n) return std::nullopt;
-  return std::clamp(100 * covariance / std::sqrt(varianceX * varianceY),
-                    -100.0, 100.0);
+  return std::clamp(100 * covariance / std::sqrt(varianceX * varianceY), -100.0,
+                    100.0);
 }
 
 std::vector<rankedItem> rankItems(const recordFigures& figures) {
   std::vector<rankedItem> ranked;
-  for (const itemFigures& item : figures.items) ranked.push_back(rollUp({&item}));
+  for (const itemFigures& item : figures.items)
+    ranked.push_back(rollUp({&item}));
   hardestFirst(ranked);
   return ranked;
 }
@@ -438,7 +439,8 @@ std::vector<rankedItem> rankQuestions(const recordFigures& figures) {
 }
 
 std::vector<rankedItem> rankKinds(const recordFigures& figures) {
-  return rankedBy(figures, [](const itemFigures& item) { return item.profile; });
+  return rankedBy(figures,
+                  [](const itemFigures& item) { return item.profile; });
 }
 
 std::string itemName(unsigned profile, unsigned questionId) {
@@ -473,10 +475,9 @@ std::vector<std::vector<std::string>> namesThatMayBeOne(
     std::sort(names.begin(), names.end(), namedBefore);
     groups.push_back(std::move(names));
   }
-  std::sort(groups.begin(), groups.end(),
-            [](const auto& a, const auto& b) {
-              return namedBefore(a.front(), b.front());
-            });
+  std::sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
+    return namedBefore(a.front(), b.front());
+  });
   return groups;
 }
 
@@ -488,9 +489,9 @@ std::string localTime(std::time_t when) {
       std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
   const long offset = parts.tm_gmtoff / 60;  // minutes east of UTC
   const long magnitude = offset < 0 ? -offset : offset;
-  return std::string(text, length) +
-         format("%c%02ld:%02ld", offset < 0 ? '-' : '+', magnitude / 60,
-                magnitude % 60);
+  return std::string(text, length) + format("%c%02ld:%02ld",
+                                            offset < 0 ? '-' : '+',
+                                            magnitude / 60, magnitude % 60);
 }
 
 void writeReport(const recordFigures& figures, const reportScope& scope,
@@ -518,7 +519,9 @@ void writeReport(const recordFigures& figures, const reportScope& scope,
   out << '\n';
   writeRanked(
       "Questions", "question", "questions", rankQuestions(figures),
-      [](const rankedItem& item) { return questionName(item.figures.questionId); },
+      [](const rankedItem& item) {
+        return questionName(item.figures.questionId);
+      },
       out);
   out << '\n';
   writeRanked(
@@ -586,17 +589,14 @@ void writeCsv(const recordFigures& figures, csvTable table, std::ostream& out) {
                         "facility", "settled_attempts", "settled_correct",
                         "fair_score", "first_active", "last_active"});
       for (const studentFigures* row : studentsInNameOrder(figures)) {
-        out << csvRecord({textField(row->student),
-                          std::to_string(row->sessions),
-                          std::to_string(row->attempts),
-                          std::to_string(row->correct),
-                          shareOrEmpty(row->correct, row->attempts),
-                          std::to_string(row->settledAttempts),
-                          std::to_string(row->settledCorrect),
-                          shareOrEmpty(row->settledCorrect,
-                                       row->settledAttempts),
-                          localTime(row->firstActive),
-                          localTime(row->lastActive)});
+        out << csvRecord(
+            {textField(row->student), std::to_string(row->sessions),
+             std::to_string(row->attempts), std::to_string(row->correct),
+             shareOrEmpty(row->correct, row->attempts),
+             std::to_string(row->settledAttempts),
+             std::to_string(row->settledCorrect),
+             shareOrEmpty(row->settledCorrect, row->settledAttempts),
+             localTime(row->firstActive), localTime(row->lastActive)});
       }
       return;
     case csvTable::sessions:

@@ -1,11 +1,10 @@
 #include "tools/report/report.h"
 
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
+#include <time.h>
 
 #include <sstream>
-#include <time.h>
 
 #include "quorvel/knowledge/content.h"
 #include "quorvel/knowledge/text.h"
@@ -104,9 +103,9 @@ void makeFixture(const std::string& path) {
     unsigned turn = 0;
     for (const scriptedTurn& row : session.turns) {
       ++turn;
-      attempt a = scriptedAttempt(turn, row.item == 'A' ? "Metallic" : "Ionic",
-                                  row.item == 'B' ? 9 : 8, row.correct,
-                                  row.settled);
+      attempt a =
+          scriptedAttempt(turn, row.item == 'A' ? "Metallic" : "Ionic",
+                          row.item == 'B' ? 9 : 8, row.correct, row.settled);
       a.entry = row.entry;
       a.answeredAt = session.start.startedAt + 30 * static_cast<time_t>(turn);
       ASSERT_TRUE(record->addAttempt(a, reason)) << reason;
@@ -356,11 +355,11 @@ TEST_F(ReportTest, NamesTheStudentAndSaysWhenThereIsNothingToCount) {
 TEST_F(FixtureReportTest, EveryLineFitsInEightyColumns) {
   recordFigures more;
   more.sessions = 1;
-  more.students = {{"Maximilian Alexander Bartholomew von Lichtenstein-"
-                    "Hohenzollern",
-                    1, 0, 0, 0, 0, 1773046800, 1773046800},
-                   {std::string(64, 'w'), 1, 0, 0, 0, 0, 1773046800,
-                    1773046800}};
+  more.students = {
+      {"Maximilian Alexander Bartholomew von Lichtenstein-"
+       "Hohenzollern",
+       1, 0, 0, 0, 0, 1773046800, 1773046800},
+      {std::string(64, 'w'), 1, 0, 0, 0, 0, 1773046800, 1773046800}};
   // Items with the longest names: profiles 3 and 4 on question 2.
   more.items = {{3, 2, 1, 1, 0, {1, 0, 0, 0}, {}},
                 {4, 1, 1, 0, 1, {0, 2, 0, 0}, {}}};
@@ -397,7 +396,8 @@ TEST_F(FixtureReportTest, ThePageHoldsTheTotalsTheFiguresAndOneChartEach) {
     ++charts;
   }
   EXPECT_EQ(7u, charts);
-  for (const char* absent : {"<script", "http://", "https://", "src=", "@import"}) {
+  for (const char* absent :
+       {"<script", "http://", "https://", "src=", "@import"}) {
     // The SVG namespace is a name, not a resource.
     std::string rest = page;
     for (std::size_t at = rest.find("xmlns=\"http://www.w3.org/2000/svg\"");
@@ -424,8 +424,7 @@ TEST_F(ReportTest, TheRecordsTextsAreEscapedInThePage) {
 
 TEST_F(ReportTest, GuardsTextFieldsAgainstFormulasButNotNumbers) {
   recordFigures crafted;
-  const char* kNames[] = {"=HYPERLINK(\"x\")", "+1", "-2", "@SUM(A1)",
-                          "plain"};
+  const char* kNames[] = {"=HYPERLINK(\"x\")", "+1", "-2", "@SUM(A1)", "plain"};
   for (const char* name : kNames) {
     crafted.students.push_back({name, 1, 0, 0, 0, 0, 1773046800, 1773046800});
     crafted.sessionList.push_back(
@@ -435,9 +434,8 @@ TEST_F(ReportTest, GuardsTextFieldsAgainstFormulasButNotNumbers) {
   writeCsv(crafted, csvTable::students, students);
   writeCsv(crafted, csvTable::sessions, sessions);
   for (const std::string& table : {students.str(), sessions.str()}) {
-    for (const char* guarded :
-         {"\n\"'=HYPERLINK(\"\"x\"\")\",", "\n'+1,", "\n'-2,", "\n'@SUM(A1),",
-          "\nplain,"}) {
+    for (const char* guarded : {"\n\"'=HYPERLINK(\"\"x\"\")\",", "\n'+1,",
+                                "\n'-2,", "\n'@SUM(A1),", "\nplain,"}) {
       EXPECT_NE(std::string::npos, table.find(guarded)) << guarded << table;
     }
   }
@@ -449,8 +447,8 @@ TEST_F(ReportTest, GuardsTextFieldsAgainstFormulasButNotNumbers) {
 
 TEST(NamedBeforeTest, SortsAsAPersonExpects) {
   const std::vector<std::string> kSorted = {
-      "alice", "Ben", "ben", "ben ", "student2", "Student3", "student10",
-      "Zo\u00eb", "\u00c9mile"};
+      "alice",    "Ben",       "ben",      "ben ",      "student2",
+      "Student3", "student10", "Zo\u00eb", "\u00c9mile"};
   for (std::size_t a = 0; a < kSorted.size(); ++a) {
     for (std::size_t b = 0; b < kSorted.size(); ++b) {
       EXPECT_EQ(a < b, namedBefore(kSorted[a], kSorted[b]))
@@ -461,8 +459,8 @@ TEST(NamedBeforeTest, SortsAsAPersonExpects) {
 
 TEST(NamesThatMayBeOneTest, GroupsNamesDifferingInCaseOrSpace) {
   recordFigures figures;
-  for (const char* name : {"ben", "Ben", "ben ", "Cy", "zo\u00eb", "ZO\u00cb",
-                           "alice"}) {
+  for (const char* name :
+       {"ben", "Ben", "ben ", "Cy", "zo\u00eb", "ZO\u00cb", "alice"}) {
     figures.students.push_back({name, 1, 0, 0, 0, 0, 0, 0});
   }
   const std::vector<std::vector<std::string>> expected = {
