@@ -279,7 +279,6 @@ bool postgresqlReader::readFigures(const std::optional<std::string>& student,
   if (!read) return false;
 
   recordFigures counted;
-  std::map<std::string, studentFigures> students;
   for (const serverRow& row : sessionRows) {
     if (row.size() != 11 || !row[1] || !validStudentName(*row[1]) || !row[2] ||
         !row[3] || integerOf(row[10]) != 0) {
@@ -299,26 +298,9 @@ bool postgresqlReader::readFigures(const std::optional<std::string>& student,
         row[9] ? std::max(session.startedAt,
                           static_cast<std::time_t>(integerOf(row[9])))
                : session.startedAt;
-    studentFigures& one = students[session.student];
-    one.firstActive = one.sessions == 0
-                          ? session.startedAt
-                          : std::min(one.firstActive, session.startedAt);
-    one.student = session.student;
-    one.sessions += 1;
-    one.attempts += session.attempts;
-    one.correct += session.correct;
-    one.settledAttempts += session.settledAttempts;
-    one.settledCorrect += session.settledCorrect;
-    one.lastActive = std::max(one.lastActive, session.lastActive);
-    counted.sessions += 1;
-    counted.attempts += session.attempts;
-    counted.correct += session.correct;
     counted.sessionList.push_back(std::move(session));
   }
-  for (auto& entry : students)
-    counted.students.push_back(std::move(entry.second));
-  std::sort(counted.sessionList.begin(), counted.sessionList.end(),
-            startsBefore);
+  countSessions(counted);
   for (const serverRow& row : itemRows) {
     const std::optional<unsigned> profile =
         row.size() == 15 && row[0] ? profileNamed(*row[0]) : std::nullopt;

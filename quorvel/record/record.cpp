@@ -100,6 +100,30 @@ bool startsBefore(const sessionFigures& a, const sessionFigures& b) {
   return std::tie(a.startedAt, a.student) < std::tie(b.startedAt, b.student);
 }
 
+void countSessions(recordFigures& figures) {
+  std::map<std::string, studentFigures> students;
+  for (const sessionFigures& session : figures.sessionList) {
+    studentFigures& one = students[session.student];
+    one.firstActive = one.sessions == 0
+                          ? session.startedAt
+                          : std::min(one.firstActive, session.startedAt);
+    one.student = session.student;
+    one.sessions += 1;
+    one.attempts += session.attempts;
+    one.correct += session.correct;
+    one.settledAttempts += session.settledAttempts;
+    one.settledCorrect += session.settledCorrect;
+    one.lastActive = std::max(one.lastActive, session.lastActive);
+    figures.sessions += 1;
+    figures.attempts += session.attempts;
+    figures.correct += session.correct;
+  }
+  for (auto& entry : students)
+    figures.students.push_back(std::move(entry.second));
+  std::sort(figures.sessionList.begin(), figures.sessionList.end(),
+            startsBefore);
+}
+
 bool isServerLocation(std::string_view location) {
   return location.starts_with("postgresql://") ||
          location.starts_with("postgres://");

@@ -152,6 +152,11 @@ struct recordFigures {
 // The order of recordFigures::sessionList: by start, then by student.
 bool startsBefore(const sessionFigures& a, const sessionFigures& b);
 
+// Fills `figures`' totals and students from its sessionList, and puts the
+// list in startsBefore order. REQUIRES: the totals are 0 and there are no
+// students yet.
+void countSessions(recordFigures& figures);
+
 // Adds `b`'s counts and sums to `a`'s; the names and times are `a`'s.
 void addItem(itemFigures& a, const itemFigures& b);
 

@@ -206,7 +206,6 @@ bool readSessions(sqlite3* db, const std::vector<std::string>& names,
                      reason))
     return false;
   bindNames(query, names);
-  std::map<std::string, studentFigures> students;
   int code;
   while ((code = query.step()) == SQLITE_ROW) {
     sessionFigures row;
@@ -228,31 +227,13 @@ bool readSessions(sqlite3* db, const std::vector<std::string>& names,
     row.startedAt = *started;
     row.lastActive = std::max(*started, *answered);
     totals[query.integer(0)] = {row.attempts, row.correct};
-
-    studentFigures& student = students[row.student];
-    student.firstActive = student.sessions == 0
-                              ? row.startedAt
-                              : std::min(student.firstActive, row.startedAt);
-    student.student = row.student;
-    student.sessions += 1;
-    student.attempts += row.attempts;
-    student.correct += row.correct;
-    student.settledAttempts += row.settledAttempts;
-    student.settledCorrect += row.settledCorrect;
-    student.lastActive = std::max(student.lastActive, row.lastActive);
-    figures.sessions += 1;
-    figures.attempts += row.attempts;
-    figures.correct += row.correct;
     figures.sessionList.push_back(std::move(row));
   }
   if (code != SQLITE_DONE) {
     reason = failureReason(db, code);
     return false;
   }
-  for (auto& entry : students)
-    figures.students.push_back(std::move(entry.second));
-  std::sort(figures.sessionList.begin(), figures.sessionList.end(),
-            startsBefore);
+  countSessions(figures);
   return true;
 }
 
