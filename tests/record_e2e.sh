@@ -4,6 +4,8 @@
 set -u
 quorvel=$(realpath "$1")
 planted_objects=$(realpath "$(dirname "$0")/planted_objects.txt")
+# shellcheck source=tests/sqlite_lock.sh
+. "$(dirname "$0")/sqlite_lock.sh"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 dir=$(mktemp -d)
@@ -11,6 +13,9 @@ trap 'rm -rf "$dir" "${errors:-}"' EXIT
 cd "$dir" || exit 1
 
 rows() { sqlite3 "$1" "SELECT count(*) FROM attempts"; }
+busy_line='busy, waiting for another program to finish with it'
+# The verdict lines of a transcript, one for each turn shown.
+verdicts() { grep -E '^(Correct\.|Incorrect, correct answer is .*)$' "$1"; }
 # Every run is bounded, so that a quiz that hangs fails the check instead.
 quiz() { timeout 60 "$quorvel" "$@"; }
 
@@ -127,11 +132,53 @@ for n in 1 2 3 4 5 6 7 8; do
 done
 wait
 for n in 1 2 3 4 5 6 7 8; do
-  [ -s "err$n.txt" ] && fail "concurrent session $n: $(cat "err$n.txt")"
+  # A wait is said, and is no failure; anything else is.
+  grep -qv ": $busy_line\$" "err$n.txt" && fail "concurrent session $n: $(cat "err$n.txt")"
 done
 [ "$(rows shared.db)" = 1200 ] || fail "concurrent sessions: $(rows shared.db) attempts, not 1200"
 [ "$(sqlite3 shared.db 'SELECT count(DISTINCT session), count(DISTINCT student) FROM attempts')" = "8|8" ] ||
   fail "concurrent sessions are not 8 sessions of 8 students"
+
+# Thirty quizzes fed as fast as they read, into one missing file: each
+# ends well, and every verdict it showed on an answered turn is in the
+# record exactly once, in a session of its own. The last verdict follows
+# the end of input, which answers nothing.
+pids=()
+for n in $(seq 30); do
+  { yes 1 | head -n 50; } |
+    timeout 600 "$quorvel" --record thirty.db --student "q$n" > "thirty$n.txt" 2> "thirty$n.err" &
+  pids+=($!)
+done
+for n in $(seq 30); do
+  wait "${pids[n - 1]}" || fail "thirty quizzes: quiz $n: status $?: $(cat "thirty$n.err")"
+done
+for n in $(seq 30); do
+  grep -qv ": $busy_line\$" "thirty$n.err" && fail "thirty quizzes: quiz $n: $(cat "thirty$n.err")"
+  answered=$(verdicts "thirty$n.txt" | head -n -1)
+  shown=$(grep -c . <<<"$answered")
+  right=$(grep -c '^Correct\.$' <<<"$answered")
+  kept=$(sqlite3 thirty.db "SELECT count(*) || '|' || count(DISTINCT session) || '|' || sum(correct) FROM attempts WHERE student = 'q$n'")
+  [ "$kept" = "$shown|1|$right" ] ||
+    fail "thirty quizzes: quiz $n showed $shown verdicts, $right correct, and the record keeps $kept"
+done
+[ "$(sqlite3 thirty.db 'SELECT count(*) FROM sessions')" = 30 ] ||
+  fail "thirty quizzes: $(sqlite3 thirty.db 'SELECT count(*) FROM sessions') sessions"
+
+# Another program's lock, held for longer than ten seconds: the quiz waits,
+# says so once, and then records every answer. The lock is let go only once
+# the quiz has said that it waits, and twelve seconds after it was taken.
+echo 0 | quiz --record busy.db > /dev/null || fail "busy: the record was not made"
+lock_take busy.db
+printf '1\n2\n1\n0\n' | timeout 600 "$quorvel" --record busy.db > busy.txt 2> busy.err &
+quiz_pid=$!
+lock_wait_for busy.err 12
+lock_let_go || fail "busy: the lock's holder said '$(cat locker.out)'"
+wait "$quiz_pid"
+status=$?
+[ "$status" -eq 0 ] || fail "busy: status $status"
+[ "$(cat busy.err)" = "quorvel: busy.db: $busy_line" ] || fail "busy: standard error was '$(cat busy.err)'"
+[ "$(verdicts busy.txt | wc -l)" = 4 ] || fail "busy: not 3 answers and the stop"
+[ "$(rows busy.db)" = 3 ] || fail "busy: $(rows busy.db) attempts kept, not 3"
 
 # A commit that fails ends the quiz with the record's complaint and status
 # 1, after that turn's verdict; every turn before it is kept. A file size

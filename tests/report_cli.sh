@@ -2,9 +2,11 @@
 # Command-line checks of quorvel-report.
 # Usage: report_cli.sh path/to/quorvel-report path/to/quorvel_record_fill
 set -u
-report=$1
-fill=$2
+report=$(realpath "$1")
+fill=$(realpath "$2")
 planted_objects=$(dirname "$0")/planted_objects.txt
+# shellcheck source=tests/sqlite_lock.sh
+. "$(dirname "$0")/sqlite_lock.sh"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 dir=$(mktemp -d)
@@ -137,6 +139,25 @@ while IFS='|' read -r what planted; do
   [ "$(cksum < "$dir/planted.db")" = "$before" ] || fail "$what: the file changed"
   rm -f "$dir/planted.db"
 done < <(grep -v '^#' "$planted_objects")
+
+# A quiz's lock, held for longer than ten seconds: the report waits, says so
+# once, and then reports as ever. The lock is let go only once the report has
+# said that it waits, and twelve seconds after it was taken.
+(
+  cd "$dir" || exit 1
+  "$report" "$record" > whole.txt || { echo "FAIL: busy: no report to compare"; exit; }
+  lock_take "$record"
+  timeout 600 "$report" "$record" > busy.txt 2> busy.err &
+  report_pid=$!
+  lock_wait_for busy.err 12
+  lock_let_go || echo "FAIL: the lock's holder said '$(cat locker.out)'"
+  wait "$report_pid" || echo "FAIL: busy: status $?"
+  [ "$(cat busy.err)" = "quorvel-report: $record: busy, waiting for another program to finish with it" ] ||
+    echo "FAIL: busy: standard error was '$(cat busy.err)'"
+  cmp -s whole.txt busy.txt || echo "FAIL: busy: the report differs"
+  rm -f whole.txt busy.txt busy.err locker locked locker.out
+) > "$err"
+[ -s "$err" ] && fail "$(cat "$err")"
 
 # Every way of writing reports a failed write and exits 1.
 for args in '--help' '--version' "$record" "--csv $record" "--csv=sessions $record" "--html $record"; do

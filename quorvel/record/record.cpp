@@ -153,15 +153,17 @@ std::unique_ptr<recordWriter> openRecordWriter(
   if (isServerLocation(location)) {
     return postgresqlWriter::open(location, onBusy, reason);
   }
-  return sqliteWriter::open(location, reason);
+  return sqliteWriter::open(location, onBusy, reason);
 }
 
-std::unique_ptr<recordReader> openRecordReader(const std::string& location,
-                                               std::string& reason) {
+std::unique_ptr<recordReader> openRecordReader(
+    const std::string& location, std::string& reason,
+    const std::function<void()>& onBusy) {
+  // A server's reader reads a snapshot, which no quiz's insert holds up.
   if (isServerLocation(location)) {
     return postgresqlReader::open(location, reason);
   }
-  return sqliteReader::open(location, reason);
+  return sqliteReader::open(location, onBusy, reason);
 }
 
 }  // namespace quorvel

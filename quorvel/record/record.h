@@ -168,7 +168,8 @@ void addFigures(recordFigures& total, const recordFigures& more);
 
 // The writing side: the sessions and attempts of one run. Not thread-safe:
 // a writer belongs to one thread. Any number of processes may record into
-// one record at once; each waits up to ten seconds for the others' commits.
+// one record at once; each waits up to ten minutes for the others' commits
+// and for a report's read.
 class recordWriter {
  public:
   virtual ~recordWriter() = default;
@@ -239,17 +240,20 @@ class recordReader {
   // record", "unfinished commit in a journal beside it; the next quiz that
   // records into it rolls the commit back", "memory exhausted", the
   // system's text for an I/O error ("Input/output error"), or SQLite's
-  // message. Waits up to ten seconds for a quiz's commit to finish.
+  // message. Waits up to ten minutes for a quiz's commit to finish.
   virtual bool readFigures(const std::optional<std::string>& student,
                            recordFigures& figures, std::string& reason) = 0;
 };
 
-// Opens the record at `location` for reading. On failure returns nullptr
-// with `reason`: "No such file or directory" and the other strerror texts,
-// "is a directory", "not a regular file", "not a quorvel record", or
+// Opens the record at `location` for reading. `onBusy` is called once each
+// time a read of a file has waited a second for a quiz's commit; a server's
+// reader reads a snapshot, which no quiz holds up. On failure returns
+// nullptr with `reason`: "No such file or directory" and the other strerror
+// texts, "is a directory", "not a regular file", "not a quorvel record", or
 // SQLite's message.
-std::unique_ptr<recordReader> openRecordReader(const std::string& location,
-                                               std::string& reason);
+std::unique_ptr<recordReader> openRecordReader(
+    const std::string& location, std::string& reason,
+    const std::function<void()>& onBusy = {});
 
 }  // namespace quorvel
 

@@ -482,6 +482,71 @@ TEST(RecordSessionTest, AFailedCommitReturnsFalseWithAReasonAndLosesNothing) {
                                " ORDER BY turn"));
 }
 
+// Another program's exclusive lock on a record file, taken and let go on a
+// connection of its own.
+class otherProgramsLock {
+ public:
+  explicit otherProgramsLock(const std::string& path) {
+    EXPECT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db_)) << path;
+  }
+  ~otherProgramsLock() { sqlite3_close(db_); }
+  otherProgramsLock(const otherProgramsLock&) = delete;
+  otherProgramsLock& operator=(const otherProgramsLock&) = delete;
+
+  void take() {
+    EXPECT_EQ(SQLITE_OK,
+              sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr))
+        << sqlite3_errmsg(db_);
+  }
+  void letGo() {
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr))
+        << sqlite3_errmsg(db_);
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// Each side waits for a lock that another program holds, says so once the
+// wait has lasted a second, and goes on once the lock is let go. The lock
+// is let go only when the waiting side has said that it waits, so no step
+// relies on how quickly anything runs.
+TEST(RecordBusyTest, EachSideWaitsForAnotherProgramsLockAndSaysSoOnce) {
+  temporaryFolder folder;
+  const std::string path = folder.file("class.db");
+  makeRecord(path);
+  otherProgramsLock lock(path);
+  int told = 0;
+  const auto onBusy = [&] {
+    ++told;
+    lock.letGo();
+  };
+  std::string reason;
+
+  lock.take();
+  const std::unique_ptr<recordWriter> writer =
+      openRecordWriter(path, reason, onBusy);
+  ASSERT_NE(nullptr, writer) << reason;
+  EXPECT_EQ(1, told) << "opening the writer";
+  ASSERT_TRUE(writer->beginSession({"Ben", 2, "default", 1773050400}, reason))
+      << reason;
+  lock.take();
+  EXPECT_TRUE(
+      writer->addAttempt(scriptedAttempt(1, "Ionic", 9, true, true), reason))
+      << reason;
+  EXPECT_EQ(2, told) << "adding an attempt";
+
+  const std::unique_ptr<recordReader> reader =
+      openRecordReader(path, reason, onBusy);
+  ASSERT_NE(nullptr, reader) << reason;
+  lock.take();
+  recordFigures figures;
+  EXPECT_TRUE(reader->readFigures({}, figures, reason)) << reason;
+  EXPECT_EQ(3, told) << "reading";
+  EXPECT_EQ(2, figures.attempts);
+  EXPECT_EQ(2, figures.sessions);
+}
+
 // Runs `body` in a child process and returns its wait status.
 int inChild(const std::function<int()>& body) {
   const pid_t child = fork();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace quorvel {
@@ -134,8 +135,33 @@ bool sqliteMayOpen(const std::string& path, bool& empty, std::string& reason) {
   return false;
 }
 
-bool openDatabase(const std::string& path, int flags, database& db,
-                  std::string& reason) {
+void busyWaiter::install(sqlite3* db) {
+  sqlite3_busy_handler(db, &busyWaiter::wait, this);
+}
+
+int busyWaiter::wait(void* self, int count) {
+  using namespace std::chrono_literals;
+  busyWaiter& waiter = *static_cast<busyWaiter*>(self);
+  const auto now = std::chrono::steady_clock::now();
+  if (count == 0) {
+    waiter.started_ = now;
+    waiter.told_ = false;
+  }
+  const auto waited = now - waiter.started_;
+  if (waited >= 10min) return 0;
+  if (!waiter.told_ && waited >= 1s) {
+    waiter.told_ = true;
+    if (waiter.onBusy_) waiter.onBusy_();
+  }
+  // 1, 2, 4, ... 64 ms, then 100 ms: a short lock costs little, and a long
+  // one costs ten wake-ups a second.
+  const auto step = count < 7 ? std::chrono::milliseconds(1 << count) : 100ms;
+  std::this_thread::sleep_for(step);
+  return 1;
+}
+
+bool openDatabase(const std::string& path, int flags, busyWaiter& waiter,
+                  database& db, std::string& reason) {
   sqlite3* handle = nullptr;
   const int code = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
   db.reset(handle);
@@ -144,9 +170,9 @@ bool openDatabase(const std::string& path, int flags, database& db,
     return false;
   }
   sqlite3_extended_result_codes(handle, 1);
-  // Several quizzes may record into one file at once; a writer waits for
-  // the others' commits rather than failing.
-  sqlite3_busy_timeout(handle, 10000);
+  // Several quizzes may record into one file at once; each waits for the
+  // others' commits rather than failing.
+  waiter.install(handle);
   sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   return true;

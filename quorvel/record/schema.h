@@ -10,10 +10,13 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <chrono>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quorvel {
 
@@ -44,13 +47,40 @@ struct databaseCloser {
 };
 using database = std::unique_ptr<sqlite3, databaseCloser>;
 
+// How a connection waits while another program holds a lock on its file:
+// SQLite's busy handler, of our own, sleeps in steps that grow from 1 ms to
+// 100 ms and gives up after ten minutes, so that a quiz outlasts a long
+// report or a class committing at once rather than losing a turn. Once a
+// wait has lasted a second, it calls `onBusy` (when set), once for that
+// wait. Not thread-safe, like the connection it serves.
+class busyWaiter {
+ public:
+  explicit busyWaiter(std::function<void()> onBusy = {})
+      : onBusy_(std::move(onBusy)) {}
+  busyWaiter(const busyWaiter&) = delete;
+  busyWaiter& operator=(const busyWaiter&) = delete;
+
+  // Makes this the busy handler of `db`. REQUIRES: this outlives every use
+  // of `db`.
+  void install(sqlite3* db);
+
+ private:
+  // SQLite's callback: `count` is how often it has been called for this
+  // wait before. Returns nonzero to try the lock again, 0 to give up.
+  static int wait(void* self, int count);
+
+  std::function<void()> onBusy_;
+  std::chrono::steady_clock::time_point started_;
+  bool told_ = false;
+};
+
 // Opens `path` with SQLite's `flags` into `db` and applies the settings every
-// connection to a record gets: extended result codes, a busy timeout of ten
-// seconds, defensive mode, and a schema that is not trusted, so that nothing
+// connection to a record gets: extended result codes, `waiter` as its busy
+// handler, defensive mode, and a schema that is not trusted, so that nothing
 // the file defines can call a function with side effects. False, with
-// `reason`, when SQLite cannot open it.
-bool openDatabase(const std::string& path, int flags, database& db,
-                  std::string& reason);
+// `reason`, when SQLite cannot open it. REQUIRES: `waiter` outlives `db`.
+bool openDatabase(const std::string& path, int flags, busyWaiter& waiter,
+                  database& db, std::string& reason);
 
 // A prepared statement that finalizes itself. Move-only.
 class statement {

@@ -306,8 +306,9 @@ bool readItems(sqlite3* db, const std::vector<std::string>& names,
 
 }  // namespace
 
-std::unique_ptr<sqliteWriter> sqliteWriter::open(const std::string& path,
-                                                 std::string& reason) {
+std::unique_ptr<sqliteWriter> sqliteWriter::open(
+    const std::string& path, const std::function<void()>& onBusy,
+    std::string& reason) {
   struct stat existing {};
   if (onNetworkFileSystem(
           ::stat(path.c_str(), &existing) == 0 ? path : folderOf(path))) {
@@ -318,10 +319,11 @@ std::unique_ptr<sqliteWriter> sqliteWriter::open(const std::string& path,
   if (!createOrFind(path, created, reason)) return nullptr;
   if (!created && !mayRecordInto(path, reason)) return nullptr;
 
-  auto writer = std::make_unique<sqliteWriter>();
+  auto writer = std::make_unique<sqliteWriter>(onBusy);
   // Without SQLITE_OPEN_CREATE: the file exists by now, and SQLite must not
   // make another if it vanished.
-  bool opened = openDatabase(path, SQLITE_OPEN_READWRITE, writer->db_, reason);
+  bool opened = openDatabase(path, SQLITE_OPEN_READWRITE, writer->waiter_,
+                             writer->db_, reason);
   sqlite3* db = writer->db_.get();
   if (opened) {
     const int code =
@@ -391,8 +393,9 @@ bool sqliteWriter::addAttempt(const attempt& a, std::string& reason) {
   return insertAttempt_.run(reason);
 }
 
-std::unique_ptr<sqliteReader> sqliteReader::open(const std::string& path,
-                                                 std::string& reason) {
+std::unique_ptr<sqliteReader> sqliteReader::open(
+    const std::string& path, const std::function<void()>& onBusy,
+    std::string& reason) {
   // Judged before SQLite sees the file, which would leave -wal and -shm
   // files beside a write-ahead-log database even when opened read-only.
   bool empty = false;
@@ -406,10 +409,11 @@ std::unique_ptr<sqliteReader> sqliteReader::open(const std::string& path,
     reason = std::strerror(errno);
     return nullptr;
   }
-  auto reader = std::make_unique<sqliteReader>();
+  auto reader = std::make_unique<sqliteReader>(onBusy);
   reader->identity_ = "file " + std::to_string(status.st_dev) + ":" +
                       std::to_string(status.st_ino);
-  if (!openDatabase(path, SQLITE_OPEN_READONLY, reader->db_, reason)) {
+  if (!openDatabase(path, SQLITE_OPEN_READONLY, reader->waiter_, reader->db_,
+                    reason)) {
     return nullptr;
   }
   return reader;

@@ -5,6 +5,7 @@
 #ifndef QUORVEL_RECORD_SQLITE_RECORD_H_
 #define QUORVEL_RECORD_SQLITE_RECORD_H_
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,9 +18,11 @@ namespace quorvel {
 // Records into one SQLite file, with the two inserts prepared once.
 class sqliteWriter final : public recordWriter {
  public:
-  // Opens or creates the file at `path` (as openRecordWriter says). nullptr,
-  // with `reason`, when it is refused.
+  // Opens or creates the file at `path` (as openRecordWriter says), calling
+  // `onBusy` as openRecordWriter says. nullptr, with `reason`, when it is
+  // refused.
   static std::unique_ptr<sqliteWriter> open(const std::string& path,
+                                            const std::function<void()>& onBusy,
                                             std::string& reason);
 
   bool beginSession(const sessionStart& start, std::string& reason) override;
@@ -28,7 +31,11 @@ class sqliteWriter final : public recordWriter {
   // The open connection, for tests that read its settings back.
   sqlite3* connection() const { return db_.get(); }
 
+  explicit sqliteWriter(const std::function<void()>& onBusy)
+      : waiter_(onBusy) {}
+
  private:
+  busyWaiter waiter_;  // declared first, so that it outlives the connection
   database db_;
   statement insertSession_;
   statement insertAttempt_;
@@ -38,9 +45,10 @@ class sqliteWriter final : public recordWriter {
 // Reads one SQLite file, read-only.
 class sqliteReader final : public recordReader {
  public:
-  // Opens the file at `path` (as openRecordReader says). nullptr, with
-  // `reason`, when it is refused.
+  // Opens the file at `path` (as openRecordReader says), calling `onBusy`
+  // as openRecordReader says. nullptr, with `reason`, when it is refused.
   static std::unique_ptr<sqliteReader> open(const std::string& path,
+                                            const std::function<void()>& onBusy,
                                             std::string& reason);
 
   const std::string& identity() const override { return identity_; }
@@ -50,7 +58,11 @@ class sqliteReader final : public recordReader {
   // The open connection, for tests that read its settings back.
   sqlite3* connection() const { return db_.get(); }
 
+  explicit sqliteReader(const std::function<void()>& onBusy)
+      : waiter_(onBusy) {}
+
  private:
+  busyWaiter waiter_;  // declared first, so that it outlives the connection
   database db_;
   std::string identity_;  // the file's device and inode
 };

@@ -79,7 +79,12 @@ int run(int argc, char** argv) {
   recordFigures figures;
   std::size_t records = 0;
   std::string refused, reason;
-  if (!gatherFigures(paths, student, figures, records, refused, reason)) {
+  const auto onBusy = [](const std::string& path) {
+    std::cerr << kProgram << ": " << printable(shownLocation(path))
+              << ": busy, waiting for another program to finish with it\n";
+  };
+  if (!gatherFigures(paths, student, figures, records, refused, reason,
+                     onBusy)) {
     std::cerr << kProgram << ": " << printable(shownLocation(refused)) << ": "
               << printable(reason) << '\n';
     return 1;

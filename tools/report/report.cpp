@@ -619,12 +619,16 @@ void writeCsv(const recordFigures& figures, csvTable table, std::ostream& out) {
 bool gatherFigures(const std::vector<std::string>& paths,
                    const std::optional<std::string>& student,
                    recordFigures& figures, std::size_t& records,
-                   std::string& refused, std::string& reason) {
+                   std::string& refused, std::string& reason,
+                   const std::function<void(const std::string& path)>& onBusy) {
   figures = recordFigures{};
   records = 0;
   std::set<std::string> seen;
   for (const std::string& path : paths) {
-    const std::unique_ptr<recordReader> reader = openRecordReader(path, reason);
+    const std::unique_ptr<recordReader> reader =
+        openRecordReader(path, reason, [&] {
+          if (onBusy) onBusy(path);
+        });
     recordFigures one;
     if (reader != nullptr && !seen.insert(reader->identity()).second) continue;
     if (reader == nullptr || !reader->readFigures(student, one, reason)) {

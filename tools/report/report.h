@@ -12,6 +12,7 @@
 
 #include <array>
 #include <ctime>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -149,13 +150,15 @@ void writeHtml(const recordFigures& figures, const reportScope& scope,
 
 // Reads and adds up the records at `paths` (openRecordReader and addFigures
 // in quorvel/record/record.h); a record named twice, by any path, counts
-// once.
+// once. `onBusy` is called with a path each time its record has kept the
+// read waiting for a second.
 // On the first refusal returns false with that file's path in `refused` and
 // the reason in `reason`, and `figures` holds nothing.
-bool gatherFigures(const std::vector<std::string>& paths,
-                   const std::optional<std::string>& student,
-                   recordFigures& figures, std::size_t& records,
-                   std::string& refused, std::string& reason);
+bool gatherFigures(
+    const std::vector<std::string>& paths,
+    const std::optional<std::string>& student, recordFigures& figures,
+    std::size_t& records, std::string& refused, std::string& reason,
+    const std::function<void(const std::string& path)>& onBusy = {});
 
 }  // namespace quorvel
 
