@@ -81,3 +81,7 @@ record_one=$(instructions "$quorvel" "${seed[@]}" --record "$work/r.db" < "$work
 plain_many=$(instructions "$quorvel" "${seed[@]}" < "$work/recorded")
 record_per_turn=$(( (record_many - record_one - plain_many + one) / (recorded - 1) ))
 echo "recording, per turn:     $(awk -v w="$with" -v o="$without" -v t="$recorded" 'BEGIN { printf "%.3f ms more wall-clock time", (w - o) / t / 1e6 }'), $record_per_turn instructions more"
+
+# The same on a PostgreSQL server, and the report on a million of its
+# attempts: the server's own script, on a throwaway cluster.
+bash bench/postgresql_bench.sh "$build"

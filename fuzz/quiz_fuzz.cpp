@@ -23,8 +23,10 @@
 // formatted integers or lines judged by judgeLine, with the prompts,
 // requests to type again and verdicts they get (a correct answer that some
 // profile fitting the facts gives, the only one in strict mode); each
-// explanation, its substance and exactly the profiles that keep the facts
-// from settling the question; the number of turns; the score; what the
+// explanation, its substance, after a wrong option the line that says which
+// shown fact rules out each other kind of substance giving that option, and
+// exactly the profiles that keep the facts from settling the question; the
+// number of turns; the score; what the
 // answer sink saw; how the session ended (a failing read reported, and the
 // transcript ending as at the end of input) and how far it read its input.
 // A failing output must hold exactly the characters it took of the whole
@@ -225,17 +227,81 @@ struct answeredEntry {
 // A shown fact: its label, colon included, and the answer shown.
 using shownFact = std::pair<std::string, std::string>;
 
-// Whether the profile gives every shown fact: some id it lists has the
+// Whether the profile gives the shown fact: some id it lists has the
 // fact's label and gives the shown answer.
+bool fitsFact(const bonding& profile, const shownFact& fact) {
+  for (unsigned id : profile.questions) {
+    if (questionBank.at(id).info == fact.first &&
+        answerText(profile.getAnswer(id)) == fact.second)
+      return true;
+  }
+  return false;
+}
+
 bool fitsFacts(const bonding& profile, const std::vector<shownFact>& facts) {
   return std::all_of(facts.begin(), facts.end(), [&](const shownFact& fact) {
-    for (unsigned id : profile.questions) {
-      if (questionBank.at(id).info == fact.first &&
-          answerText(profile.getAnswer(id)) == fact.second)
-        return true;
-    }
-    return false;
+    return fitsFact(profile, fact);
   });
+}
+
+// The texts of the profile's answers under `label`, by id, each once.
+std::vector<std::string> textsUnder(const bonding& profile,
+                                    std::string_view label) {
+  std::vector<std::string> texts;
+  for (unsigned id = 0; id < questionBank.size(); ++id) {
+    if (questionBank[id].info != label || !profile.lists(id)) continue;
+    const std::string text(answerText(profile.getAnswer(id)));
+    if (std::find(texts.begin(), texts.end(), text) == texts.end())
+      texts.push_back(text);
+  }
+  return texts;
+}
+
+// The line that must follow "It was <kind>." after the wrong option
+// `chosen`, with the substance `drawn`; empty when none must. Each other
+// profile with `chosen` under the asked label is ruled out by the first
+// fact it lacks, and shows instead what it has under that fact's label;
+// those that show the same are named together.
+std::string expectedWhyNot(unsigned drawn, std::string_view askedLabel,
+                           const std::vector<shownFact>& facts,
+                           const std::string& chosen) {
+  bool anyKind = false;
+  std::vector<std::pair<std::string, std::vector<std::string_view>>> shows;
+  for (unsigned p = 0; p < kProfiles.size(); ++p) {
+    const bonding& kind = kProfiles[p].profile;
+    const std::vector<std::string> asked = textsUnder(kind, askedLabel);
+    if (p == drawn ||
+        std::find(asked.begin(), asked.end(), chosen) == asked.end())
+      continue;
+    anyKind = true;
+    const auto lacked = std::find_if(
+        facts.begin(), facts.end(),
+        [&](const shownFact& fact) { return !fitsFact(kind, fact); });
+    if (lacked == facts.end()) continue;
+    std::string what;
+    for (const std::string& text : textsUnder(kind, lacked->first))
+      what += (what.empty() ? "" : " or ") + text;
+    what = what.empty() ? "no \"" + lacked->first + "\" line"
+                        : "\"" + lacked->first + " " + what + "\"";
+    auto same = std::find_if(shows.begin(), shows.end(),
+                             [&](const auto& s) { return s.first == what; });
+    if (same == shows.end()) same = shows.insert(shows.end(), {what, {}});
+    same->second.push_back(kProfiles[p].kind);
+  }
+  const std::string start = "Why not " + chosen + ": ";
+  if (!anyKind)
+    return start + "no kind of substance in this quiz has that answer.\n";
+  if (shows.empty()) return "";
+  std::string line = start;
+  for (const auto& [what, kinds] : shows) {
+    if (line != start) line += "; ";
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+      if (k > 0) line += k + 1 < kinds.size() ? ", " : " and ";
+      line += kinds[k];
+    }
+    line += " would show " + what;
+  }
+  return line + ".\n";
 }
 
 std::string_view answerFor(unsigned profile, unsigned id) {
@@ -243,13 +309,13 @@ std::string_view answerFor(unsigned profile, unsigned id) {
 }
 
 // Checks one turn from its heading up to its options; returns the id of
-// the asked question and fills `options` and `candidates`, the profiles
-// that fit the facts and list that question.
-unsigned checkShownTurn(transcriptReader& reader,
+// the asked question and fills `facts`, `options` and `candidates`, the
+// profiles that fit the facts and list that question.
+unsigned checkShownTurn(transcriptReader& reader, std::vector<shownFact>& facts,
                         std::vector<std::string>& options,
                         std::vector<unsigned>& candidates) {
   reader.expect("\n\nMystery Substance:\n", "two empty lines and a heading");
-  std::vector<shownFact> facts;
+  facts.clear();
   std::set<std::string> labels;
   for (std::string_view line = reader.line("a fact"); !line.empty();
        line = reader.line("a fact")) {
@@ -295,11 +361,15 @@ unsigned checkShownTurn(transcriptReader& reader,
 
 // Checks the explanation after a verdict whose correct answer is
 // `correctAnswer`: the drawn substance, which must fit the facts and give
-// that answer, and, exactly when some profile that fits the facts lists the
-// question and answers it otherwise, each such profile in kProfiles' order.
+// that answer; after the wrong option `wrongChoice` (empty for none), its
+// Why-not line, if it has one; and, exactly when some profile that fits the
+// facts lists the question and answers it otherwise, each such profile in
+// kProfiles' order.
 void checkExplanation(transcriptReader& reader, unsigned askedId,
+                      const std::vector<shownFact>& facts,
                       const std::vector<unsigned>& candidates,
-                      std::string_view correctAnswer, bool strict) {
+                      std::string_view correctAnswer,
+                      const std::string& wrongChoice, bool strict) {
   reader.expect("It was ", "an explanation");
   const std::string_view kindLine = reader.line("the substance's kind");
   std::optional<unsigned> drawn;
@@ -310,6 +380,16 @@ void checkExplanation(transcriptReader& reader, unsigned askedId,
     violated("the substance fits the facts and lists the question", kindLine);
   if (answerFor(*drawn, askedId) != correctAnswer)
     violated("the substance gives the correct answer", kindLine);
+  const std::string whyNot =
+      wrongChoice.empty() ? ""
+                          : expectedWhyNot(*drawn, questionBank[askedId].info,
+                                           facts, wrongChoice);
+  if (whyNot.empty()) {
+    if (reader.startsWith("Why not "))
+      violated("a Why-not line only after a wrong option", reader.rest());
+  } else {
+    reader.expect(whyNot, "the Why-not line of the wrong option");
+  }
 
   std::vector<unsigned> others;
   for (unsigned p : candidates) {
@@ -343,10 +423,12 @@ std::vector<answeredEntry> checkTranscript(std::string_view transcript,
       "banner first");
 
   std::vector<answeredEntry> answered;
+  std::vector<shownFact> facts;
   std::vector<std::string> shownOptions;
   std::vector<unsigned> candidates;
   for (std::uint64_t number = 1;; ++number) {
-    const unsigned askedId = checkShownTurn(reader, shownOptions, candidates);
+    const unsigned askedId =
+        checkShownTurn(reader, facts, shownOptions, candidates);
     const std::size_t count = shownOptions.size();
 
     int entry = 0;
@@ -412,9 +494,12 @@ std::vector<answeredEntry> checkTranscript(std::string_view transcript,
       if (giving == 0) violated("the answer fits the facts", verdict);
       if (options.strict && giving != candidates.size())
         violated("strict turns are settled", verdict);
+      const std::string wrongChoice =
+          inRange && !right ? shownOptions[static_cast<std::size_t>(entry) - 1]
+                            : "";
       if (options.explain)
-        checkExplanation(reader, askedId, candidates, correctAnswer,
-                         options.strict);
+        checkExplanation(reader, askedId, facts, candidates, correctAnswer,
+                         wrongChoice, options.strict);
       if (entry >= 1) answered.push_back({number, askedId, entry, right});
     }
     if (ends || number == options.turns) break;

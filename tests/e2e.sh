@@ -200,6 +200,15 @@ out=$(printf 'two\n-\n1abc\n\n99999999999999999999\n' | "$quorvel" --tutor --see
 [ "$(grep -c 'stop): Please type a number from 1 to [23], or 0 to stop\.$' <<<"$out")" -eq 5 ] ||
   fail "--tutor did not ask again after each typo"
 [ "${out##*$'\n'}" = "Score: 0 of 0 correct." ] || fail "--tutor on typos: '${out##*$'\n'}'"
+# A wrong option under --tutor: after what the substance was, the shown fact
+# that rules out the kind that would have given it.
+out=$(printf '1\n1\n1\n' | "$quorvel" --tutor --turns 3 --seed 10)
+ending='Your answer (1-3, or 0 to stop): Incorrect, correct answer is substance has primary bonding only
+It was an ionic compound.
+Why not dispersion forces: a molecular substance with dispersion forces would show "Structure: molecular".
+Score: 2 of 3 correct.'
+[[ "$out" == *$'\n'"$ending" ]] || fail "--tutor --seed 10: no Why-not line: '${out: -300}'"
+[ "$(grep -c '^Why not ' <<<"$out")" -eq 1 ] || fail "--tutor --seed 10: not one Why-not line"
 a=$(printf '1\n2\n1\n' | "$quorvel" --tutor --turns 2 --seed 11)
 b=$(printf '1\n2\n1\n' | "$quorvel" --seed 11 --turns=2 --forgiving --score --explain --strict)
 [ "$a" = "$b" ] || fail "--tutor is not --strict --explain --forgiving --score"

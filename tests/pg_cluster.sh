@@ -2,8 +2,9 @@
 # temporary folder, as an unprivileged user, listening only on a Unix socket
 # in that folder and never on TCP. pg_start sets PGHOST to the socket's
 # folder and PGDATABASE to "quorvel", a database that holds the setup file's
-# schema; pg_stop stops the cluster and removes the folder. A cluster that
-# cannot start fails the test: a database test never skips.
+# schema; pg_stop stops the cluster and removes the folder. It runs without
+# fsync, which a throwaway cluster does not need, unless pg_fsync=on. A
+# cluster that cannot start fails the test: a database test never skips.
 
 pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 
@@ -28,7 +29,7 @@ pg_start() {
     { cat "$pg_dir/initdb.log"; echo "FAIL: initdb"; exit 1; }
   # No TCP at all; the socket in the cluster's own folder.
   pg_as_owner "$pg_bin/pg_ctl" -D "$pg_dir/data" -l "$pg_dir/server.log" -w -t 120 \
-    -o "-c listen_addresses='' -k $pg_dir -c fsync=off" start >/dev/null ||
+    -o "-c listen_addresses='' -k $pg_dir -c fsync=${pg_fsync:-off}" start >/dev/null ||
     { cat "$pg_dir/server.log"; echo "FAIL: the PostgreSQL server did not start"; exit 1; }
   export PGHOST=$pg_dir PGUSER=postgres PGDATABASE=quorvel
   unset PGPORT PGHOSTADDR PGSERVICE PGPASSWORD

@@ -192,6 +192,20 @@ quiz --record "postgresql://s1@/contents?host=$dir/nowhere" </dev/null >/dev/nul
 [ $? -eq 1 ] || fail "no server: status not 1"
 grep -q "nowhere" err.txt && fail "a message repeats the URI's query value: $(cat err.txt)"
 
+# A copy of a server record counts once, as a copy of a file does; a file
+# and a server record together count every session of each.
+psql -X -q -d postgres -c "CREATE DATABASE contents_copy TEMPLATE contents" >/dev/null ||
+  fail "could not copy the database"
+"$report" "$(readable contents)" > one.txt 2>err.txt || fail "report: $(cat err.txt)"
+"$report" "$(readable contents)" "postgresql://teacher@/contents_copy?host=$PGHOST" > two.txt 2>err.txt ||
+  fail "report of a copy: $(cat err.txt)"
+[ "$(grep '^Totals' two.txt)" = "$(grep '^Totals' one.txt)" ] || fail "a copy changed the totals: $(grep '^Totals' two.txt)"
+[ "$(sed -n 4p two.txt)" = "2 sessions were found in more than one file and are counted once." ] ||
+  fail "a copy's sessions: '$(sed -n 4p two.txt)'"
+"$report" "$(readable contents)" contents.db > both.txt 2>err.txt || fail "report of both back ends: $(cat err.txt)"
+grep -q '^Totals: 2 students, 4 sessions, ' both.txt || fail "both back ends: $(grep '^Totals' both.txt)"
+grep -q 'more than one file' both.txt && fail "both back ends: sessions said to repeat"
+
 # A lock that another client holds makes the quiz wait, say so once, and
 # record everything when it is released.
 fresh busy

@@ -4,6 +4,7 @@
 set -u
 quorvel=$(realpath "$1")
 planted_objects=$(realpath "$(dirname "$0")/planted_objects.txt")
+version1=$(realpath "$(dirname "$0")/record_version1.sql")
 # shellcheck source=tests/sqlite_lock.sh
 . "$(dirname "$0")/sqlite_lock.sh"
 failures=0
@@ -91,6 +92,38 @@ for file in text.txt other.db newer.db folder missing/x.db; do
   [ "$(snapshot "$file")" = "$before" ] ||
     fail "$file: the folder or the file changed"
 done
+
+# A record of version 1, from before sessions had UUIDs: the quiz upgrades
+# it in its one write transaction, each old session given a version-4 UUID
+# of its own and every old value kept, and records into it. An upgrade that
+# cannot be written leaves the file as it was.
+sqlite3 old.db < "$version1" && chmod 600 old.db
+old_rows() {
+  sqlite3 old.db "SELECT id, student, seed, mode, started_at FROM sessions WHERE id IN (1, 2, 5) ORDER BY id;
+    SELECT * FROM turns WHERE session IN (1, 2, 5) ORDER BY session, turn"
+}
+rows_before=$(old_rows)
+before=$(cksum old.db)
+(trap '' XFSZ; ulimit -f 8; echo 0 | "$quorvel" --record old.db > /dev/null 2>err.txt)
+status=$?
+[ "$status" -eq 1 ] && [ "$(cat err.txt)" = "quorvel: old.db: File too large" ] ||
+  fail "an upgrade that cannot be written: status $status, '$(cat err.txt)'"
+[ "$(cksum old.db)" = "$before" ] || fail "an upgrade that cannot be written changed the file"
+ls old.db-* > /dev/null 2>&1 && fail "an upgrade that cannot be written left a journal"
+printf '1\n1\n0\n' | quiz --record old.db --student Dee > /dev/null 2>err.txt ||
+  fail "upgrade: status $?: $(cat err.txt)"
+[ "$(sqlite3 old.db 'PRAGMA user_version')" = 2 ] || fail "upgrade: not version 2"
+[ "$(old_rows)" = "$rows_before" ] || fail "upgrade: an old value changed"
+uuids=$(sqlite3 old.db 'SELECT uuid FROM sessions')
+[ "$(grep -cE '^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$' <<<"$uuids")" = 4 ] &&
+  [ "$(sort -u <<<"$uuids" | wc -l)" = 4 ] || fail "upgrade: not 4 sessions of their own UUIDs: $uuids"
+[ "$(sqlite3 old.db 'SELECT count(*), count(DISTINCT session_uuid) FROM attempts')" = "7|3" ] ||
+  fail "upgrade: the attempts view: $(sqlite3 old.db 'SELECT count(*), count(DISTINCT session_uuid) FROM attempts')"
+[ "$(sqlite3 old.db 'PRAGMA integrity_check; PRAGMA foreign_key_check')" = ok ] ||
+  fail "upgrade: the record is not intact"
+printf '1\n0\n' | quiz --record old.db --student Dee > /dev/null 2>err.txt ||
+  fail "after the upgrade: status $?: $(cat err.txt)"
+[ "$(rows old.db)" = 8 ] || fail "after the upgrade: $(rows old.db) attempts, not 8"
 
 # Objects planted in a record are refused before the banner, and the file is
 # left as it was.

@@ -5,6 +5,7 @@ set -u
 report=$(realpath "$1")
 fill=$(realpath "$2")
 planted_objects=$(dirname "$0")/planted_objects.txt
+version1=$(dirname "$0")/record_version1.sql
 # shellcheck source=tests/sqlite_lock.sh
 . "$(dirname "$0")/sqlite_lock.sh"
 failures=0
@@ -106,6 +107,46 @@ out=$("$report" --html "$record") || fail "--html: status $?"
 [ "${out%%$'\n'*}" = '<!DOCTYPE html>' ] || fail "--html: begins '${out%%$'\n'*}'"
 ! grep -qi '<script' <<<"$out" || fail "--html: a script"
 [ "$(snapshot)" = "$before" ] || fail "the report changed the record's folder"
+
+# A session counts once over every record that holds it: a copy adds
+# nothing, a copy with one more session adds that one, and the report says
+# how many it found again. Two records filled alike, equal in every value
+# but the sessions' UUIDs, are different sessions and count twice.
+cp "$record" "$dir/copy.db"
+cp "$record" "$dir/grown.db"
+"$fill" "$dir/grown.db" 1 5 || fail "could not fill grown.db"
+"$fill" "$dir/alike.db" 3 5 || fail "could not fill alike.db"
+"$fill" "$dir/one.db" 1 5 && cp "$dir/one.db" "$dir/one-copy.db" || fail "could not fill one.db"
+values() { sqlite3 "$1" "SELECT student, seed, mode, started_at FROM sessions; SELECT * FROM turns"; }
+[ "$(values "$record")" = "$(values "$dir/alike.db")" ] || fail "the records filled alike differ"
+while IFS='|' read -r files totals repeated; do
+  # shellcheck disable=SC2086
+  out=$(cd "$dir" && "$report" $files 2>"$err") || fail "$files: status $?: $(cat "$err")"
+  grep -qx "Totals: $totals" <<<"$out" || fail "$files: not '$totals' in '$out'"
+  if [ -z "$repeated" ]; then
+    grep -q 'more than one file' <<<"$out" && fail "$files: sessions said to repeat"
+  else
+    [ "$(sed -n 4p <<<"$out")" = "$repeated" ] || fail "$files: the fourth line is not '$repeated' in '$out'"
+  fi
+done <<'CASES'
+class.db copy.db|3 students, 3 sessions, 15 attempts, 66.7% correct|3 sessions were found in more than one file and are counted once.
+class.db grown.db copy.db|3 students, 4 sessions, 20 attempts, 65.0% correct|3 sessions were found in more than one file and are counted once.
+one.db one-copy.db|1 student, 1 session, 5 attempts, 60.0% correct|1 session was found in more than one file and is counted once.
+class.db alike.db|3 students, 6 sessions, 30 attempts, 66.7% correct|
+CASES
+[ "$(cd "$dir" && "$report" --csv class.db copy.db)" = "$(cd "$dir" && "$report" --csv class.db)" ] ||
+  fail "--csv: a copy changed the items"
+rm -f "$dir"/copy.db "$dir"/grown.db "$dir"/alike.db "$dir"/one.db "$dir"/one-copy.db
+
+# A record of version 1, from before sessions had UUIDs, is read as it is and
+# left so.
+sqlite3 "$dir/old.db" < "$version1"
+before=$(snapshot; cksum < "$dir/old.db")
+out=$("$report" "$dir/old.db" 2>"$err") || fail "version 1: status $?: $(cat "$err")"
+grep -qx 'Totals: 3 students, 3 sessions, 5 attempts, 60.0% correct' <<<"$out" ||
+  fail "version 1: no totals line in '$out'"
+[ "$(snapshot; cksum < "$dir/old.db")" = "$before" ] || fail "version 1: the report changed the file or its folder"
+rm -f "$dir/old.db"
 
 # A missing or foreign FILE: its reason, status 1, no report, nothing made.
 echo 'Ada,3' > "$dir/scores.csv"

@@ -1,20 +1,26 @@
 // The quorvel program: the quiz on the real console and the platform's
 // generator, seeded from the clock, the system's random source or --seed.
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
-#include <memory>
 
 #include "quorvel/cli/cli.h"
 #include "quorvel/console/quiz.h"
 #include "quorvel/console/quiz_command.h"
 #include "quorvel/console/recording.h"
-#include "quorvel/record/record.h"
 
 namespace {
 
 constexpr std::string_view kProgram = "quorvel";
+
+// Set by SIGINT under --score, read by the quiz's standard input.
+volatile std::sig_atomic_t interrupted = 0;
+void noteInterrupt(int) { interrupted = 1; }
 
 int play(int argc, char** argv) {
   using namespace quorvel;
@@ -22,61 +28,44 @@ int play(int argc, char** argv) {
   if (const std::optional<int> status = parseQuizCommand(
           argc, argv, "quorvel " QUORVEL_VERSION "\n", command))
     return *status;
-  // A recorded run without --seed draws its seed from the system's random
-  // source, so that a class starting together gets different quizzes; every
-  // other run keeps the clock's.
-  const unsigned seed = command.seed ? *command.seed
-                        : command.recordPath
-                            ? randomSeed()
-                            : static_cast<unsigned>(std::time(nullptr));
+  const unsigned seed = sessionSeed(command);
   std::srand(seed);
   if (command.recordPath && !clockFitsRecord(std::time(nullptr))) {
     std::cerr << kProgram
               << ": the system clock is outside the years 1970 to 9999\n";
     return 1;
   }
-
-  // The record is opened before the banner: a file it refuses costs the
-  // student nothing. With standard input or output closed, the run ends as
-  // it would without a record, at its first read or write.
-  std::unique_ptr<recordWriter> record;
-  answerSink onAnswered;
-  std::string shownPath;
-  if (command.recordPath && standardStreamsOpen()) {
-    shownPath = printable(shownLocation(*command.recordPath));
-    std::string reason;
-    const std::string student =
-        command.student ? *command.student : loginName();
-    record = openRecordWriter(*command.recordPath, reason, [&] {
-      std::cerr << kProgram << ": " << shownPath
-                << ": busy, waiting for another program to finish with it\n";
-    });
-    if (record == nullptr ||
-        !record->beginSession(
-            {student, seed, command.options.strict ? "strict" : "default",
-             std::time(nullptr)},
-            reason)) {
-      std::cerr << kProgram << ": " << shownPath << ": " << reason << '\n';
+  runRecord record;
+  if (!openRunRecord(command, seed, std::cerr, record)) return 1;
+  // With --score, Ctrl-C ends the quiz with the score, as 0 does: the
+  // handler only notes it, and the read it interrupts (no SA_RESTART) fails.
+  // An interrupt the caller ignores stays ignored.
+  struct sigaction onInterrupt = {};
+  if (command.options.score && sigaction(SIGINT, nullptr, &onInterrupt) == 0 &&
+      onInterrupt.sa_handler != SIG_IGN) {
+    onInterrupt.sa_handler = noteInterrupt;
+    onInterrupt.sa_flags = 0;
+    sigemptyset(&onInterrupt.sa_mask);
+    if (sigaction(SIGINT, &onInterrupt, nullptr) != 0) {
+      reportError(kProgram, "cannot catch interrupts", errno);
       return 1;
     }
-    onAnswered =
-        [&](const answeredTurn& answered) -> std::optional<std::string> {
-      std::string failure;
-      if (record->addAttempt(attemptOf(answered, std::time(nullptr)), failure))
-        return std::nullopt;
-      return shownPath + ": " + failure;
-    };
   }
-  // Leaving stdio gives std::cout a buffer of its own, flushed once a turn,
-  // and gives std::cin libstdc++'s file buffer, which reports a failed read
-  // as one: the stdio-synchronised buffer would turn a read error into the
-  // end of input, and the quiz would end as if the student had typed 0.
+  // Leaving stdio gives std::cout a buffer of its own, flushed once a turn.
+  // Standard input is read through consoleInput, which reports a failed
+  // read as one: the stdio-synchronised buffer of std::cin would turn a read
+  // error into the end of input, and the quiz would end as if the student
+  // had typed 0.
   std::ios::sync_with_stdio(false);
+  consoleInput input(STDIN_FILENO, interrupted);
+  std::istream in(&input);
   const quizResult result =
-      runQuiz(std::cin, std::cout, command.options, randDraw, onAnswered);
+      runQuiz(in, std::cout, command.options, randDraw, sinkInto(record));
   switch (result.end) {
     case quizResult::finished:
       return 0;
+    case quizResult::interrupted:
+      return 128 + SIGINT;  // as a shell reports a program that SIGINT ended
     case quizResult::readFailed:
       reportError(kProgram, "read error", result.error);
       return 1;

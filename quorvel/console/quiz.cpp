@@ -1,8 +1,11 @@
 #include "quorvel/console/quiz.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <ios>
 
 #include "quorvel/cli/cli.h"
 #include "quorvel/knowledge/content.h"
@@ -16,6 +19,23 @@ int readEntry(std::istream& in) {
   int entry = 0;
   if (!(in >> entry)) return 0;
   return entry;
+}
+
+consoleInput::int_type consoleInput::underflow() {
+  for (;;) {
+    if (interrupt_ != 0) {
+      errno = EINTR;
+      throw std::ios_base::failure("read interrupted");
+    }
+    const ssize_t got = ::read(fd_, buffer_, sizeof buffer_);
+    if (got > 0) {
+      setg(buffer_, buffer_, buffer_ + got);
+      return traits_type::to_int_type(buffer_[0]);
+    }
+    if (got == 0) return traits_type::eof();
+    // Interrupted by a signal that did not set `interrupt`: read again.
+    if (errno != EINTR) throw std::ios_base::failure("read failed");
+  }
 }
 
 lineEntry judgeLine(std::string_view line, std::size_t optionCount) {
@@ -46,19 +66,28 @@ unsigned optionIndex(int entry) {
 
 void writeFacts(const bonding& profile, const factList& facts,
                 std::string& out) {
-  for (unsigned id : facts) {
-    out += questionBank.at(id).info;
-    out += ' ';
-    print(profile.getAnswer(id), out);
-    out += '\n';
-  }
+  if (facts.empty()) return;
+  appendLines(linesOf(profile, facts), "\n", out);
+  out += '\n';
 }
 
-void writeTurn(const turn& t, std::string& out) {
+namespace {
+
+// writeTurn, with the turn's fact lines given.
+void writeTurn(const turn& t, const factLines& lines, std::string& out) {
   out += "\n\nMystery Substance:\n";
-  writeFacts(t.profile, t.facts, out);
+  if (!lines.empty()) {
+    appendLines(lines, "\n", out);
+    out += '\n';
+  }
   out += '\n';
   t.asked.printAndOptions(out);
+}
+
+}  // namespace
+
+void writeTurn(const turn& t, std::string& out) {
+  writeTurn(t, linesOf(t.profile, t.facts), out);
 }
 
 bool writeVerdict(const turn& t, int entry, std::string& out) {
@@ -72,12 +101,62 @@ bool writeVerdict(const turn& t, int entry, std::string& out) {
   return false;
 }
 
-void writeExplanation(const turn& t, std::string& out) {
+namespace {
+
+// The kinds of `kinds`, as "A", "A and B", "A, B and C".
+void appendKinds(const profileIndexes& kinds, std::string& out) {
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    if (k > 0) out += k + 1 == kinds.size() ? " and " : ", ";
+    out += kProfiles.at(kinds[k]).kind;
+  }
+}
+
+// The line "Why not <chosen>: ..." for the option `chosen`, if it has one.
+void writeWhyNot(const turn& t, const factLines& lines, answer chosen,
+                 std::string& out) {
+  const whyNot reasons = whyNotAnswer(t.drawnIndex(), lines, t.askedId, chosen);
+  if (reasons.anyKind && reasons.groups.empty()) return;
+  out += "Why not ";
+  print(chosen, out);
+  out += ": ";
+  if (!reasons.anyKind) {
+    out += "no kind of substance in this quiz has that answer.\n";
+    return;
+  }
+  for (std::size_t g = 0; g < reasons.groups.size(); ++g) {
+    const ruledOut& group = reasons.groups[g];
+    if (g > 0) out += "; ";
+    appendKinds(group.kinds, out);
+    out += " would show ";
+    if (group.instead.empty()) {
+      out += "no \"";
+      out += group.label;
+      out += "\" line";
+      continue;
+    }
+    out += '"';
+    out += group.label;
+    out += ' ';
+    for (std::size_t k = 0; k < group.instead.size(); ++k) {
+      if (k > 0) out += " or ";
+      print(group.instead[k], out);
+    }
+    out += '"';
+  }
+  out += ".\n";
+}
+
+// writeExplanation, with the turn's fact lines and whether the option
+// `entry` names is the substance's answer given.
+void explain(const turn& t, const factLines& lines, int entry, bool correct,
+             std::string& out) {
   out += "It was ";
   out += t.drawn().kind;
   out += ".\n";
-  const profileIndexes others =
-      unsettlingProfiles(t.profile, t.facts, t.askedId);
+  const unsigned chosen = optionIndex(entry);
+  if (!correct && chosen < t.asked.options.size())
+    writeWhyNot(t, lines, t.asked.options[chosen], out);
+  const profileIndexes others = unsettlingProfiles(t.profile, lines, t.askedId);
   if (others.empty()) return;
   out += "The facts shown do not settle this question. They also fit:\n";
   for (unsigned p : others) {
@@ -87,6 +166,16 @@ void writeExplanation(const turn& t, std::string& out) {
     print(kProfiles[p].profile.getAnswer(t.askedId), out);
     out += '\n';
   }
+}
+
+}  // namespace
+
+void writeExplanation(const turn& t, int entry, std::string& out) {
+  const unsigned chosen = optionIndex(entry);
+  const bool correct =
+      chosen < t.asked.options.size() &&
+      t.asked.options[chosen] == t.profile.getAnswer(t.askedId);
+  explain(t, linesOf(t.profile, t.facts), entry, correct, out);
 }
 
 namespace {
@@ -129,6 +218,14 @@ struct turnEntry {
 // The read that just ran on `in`, judged: its errno if it failed.
 int readErrorOf(const std::istream& in) { return in.bad() ? streamError() : 0; }
 
+// An interrupted read stops the quiz as the end of input does at the
+// forgiving prompt: no verdict, and a line break after whatever the terminal
+// echoed.
+turnEntry interruptedEntry(std::string& pending) {
+  pending += '\n';
+  return {.graded = false, .ends = true, .readError = EINTR};
+}
+
 // Sends the turn in `pending`, then reads one formatted entry.
 turnEntry plainEntry(std::istream& in, std::ostream& out,
                      std::string& pending) {
@@ -137,6 +234,7 @@ turnEntry plainEntry(std::istream& in, std::ostream& out,
   errno = 0;
   got.entry = readEntry(in);
   got.readError = readErrorOf(in);
+  if (got.readError == EINTR) return interruptedEntry(pending);
   got.ends = got.entry < 1;
   return got;
 }
@@ -146,17 +244,27 @@ turnEntry plainEntry(std::istream& in, std::ostream& out,
 // shell's prompt on a line of its own. Asking again draws nothing.
 turnEntry forgivingEntry(std::istream& in, std::ostream& out,
                          std::string& pending, std::size_t optionCount) {
-  const std::string count = std::to_string(optionCount);
+  char digits[24];
+  const std::string_view count(
+      digits,
+      static_cast<std::size_t>(
+          std::to_chars(digits, digits + sizeof digits, optionCount).ptr -
+          digits));
   std::string line;
   // A line cut short by a failing read is still judged; the failure's errno
   // is kept for when the next read finds the stream bad.
   int readError = 0;
   for (;;) {
-    pending += "Your answer (1-" + count + ", or 0 to stop): ";
+    // Appended piece by piece: a joined temporary would take the heap.
+    pending += "Your answer (1-";
+    pending += count;
+    pending += ", or 0 to stop): ";
     if (!send(pending, out)) return {.sent = false};
     errno = 0;
     const bool read = readLine(in, line);
-    if (readError == 0) readError = readErrorOf(in);
+    const int error = readErrorOf(in);
+    if (error == EINTR) return interruptedEntry(pending);
+    if (readError == 0) readError = error;
     if (!read) {
       pending += '\n';
       return {.graded = false, .ends = true, .readError = readError};
@@ -166,7 +274,9 @@ turnEntry forgivingEntry(std::istream& in, std::ostream& out,
       return {.entry = judged.option, .readError = readError};
     if (judged.what == lineEntry::stop)
       return {.graded = false, .ends = true, .readError = readError};
-    pending += "Please type a number from 1 to " + count + ", or 0 to stop.\n";
+    pending += "Please type a number from 1 to ";
+    pending += count;
+    pending += ", or 0 to stop.\n";
   }
 }
 
@@ -189,20 +299,26 @@ quizResult runQuiz(std::istream& in, std::ostream& out,
     } else {
       composeTurn(t, source);
     }
-    writeTurn(t, pending);
+    // The fact lines, shown now and explained after the verdict.
+    const factLines lines = linesOf(t.profile, t.facts);
+    writeTurn(t, lines, pending);
     const turnEntry got =
         options.forgiving
             ? forgivingEntry(in, out, pending, t.asked.options.size())
             : plainEntry(in, out, pending);
     if (!got.sent) return {quizResult::writeFailed, streamError(), {}};
     // The first failing read is the one reported.
-    if (got.readError != 0 && result.end == quizResult::finished)
-      result = {quizResult::readFailed, got.readError, {}};
+    if (got.readError != 0 && result.end == quizResult::finished) {
+      result = {got.readError == EINTR ? quizResult::interrupted
+                                       : quizResult::readFailed,
+                got.readError,
+                {}};
+    }
 
     // Sent with the next turn, or at the end.
     if (got.graded) {
       const bool right = writeVerdict(t, got.entry, pending);
-      if (options.explain) writeExplanation(t, pending);
+      if (options.explain) explain(t, lines, got.entry, right, pending);
       if (got.entry >= 1) {
         ++answered;
         if (right) ++correct;

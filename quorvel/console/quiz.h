@@ -6,7 +6,9 @@
 #ifndef QUORVEL_CONSOLE_QUIZ_H_
 #define QUORVEL_CONSOLE_QUIZ_H_
 
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -22,11 +24,32 @@ namespace quorvel {
 // skipped, what follows the number left unread. A number outside the signed
 // 32-bit range, text that is not a number, the end of input and a failing
 // read all count as 0; in.bad() then tells a failing read from the rest.
-// That needs a stream buffer that reports a failed read as a failure: on
-// std::cin, libstdc++'s file buffer does, which main() gets by leaving stdio
-// (std::ios::sync_with_stdio(false)); the stdio-synchronised buffer turns a
-// read error into the end of input.
+// That needs a stream buffer that reports a failed read as a failure, as
+// consoleInput does (the stdio-synchronised buffer of std::cin turns a read
+// error into the end of input).
 int readEntry(std::istream& in);
+
+// The quiz's standard input: read(2) on `fd`, into a buffer of its own. A
+// read that fails throws, which an istream turns into badbit with errno
+// kept, as libstdc++'s file buffer does. A read that a signal interrupts is
+// tried again, as there, unless `interrupt` is set: then it fails with
+// EINTR, and so does every read after it. A signal handler sets `interrupt`;
+// the buffer only reads it. Not copyable; `interrupt` must outlive it.
+class consoleInput : public std::streambuf {
+ public:
+  consoleInput(int fd, const volatile std::sig_atomic_t& interrupt)
+      : fd_(fd), interrupt_(interrupt) {}
+  consoleInput(const consoleInput&) = delete;
+  consoleInput& operator=(const consoleInput&) = delete;
+
+ protected:
+  int_type underflow() override;
+
+ private:
+  int fd_;
+  const volatile std::sig_atomic_t& interrupt_;
+  char buffer_[BUFSIZ] = {};
+};
 
 // What one line of a forgiving entry asks for.
 struct lineEntry {
@@ -59,10 +82,14 @@ void writeTurn(const turn& t, std::string& out);
 // "Correct.".
 bool writeVerdict(const turn& t, int entry, std::string& out);
 
-// Appends what the substance was and, when the shown facts do not settle the
-// asked question, each other profile that fits them and answers it
-// otherwise. REQUIRES: InitQuestions has run.
-void writeExplanation(const turn& t, std::string& out);
+// Appends the explanation that follows the verdict on `entry`: what the
+// substance was; after an option that is not the substance's answer (an
+// incorrect verdict), what rules out the kinds of substance that would have
+// given it ("Why not <option>: ...", from whyNotAnswer); and, when the shown
+// facts do not settle the asked question, each other profile that fits them
+// and answers it otherwise. REQUIRES: InitQuestions has run; the profile
+// lists t.askedId, and t.asked is its bank entry or has its label.
+void writeExplanation(const turn& t, int entry, std::string& out);
 
 // What a session may change. The defaults play the quiz as it always plays.
 struct quizOptions {
@@ -90,7 +117,7 @@ using answerSink =
 
 // How a session ended.
 struct quizResult {
-  enum ending { finished, readFailed, writeFailed, sinkFailed };
+  enum ending { finished, readFailed, writeFailed, sinkFailed, interrupted };
   ending end = finished;
   int error = 0;       // the errno of the failed read or write (streamError)
   std::string reason;  // for sinkFailed: what the sink said
@@ -101,8 +128,10 @@ struct quizResult {
 // the last of options.turns. Output is flushed before each entry is read and
 // at the end. Stops at once when `out` fails to take output (writeFailed). A
 // failing read ends the quiz as the end of input does, score included, and
-// then reports readFailed. A failing sink ends it after that turn's verdict
-// (sinkFailed): nothing goes on unrecorded.
+// then reports readFailed. A read that fails with EINTR, an interrupt (see
+// consoleInput), stops the quiz without a verdict for that turn: a line
+// break, the score, and interrupted. A failing sink ends it after that
+// turn's verdict (sinkFailed): nothing goes on unrecorded.
 quizResult runQuiz(std::istream& in, std::ostream& out,
                    const quizOptions& options = {},
                    const drawSource& source = randDraw,

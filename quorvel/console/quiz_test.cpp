@@ -1,14 +1,19 @@
 #include "quorvel/console/quiz.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "quorvel/turn/draws.h"
@@ -419,6 +424,182 @@ TEST_F(QuizTest, ExplainInStrictModeNeverFindsTheFactsUnsettled) {
             transcript);
 }
 
+// A turn built by hand: the profile named `drawn`, its facts `shown` in
+// display order, and the bank question `askedId`.
+turn turnOf(std::string_view drawn, const factList& shown, unsigned askedId) {
+  InitQuestions();
+  turn t;
+  while (profileForDraw(t.profileDraw).name != drawn) ++t.profileDraw;
+  t.profile = t.drawn().profile;
+  t.facts = shown;
+  t.askedId = askedId;
+  t.asked = questionBank.at(askedId);
+  return t;
+}
+
+// The line that follows "It was <kind>." in the explanation of `entry` on
+// t, if it is a Why-not line; empty otherwise.
+std::string whyNotLineOf(const turn& t, int entry) {
+  std::string explanation;
+  writeExplanation(t, entry, explanation);
+  const std::string first = "It was " + std::string(t.drawn().kind) + ".\n";
+  EXPECT_EQ(0u, explanation.find(first)) << explanation;
+  const std::string rest = explanation.substr(first.size());
+  if (rest.rfind("Why not ", 0) != 0) return "";
+  return rest.substr(0, rest.find('\n') + 1);
+}
+
+TEST(WhyNotTest, EachShapeOfTheLine) {
+  const struct {
+    const char* shape;
+    const char* drawn;
+    factList shown;
+    unsigned asked;
+    int entry;
+    const char* line;
+  } cases[] = {
+      {"one kind",
+       "Dipole_Dipole",
+       {9},
+       0,
+       1,
+       "Why not ionic: an ionic compound would show \"Conducts electricity: "
+       "only when not in solid form\".\n"},
+      {"one kind",
+       "Ionic",
+       {0},
+       8,
+       1,
+       "Why not malleable: a metal would show \"Primary bonding type: "
+       "metallic\".\n"},
+      {"several kinds in one group",
+       "Ionic",
+       {9},
+       0,
+       2,
+       "Why not covalent: a covalent network solid, a molecular substance "
+       "with dipole-dipole attraction, a molecular substance with hydrogen "
+       "bonding and a molecular substance with dispersion forces would show "
+       "\"Conducts electricity: never\".\n"},
+      {"several kinds, each answer once",
+       "Dipole_Dipole",
+       {5},
+       2,
+       3,
+       "Why not substance has primary bonding only: an ionic compound, a "
+       "covalent network solid and a metal would show \"State at room "
+       "temperature: solid\".\n"},
+      {"two groups",
+       "Hydrogen_Bonding",
+       {1},
+       6,
+       2,
+       "Why not gas: a molecular substance with dipole-dipole attraction "
+       "would show \"Secondary forces: dipole-dipole attraction\"; a "
+       "molecular substance with dispersion forces would show \"Secondary "
+       "forces: dispersion forces\".\n"},
+      {"three groups, two answers under one label",
+       "Ionic",
+       {5},
+       4,
+       2,
+       "Why not low: a molecular substance with dipole-dipole attraction "
+       "would show \"State at room temperature: liquid or gas\"; a molecular "
+       "substance with hydrogen bonding would show \"State at room "
+       "temperature: liquid\"; a molecular substance with dispersion forces "
+       "would show \"State at room temperature: gas\".\n"},
+      {"the first line not fitted rules out",
+       "Dispersion",
+       {10, 0},
+       9,
+       3,
+       "Why not only when not in solid form: an ionic compound would show no "
+       "\"Has polar molecules:\" line.\n"},
+      {"the first in display order",
+       "Dispersion",
+       {0, 10},
+       9,
+       3,
+       "Why not only when not in solid form: an ionic compound would show "
+       "\"Primary bonding type: ionic\".\n"},
+      {"no label line",
+       "Dipole_Dipole",
+       {10},
+       0,
+       1,
+       "Why not ionic: an ionic compound would show no \"Has polar "
+       "molecules:\" line.\n"},
+      {"a kind that fits is left out",
+       "Dispersion",
+       {0},
+       7,
+       1,
+       "Why not solid: an ionic compound would show \"Primary bonding type: "
+       "ionic\"; a metal would show \"Primary bonding type: metallic\".\n"},
+      {"every kind fits: no line", "Covalent_Network", {0}, 5, 2, ""},
+      {"after a correct verdict", "Ionic", {0}, 2, 3, ""},
+      {"an entry beyond the options", "Ionic", {0}, 2, 4, ""},
+      {"the ending entry", "Ionic", {0}, 2, 0, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.line, whyNotLineOf(turnOf(c.drawn, c.shown, c.asked), c.entry))
+        << c.shape << ": " << c.drawn << " asked " << c.asked << " entry "
+        << c.entry;
+  }
+}
+
+// The Why-not line comes between what the substance was and the facts'
+// other fits.
+TEST(WhyNotTest, FollowsTheSubstanceAndPrecedesTheOtherFits) {
+  std::string explanation;
+  writeExplanation(turnOf("Dispersion", {0}, 7), 1, explanation);
+  EXPECT_EQ(
+      "It was a molecular substance with dispersion forces.\n"
+      "Why not solid: an ionic compound would show \"Primary bonding type: "
+      "ionic\"; a metal would show \"Primary bonding type: metallic\".\n"
+      "The facts shown do not settle this question. They also fit:\n"
+      "  a covalent network solid: solid\n",
+      explanation);
+}
+
+// An ionic compound can be the other fit: a metal's solid, continuous,
+// high-melting facts fit it, and it conducts otherwise.
+TEST(ExplanationTest, AnIonicCompoundAmongTheOtherFits) {
+  std::string explanation;
+  writeExplanation(turnOf("Metallic", {5, 11, 4}, 9), 1, explanation);
+  EXPECT_EQ(
+      "It was a metal.\n"
+      "The facts shown do not settle this question. They also fit:\n"
+      "  an ionic compound: only when not in solid form\n"
+      "  a covalent network solid: never\n",
+      explanation);
+}
+
+// No built-in question offers an answer that no kind has under its label,
+// so the turn is built with an option of its own.
+TEST(WhyNotTest, AnAnswerNoKindHas) {
+  turn t = turnOf("Ionic", {4}, 0);
+  t.asked.options = {ionic, covalent, yes};
+  EXPECT_EQ("Why not yes: no kind of substance in this quiz has that answer.\n",
+            whyNotLineOf(t, 3));
+}
+
+TEST_F(QuizTest, ExplainSaysWhyNotAfterAWrongOption) {
+  const std::string wrong =
+      "Incorrect, correct answer is substance has primary bonding only\n"
+      "It was an ionic compound.\n";
+  EXPECT_EQ(std::string(kBanner) + kIonicTurn + wrong +
+                "Why not dispersion forces: a molecular substance with "
+                "dispersion forces would show \"Primary bonding type: "
+                "covalent\".\n" +
+                kIonicTurn + wrong +
+                "Why not dipole-dipole attraction: a molecular substance with "
+                "dipole-dipole attraction would show \"Primary bonding type: "
+                "covalent\".\n" +
+                kIonicTurn + wrong + kIonicTurn + wrong,
+            playIonic("1 2 4 0", {.explain = true}));
+}
+
 // One forgiving line, followed by "0": what the first turn does with it.
 TEST_F(QuizTest, ForgivingLines) {
   enum outcome { right, wrong, again, stop };
@@ -553,6 +734,134 @@ TEST_F(QuizTest, EachAnsweredTurnGoesToTheSink) {
   EXPECT_EQ(std::string(kBanner) + kIonicTurn + "Correct.\n" + kIonicTurn +
                 "Correct.\nScore: 2 of 2 correct.\n",
             written.str());
+}
+
+// A pipe whose ends close with it.
+struct pipeEnds {
+  int read = -1, write = -1;
+  pipeEnds() {
+    int ends[2];
+    if (::pipe(ends) == 0) {
+      read = ends[0];
+      write = ends[1];
+    }
+  }
+  ~pipeEnds() {
+    closeWrite();
+    if (read >= 0) ::close(read);
+  }
+  void closeWrite() {
+    if (write >= 0) ::close(write);
+    write = -1;
+  }
+  bool put(std::string_view text) const {
+    return ::write(write, text.data(), text.size()) ==
+           static_cast<ssize_t>(text.size());
+  }
+};
+
+TEST(ConsoleInputTest, ReadsThePipeToItsEnd) {
+  pipeEnds ends;
+  ASSERT_TRUE(ends.put("7 x"));
+  ends.closeWrite();
+  const volatile std::sig_atomic_t interrupt = 0;
+  consoleInput buffer(ends.read, interrupt);
+  std::istream in(&buffer);
+  EXPECT_EQ(7, readEntry(in));
+  EXPECT_EQ(' ', in.get());
+  EXPECT_EQ('x', in.get());
+  EXPECT_EQ(EOF, in.get());
+  EXPECT_FALSE(in.bad());
+}
+
+TEST(ConsoleInputTest, AFailingReadIsAFailureWithItsErrno) {
+  const volatile std::sig_atomic_t interrupt = 0;
+  consoleInput buffer(-1, interrupt);
+  std::istream in(&buffer);
+  errno = 0;
+  EXPECT_EQ(0, readEntry(in));
+  EXPECT_TRUE(in.bad());
+  EXPECT_EQ(EBADF, errno);
+}
+
+TEST(ConsoleInputTest, AnInterruptFailsEveryReadWithEintr) {
+  pipeEnds ends;
+  ASSERT_TRUE(ends.put("7\n"));
+  ends.closeWrite();  // a buffer that read on would find the end, not wait
+  const volatile std::sig_atomic_t interrupt = 1;
+  consoleInput buffer(ends.read, interrupt);
+  for (int read = 0; read < 2; ++read) {
+    std::istream in(&buffer);
+    errno = 0;
+    EXPECT_EQ(0, readEntry(in)) << read;
+    EXPECT_TRUE(in.bad()) << read;
+    EXPECT_EQ(EINTR, errno) << read;
+  }
+}
+
+extern "C" void ignoreSignal(int) {}
+
+// Signals that do not set the flag interrupt the read, which starts again.
+// However many of them land inside the read, the entry arrives whole.
+TEST(ConsoleInputTest, OtherSignalsDoNotEndTheRead) {
+  struct sigaction quiet = {}, before = {};
+  quiet.sa_handler = ignoreSignal;  // no SA_RESTART: the read fails
+  sigemptyset(&quiet.sa_mask);
+  ASSERT_EQ(0, sigaction(SIGUSR1, &quiet, &before));
+  pipeEnds ends;
+  const volatile std::sig_atomic_t interrupt = 0;
+  consoleInput buffer(ends.read, interrupt);
+  std::atomic<bool> done = false;
+  int entry = 0;
+  bool bad = true;
+  std::thread reader([&] {
+    std::istream in(&buffer);
+    entry = readEntry(in);
+    bad = in.bad();
+    done = true;
+  });
+  for (int k = 0; k < 200 && !done; ++k) {
+    pthread_kill(reader.native_handle(), SIGUSR1);
+    std::this_thread::yield();
+  }
+  ASSERT_TRUE(ends.put("42\n"));
+  reader.join();
+  sigaction(SIGUSR1, &before, nullptr);
+  EXPECT_EQ(42, entry);
+  EXPECT_FALSE(bad);
+}
+
+// An interrupt while the quiz waits for an entry stops it as the end of
+// input does at the prompt: no verdict, a line break, the score; the sink
+// has seen every answered turn.
+TEST(ConsoleInputTest, AnInterruptedQuizEndsWithTheScore) {
+  for (const bool forgiving : {false, true}) {
+    pipeEnds ends;
+    // The write end stays open, so the second entry waits for a read.
+    ASSERT_TRUE(ends.put("3\n"));
+    volatile std::sig_atomic_t interrupt = 0;
+    consoleInput buffer(ends.read, interrupt);
+    std::istream in(&buffer);
+    std::ostringstream out;
+    int sunk = 0;
+    const quizResult result =
+        runQuiz(in, out, {.forgiving = forgiving, .score = true}, zeros,
+                [&](const answeredTurn&) -> std::optional<std::string> {
+                  ++sunk;
+                  interrupt = 1;  // as Ctrl-C before the next entry
+                  // A quiz that read on would find the end, not wait.
+                  ends.closeWrite();
+                  return std::nullopt;
+                });
+    EXPECT_EQ(quizResult::interrupted, result.end) << forgiving;
+    EXPECT_EQ(EINTR, result.error) << forgiving;
+    EXPECT_EQ(1, sunk) << forgiving;
+    const std::string prompt = forgiving ? kPrompt : "";
+    EXPECT_EQ(std::string(kBanner) + kIonicTurn + prompt + "Correct.\n" +
+                  kIonicTurn + prompt + "\nScore: 1 of 1 correct.\n",
+              out.str())
+        << forgiving;
+  }
 }
 
 }  // namespace

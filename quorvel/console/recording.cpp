@@ -5,6 +5,9 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <ostream>
+
+#include "quorvel/cli/cli.h"
 #include "quorvel/knowledge/content.h"
 #include "quorvel/turn/eligibility.h"
 
@@ -16,8 +19,7 @@ attempt attemptOf(const answeredTurn& answered, std::time_t answeredAt) {
   a.turn = static_cast<unsigned>(answered.number);
   a.answeredAt = answeredAt;
   a.substance = t.drawn().name;
-  writeFacts(t.profile, t.facts, a.facts);
-  if (!a.facts.empty()) a.facts.pop_back();  // joined, not ended, by breaks
+  appendLines(linesOf(t.profile, t.facts), "\n", a.facts);
   a.questionId = t.askedId;
   a.question = t.asked.text;
   a.options = joinedOptions(t.asked);
@@ -56,6 +58,48 @@ bool clockFitsRecord(std::time_t now) {
 bool standardStreamsOpen() {
   return fcntl(STDIN_FILENO, F_GETFD) != -1 &&
          fcntl(STDOUT_FILENO, F_GETFD) != -1;
+}
+
+unsigned sessionSeed(const quizCommand& command) {
+  if (command.seed) return *command.seed;
+  if (command.recordPath) return randomSeed();
+  return static_cast<unsigned>(std::time(nullptr));
+}
+
+bool openRunRecord(const quizCommand& command, unsigned seed, std::ostream& err,
+                   runRecord& record) {
+  record = runRecord{};
+  if (!command.recordPath || !standardStreamsOpen()) return true;
+  const std::string shown = printable(shownLocation(*command.recordPath));
+  std::string reason;
+  const std::string student = command.student ? *command.student : loginName();
+  std::unique_ptr<recordWriter> writer =
+      openRecordWriter(*command.recordPath, reason, [&err, shown] {
+        err << "quorvel: " << shown
+            << ": busy, waiting for another program to finish with it\n";
+      });
+  if (writer == nullptr ||
+      !writer->beginSession(
+          {student, seed, command.options.strict ? "strict" : "default",
+           std::time(nullptr)},
+          reason)) {
+    err << "quorvel: " << shown << ": " << printable(reason) << '\n';
+    return false;
+  }
+  record = {std::move(writer), shown};
+  return true;
+}
+
+answerSink sinkInto(runRecord& record) {
+  if (record.writer == nullptr) return {};
+  return [&record](const answeredTurn& answered) -> std::optional<std::string> {
+    std::string failure;
+    if (record.writer->addAttempt(attemptOf(answered, std::time(nullptr)),
+                                  failure)) {
+      return std::nullopt;
+    }
+    return record.shown + ": " + printable(failure);
+  };
 }
 
 }  // namespace quorvel

@@ -5,9 +5,12 @@
 #define QUORVEL_CONSOLE_RECORDING_H_
 
 #include <ctime>
+#include <iosfwd>
+#include <memory>
 #include <string>
 
 #include "quorvel/console/quiz.h"
+#include "quorvel/console/quiz_command.h"
 #include "quorvel/record/record.h"
 
 namespace quorvel {
@@ -36,6 +39,33 @@ bool clockFitsRecord(std::time_t now);
 // /dev/null on a closed one when it opens a file, which would hide the
 // failure of every read or write from the quiz.
 bool standardStreamsOpen();
+
+// The seed of a run: --seed's; without it, for a recorded run, one from
+// the system's random source, so that a class starting together gets
+// different quizzes; else the clock's.
+unsigned sessionSeed(const quizCommand& command);
+
+// The record a run keeps, once its session has begun.
+struct runRecord {
+  std::unique_ptr<recordWriter> writer;  // null for a run that records nothing
+  std::string shown;  // the location as messages name it, quoted
+};
+
+// Opens the record that `command` names and begins the run's session, with
+// `seed`, the mode, and --student or the login name, before the banner: a
+// record it refuses costs the student nothing. Writes to `err`, as
+// "quorvel: <location>: <text>", that the record keeps the quiz waiting, and
+// why it refused, and returns false after a refusal. Records nothing, and
+// returns true, when the command names no record, or when standard input or
+// output is closed (the run then ends at its first read or write, as it
+// would unrecorded). The clock must lie in the years 1970 to 9999.
+bool openRunRecord(const quizCommand& command, unsigned seed, std::ostream& err,
+                   runRecord& record);
+
+// The sink that adds each answered turn to `record` (answered now) and,
+// when that fails, gives "<location>: <reason>"; no sink when the run
+// records nothing. `record` must outlive the sink.
+answerSink sinkInto(runRecord& record);
 
 }  // namespace quorvel
 

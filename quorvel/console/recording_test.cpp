@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 
 #include "quorvel/knowledge/content.h"
+#include "quorvel/record/testutil.h"
 #include "quorvel/turn/testutil.h"
 
 namespace quorvel {
@@ -63,6 +65,48 @@ TEST(RecordingTest, TheClockFitsARecordFrom1970To9999) {
   for (const auto& row : kCases) {
     EXPECT_EQ(row.fits, clockFitsRecord(row.now)) << row.now;
   }
+}
+
+// A run opens its record before the banner and adds each answered turn
+// through the sink; a refused record writes why and the run goes no further.
+TEST(RecordingTest, ARunRecordsItsSessionAndEachAnsweredTurn) {
+  InitQuestions();
+  temporaryFolder folder;
+  quizCommand command;
+  command.options.strict = true;
+  command.recordPath = folder.file("class.db");
+  command.student = "ann";
+  std::ostringstream err;
+  runRecord record;
+  ASSERT_TRUE(openRunRecord(command, 42, err, record)) << err.str();
+  EXPECT_EQ("", err.str());
+  const answerSink sink = sinkInto(record);
+  ASSERT_TRUE(sink);
+  scriptedSource script{{rawFor(2, 6), 13107, 0, rawFor(2, 8), rawFor(2, 7)}};
+  turn t;
+  composeTurn(t, std::ref(script));
+  EXPECT_EQ(std::nullopt, sink({t, 1, 1, true}));
+  EXPECT_EQ((std::vector<std::vector<std::string>>{
+                {"ann", "42", "strict", "1", "Covalent_Network", "1", "1"}}),
+            querySql(command.recordPath.value(),
+                     "SELECT student, seed, mode, turn, substance, entry, "
+                     "correct FROM attempts"));
+
+  // No record named: nothing opened, no sink.
+  runRecord none;
+  ASSERT_TRUE(openRunRecord(quizCommand{}, 1, err, none));
+  EXPECT_EQ(nullptr, none.writer);
+  EXPECT_FALSE(sinkInto(none));
+
+  // A refused file, named as messages name it.
+  const std::string text = folder.file("notes\x1b[2J.txt");
+  writeFile(text, "not a record\n");
+  command.recordPath = text;
+  runRecord refused;
+  EXPECT_FALSE(openRunRecord(command, 1, err, refused));
+  EXPECT_EQ("quorvel: '" + folder.path() +
+                "/notes'$'\\033''[2J.txt': not a quorvel record\n",
+            err.str());
 }
 
 }  // namespace

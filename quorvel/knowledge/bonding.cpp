@@ -10,9 +10,10 @@ void bonding::add(unsigned id, answer given) {
 }
 
 answer bonding::getAnswer(unsigned id) const {
-  // Searching from the back finds the last position listing id first.
+  // Searching from the back finds the last position listing id first. The
+  // lists are parallel, so a position found in one is in the other.
   for (std::size_t k = questions.size(); k-- > 0;) {
-    if (questions[k] == id) return answers[k];
+    if (questions.begin()[k] == id) return answers.begin()[k];
   }
   return noanswer;
 }

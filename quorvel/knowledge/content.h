@@ -5,6 +5,7 @@
 #define QUORVEL_KNOWLEDGE_CONTENT_H_
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,31 @@ constexpr unsigned kQuestionCount = 12;
 
 // The question bank; a question id indexes it.
 extern std::array<question, kQuestionCount> questionBank;
+
+// The bank's question ids, by what each asks. Ids that share a label differ
+// in their options, given after the label.
+constexpr unsigned kPrimaryBonding = 0;
+constexpr unsigned kSecondaryForcesHydrogen = 1;  // dispersion, hydrogen, none
+constexpr unsigned kSecondaryForcesDipole = 2;    // dispersion, dipole, none
+constexpr unsigned kMadeOf = 3;
+constexpr unsigned kMeltingPoint = 4;
+constexpr unsigned kStateSolidLiquid = 5;
+constexpr unsigned kStateLiquidGas = 6;
+constexpr unsigned kStateSolidGas = 7;
+constexpr unsigned kMalleableOrBrittle = 8;
+constexpr unsigned kConducts = 9;
+constexpr unsigned kPolarMolecules = 10;
+constexpr unsigned kStructure = 11;
+
+// The exclusion groups: ids that share a fact label ("Secondary forces:",
+// "State at room temperature:"). A turn shows at most one id of a group, and
+// asks none of it once one is shown.
+inline constexpr std::array<unsigned, 2> kSecondaryForcesGroup = {
+    kSecondaryForcesHydrogen, kSecondaryForcesDipole};
+inline constexpr std::array<unsigned, 3> kStateGroup = {
+    kStateSolidLiquid, kStateLiquidGas, kStateSolidGas};
+inline constexpr std::span<const unsigned> kExclusionGroups[] = {
+    kSecondaryForcesGroup, kStateGroup};
 
 extern bonding Ionic;
 extern bonding Covalent_Network;

@@ -5,9 +5,14 @@ namespace quorvel {
 namespace {
 
 // The texts' tokens: {sessions} and {turns} name the tables, {names} the
-// students' parameters ("?1, ?2"), {time}...{/time} surround a time;
+// students' parameters ("?1, ?2"), {time}...{/time} surround a time,
+// {not-listed} tests a session id against the list of those left out;
 // {if-students}...{end} is kept only when students are named.
 constexpr char kStudentNames[] = "SELECT DISTINCT student FROM {sessions}";
+
+constexpr char kSessionIdentities[] =
+    "SELECT id, {uuid} FROM {sessions}\n"
+    "{if-students}WHERE student IN ({names})\n{end}";
 
 // The turns are counted per session first and then joined: a GROUP BY
 // over the join would look each session's turns up one by one.
@@ -23,14 +28,16 @@ constexpr char kSessionFigures[] =
     "    sum(CASE WHEN correct NOT IN (0, 1) OR settled NOT IN (0, 1)\n"
     "      THEN 1 ELSE 0 END) AS out_of_range\n"
     "  FROM {turns} GROUP BY session) AS t ON t.session = s.id\n"
-    "{if-students}WHERE s.student IN ({names})\n{end}";
+    "WHERE s.id {not-listed}\n"
+    "{if-students}  AND s.student IN ({names})\n{end}";
 
 constexpr char kTurnRows[] =
     "SELECT t.session, t.substance, t.question_id, t.entry, t.correct,\n"
     "  t.settled\n"
     "FROM {turns} AS t\n"
-    "{if-students}WHERE t.session IN\n"
-    "  (SELECT id FROM {sessions} WHERE student IN ({names}))\n{end}";
+    "WHERE t.session {not-listed}\n"
+    "{if-students}  AND t.session IN\n"
+    "    (SELECT id FROM {sessions} WHERE student IN ({names}))\n{end}";
 
 // y, the share correct of the session's other attempts, for the attempts of
 // sessions with at least 2 of them; NULL for the others, which count, sum
@@ -57,8 +64,9 @@ constexpr char kItemFigures[] =
     "      sum(correct) AS correct\n"
     "    FROM {turns} GROUP BY session HAVING count(*) >= 2) AS o\n"
     "    ON o.session = t.session\n"
-    "{if-students}  WHERE t.session IN\n"
-    "    (SELECT id FROM {sessions} WHERE student IN ({names}))\n{end}"
+    "  WHERE t.session {not-listed}\n"
+    "{if-students}    AND t.session IN\n"
+    "      (SELECT id FROM {sessions} WHERE student IN ({names}))\n{end}"
     ") AS a\n"
     "GROUP BY substance, question_id";
 
@@ -89,6 +97,9 @@ std::string filled(std::string_view pattern, const sqlDialect& dialect,
     if (number > 1) names += ", ";
     names.append(dialect.parameter).append(std::to_string(number));
   }
+  replaceAll(text, "{not-listed}", dialect.notListed);
+  replaceAll(text, "{list}",
+             std::string(dialect.parameter) + std::to_string(students + 1));
   replaceAll(text, "{names}", names);
   replaceAll(text, "{time}", dialect.timeOpen);
   replaceAll(text, "{/time}", dialect.timeClose);
@@ -101,6 +112,13 @@ std::string filled(std::string_view pattern, const sqlDialect& dialect,
 
 std::string studentNamesQuery(const sqlDialect& dialect) {
   return filled(kStudentNames, dialect, 0);
+}
+
+std::string sessionIdentitiesQuery(const sqlDialect& dialect,
+                                   std::size_t students, bool uuid) {
+  std::string text = filled(kSessionIdentities, dialect, students);
+  replaceAll(text, "{uuid}", uuid ? "uuid" : "NULL");
+  return text;
 }
 
 std::string sessionFiguresQuery(const sqlDialect& dialect,

@@ -7,6 +7,9 @@
 //
 // Every query that takes students takes `students` parameters, numbered
 // from 1, holding the exact names to count; with 0, every student counts.
+// The figure queries then take one parameter more: the ids of the sessions
+// to leave out (counted already in another record), as the dialect's
+// notListed reads them; an empty list leaves none out.
 
 #ifndef QUORVEL_RECORD_FIGURE_QUERIES_H_
 #define QUORVEL_RECORD_FIGURE_QUERIES_H_
@@ -26,20 +29,38 @@ struct sqlDialect {
   // reads its times: SQLite keeps UTC text, PostgreSQL gives seconds.
   std::string_view timeOpen;
   std::string_view timeClose;
+  // The test that a session id is none of a list of ids given as one
+  // parameter, {list} standing for it: SQLite reads a JSON array, "[3,7]",
+  // PostgreSQL an array, "{3,7}".
+  std::string_view notListed;
 };
 
 // The main schema's own tables, so that nothing in a file (a temporary
 // table of the same name) can stand in for them; parameters ?1, ?2, ...
-inline constexpr sqlDialect kSqliteDialect = {"main.sessions", "main.turns",
-                                              "?", "", ""};
+inline constexpr sqlDialect kSqliteDialect = {
+    "main.sessions",
+    "main.turns",
+    "?",
+    "",
+    "",
+    "NOT IN (SELECT value FROM json_each({list}))"};
 // A school's server: the schema quorvel; parameters $1, $2, ...; times as
 // whole seconds since 1970.
 inline constexpr sqlDialect kPostgresqlDialect = {
-    "quorvel.sessions", "quorvel.turns", "$", "CAST(extract(epoch FROM ",
-    ") AS bigint)"};
+    "quorvel.sessions",
+    "quorvel.turns",
+    "$",
+    "CAST(extract(epoch FROM ",
+    ") AS bigint)",
+    "<> ALL (CAST({list} AS bigint[]))"};
 
 // One row per student name: the name.
 std::string studentNamesQuery(const sqlDialect& dialect);
+
+// One row per session of the students: its id and, with `uuid`, its UUID,
+// else NULL (a record made before sessions had UUIDs).
+std::string sessionIdentitiesQuery(const sqlDialect& dialect,
+                                   std::size_t students, bool uuid);
 
 // One row per session of the students: its id, student, started_at, mode,
 // seed, then over its turns the attempts, the correct ones, the settled

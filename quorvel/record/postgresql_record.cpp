@@ -244,6 +244,7 @@ std::unique_ptr<postgresqlReader> postgresqlReader::open(const std::string& uri,
 }
 
 bool postgresqlReader::readFigures(const std::optional<std::string>& student,
+                                   countedSessions& sessions,
                                    recordFigures& figures,
                                    std::string& reason) {
   figures = recordFigures{};
@@ -266,12 +267,35 @@ bool postgresqlReader::readFigures(const std::optional<std::string>& student,
         names.push_back(*row[0]);
     }
   }
+  std::vector<std::string> fresh, again;
+  std::string leftOut = "{";
+  std::vector<serverRow> identityRows;
   if (read && (!student || !names.empty())) {
+    read = run(*connection_,
+               sessionIdentitiesQuery(kPostgresqlDialect, names.size(), true),
+               names, identityRows, {}, reason);
+    for (const serverRow& row : identityRows) {
+      if (!read) break;
+      if (row.size() != 2 || !row[0] || !row[1] || integerOf(row[0]) < 0) {
+        reason = kDamagedRecord;
+        read = false;
+      } else if (sessions.counted.contains(*row[1])) {
+        if (leftOut.size() > 1) leftOut += ',';
+        leftOut += *row[0];
+        again.push_back(*row[1]);
+      } else {
+        fresh.push_back(*row[1]);
+      }
+    }
+    leftOut += '}';
+    std::vector<std::optional<std::string>> filter = names;
+    filter.emplace_back(leftOut);
     read =
+        read &&
         run(*connection_, sessionFiguresQuery(kPostgresqlDialect, names.size()),
-            names, sessionRows, {}, reason) &&
+            filter, sessionRows, {}, reason) &&
         run(*connection_, itemFiguresQuery(kPostgresqlDialect, names.size()),
-            names, itemRows, {}, reason);
+            filter, itemRows, {}, reason);
   }
   std::vector<serverRow> none;
   std::string ignored;
@@ -331,6 +355,8 @@ bool postgresqlReader::readFigures(const std::optional<std::string>& student,
                      std::pair(b.profile, b.questionId);
             });
   figures = std::move(counted);
+  sessions.counted.insert(fresh.begin(), fresh.end());
+  sessions.repeated.insert(again.begin(), again.end());
   return true;
 }
 

@@ -23,8 +23,9 @@ namespace quorvel {
 struct postgresqlModule;
 
 // The module, loaded from beside the program (the build tree) or from
-// ../lib/quorvel/ beside it (an installed program); never from a path the
-// environment names. nullptr, with `reason`, when it cannot be loaded.
+// the package's folder of the library folder beside it, such as
+// ../lib/x86_64-linux-gnu/quorvel/ (an installed program); never from a path
+// the environment names. nullptr, with `reason`, when it cannot be loaded.
 const postgresqlModule* loadPostgresqlModule(std::string& reason);
 
 // A connection opened through the module; closes itself.
@@ -77,7 +78,8 @@ class postgresqlReader final : public recordReader {
 
   const std::string& identity() const override { return identity_; }
   bool readFigures(const std::optional<std::string>& student,
-                   recordFigures& figures, std::string& reason) override;
+                   countedSessions& sessions, recordFigures& figures,
+                   std::string& reason) override;
 
  private:
   explicit postgresqlReader(std::unique_ptr<serverConnection> connection,

@@ -209,6 +209,68 @@ TEST_F(ReadingTest, TheServersItemQueryAgreesWithTheFilesPass) {
   }
 }
 
+// A session counts once however many records hold it: a copy of the class
+// record adds nothing, and a copy with one more session adds only that
+// session; the sessions left out are the repeated ones. One student's
+// sessions are sorted the same way.
+TEST_F(ReadingTest, CountsEachSessionOnceOverRecordsThatHoldIt) {
+  const std::string copy = folder.file("copy.db");
+  const std::string grown = folder.file("grown.db");
+  std::filesystem::copy_file(path, copy);
+  std::filesystem::copy_file(path, grown);
+  {
+    std::string reason;
+    const std::unique_ptr<recordWriter> record =
+        openRecordWriter(grown, reason);
+    ASSERT_NE(nullptr, record) << reason;
+    ASSERT_TRUE(
+        record->beginSession({"Ada", 11, "default", 1773050400}, reason))
+        << reason;
+    ASSERT_TRUE(record->addAttempt(
+        scriptedAttempt(1, "Metallic", 8, false, true), reason))
+        << reason;
+  }
+  // Reads `file` into `figures` after the sessions counted so far.
+  const auto readAfter = [](const std::string& file,
+                            const std::optional<std::string>& student,
+                            countedSessions& sessions, recordFigures& figures) {
+    std::string reason;
+    const std::unique_ptr<recordReader> reader = openRecordReader(file, reason);
+    ASSERT_NE(nullptr, reader) << reason;
+    EXPECT_TRUE(reader->readFigures(student, sessions, figures, reason))
+        << reason;
+  };
+
+  countedSessions sessions;
+  recordFigures first, again, more;
+  readAfter(path, {}, sessions, first);
+  expectFigures(classFigures(), first, "the class record");
+  EXPECT_EQ(4u, sessions.counted.size());
+  EXPECT_TRUE(sessions.repeated.empty());
+  readAfter(copy, {}, sessions, again);
+  expectFigures(recordFigures{}, again, "its copy after it");
+  EXPECT_EQ(sessions.counted, sessions.repeated);
+  readAfter(grown, {}, sessions, more);
+  recordFigures oneMore;
+  oneMore.sessions = 1;
+  oneMore.attempts = 1;
+  oneMore.students = {{"Ada", 1, 1, 0, 1, 0, kAda1, kAda1 + 30}};
+  oneMore.sessionList = {{"Ada", kAda1, "default", 11, 1, 0, 1, 0, kAda1 + 30}};
+  oneMore.items = {{2, 8, 1, 0, 0, {0, 1, 0, 0}, {}}};
+  expectFigures(oneMore, more, "a copy with one more session");
+  EXPECT_EQ(5u, sessions.counted.size());
+  EXPECT_EQ(4u, sessions.repeated.size());
+
+  countedSessions adas;
+  recordFigures ada, adaAgain;
+  readAfter(path, "Ada", adas, ada);
+  EXPECT_EQ(2, ada.sessions);
+  readAfter(grown, "Ada", adas, adaAgain);
+  expectFigures(oneMore, adaAgain, "Ada's sessions of the grown copy");
+  EXPECT_EQ(3u, adas.counted.size());
+  EXPECT_EQ(2u, adas.repeated.size());
+}
+
 // Leaves a journal beside the record that SQLite must roll back, as a quiz
 // killed in the middle of a large commit would: a child fills more pages
 // than its cache holds, so they spill into the file, and dies.
@@ -275,7 +337,7 @@ const refusalCase kRefusals[] = {
      "not a quorvel record"},
     {"newer schema",
      [](auto&, const std::string& path) {
-       runSql(path, "PRAGMA user_version = 2");
+       runSql(path, "PRAGMA user_version = 3");
      },
      "record of a newer version"},
     {"table replaced by a view",
@@ -315,6 +377,11 @@ const refusalCase kRefusals[] = {
     {"turns without a session",
      [](auto&, const std::string& path) {
        runSql(path, "DELETE FROM sessions WHERE student = 'Ben'");
+     },
+     "damaged or altered record"},
+    {"a UUID not in its canonical form",
+     [](auto&, const std::string& path) {
+       runSql(path, "UPDATE sessions SET uuid = upper(uuid) WHERE id = 1");
      },
      "damaged or altered record"},
     {"control character in a name",

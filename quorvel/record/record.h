@@ -16,10 +16,15 @@
 // (a trigger, a view, an index, a table) is refused, as the reader refuses
 // it.
 //
+// Every session has a random version-4 UUID, its identity wherever a copy
+// of it goes. A record of version 1, from before sessions had one, is read
+// as it is, and upgraded, each old session given a UUID, in the write
+// transaction of the first quiz that records into it.
+//
 // People may query the view `attempts`, one row per answered turn, with the
 // columns student, session, seed, turn, mode, answered_at, substance, facts,
-// question_id, question, options, entry, answer, correct, settled and
-// started_at.
+// question_id, question, options, entry, answer, correct, settled,
+// started_at and session_uuid.
 //
 // A record is read read-only, with a schema that is not trusted: it is never
 // created or changed, and nothing is left beside it. Its tables and indexes
@@ -37,6 +42,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -160,6 +166,15 @@ void countSessions(recordFigures& figures);
 // Adds `b`'s counts and sums to `a`'s; the names and times are `a`'s.
 void addItem(itemFigures& a, const itemFigures& b);
 
+// The sessions that a report has counted, by identity, over every record it
+// has read so far, so that a session counts once however many records hold
+// a copy of it.
+struct countedSessions {
+  std::set<std::string> counted;
+  // Those of `counted` that a later record held again.
+  std::set<std::string> repeated;
+};
+
 // Adds `more` to `total`: sums the counts, merges the students by name
 // (their counts summed, the earlier first and the later last activity
 // kept), the sessions into one order and the items by profile and question
@@ -234,15 +249,19 @@ class recordReader {
   // Reads the record's figures into `figures`, replacing what it held; with
   // `student`, only the sessions and attempts of the students whose names
   // match it without regard to case (foldedCase in
-  // quorvel/knowledge/text.h) count. False, with
-  // `reason` set and `figures` empty, when the record is refused: "not a
+  // quorvel/knowledge/text.h) count. A session that `sessions.counted`
+  // holds is left out, and added to `sessions.repeated`; every other
+  // session that counts is added to `sessions.counted`. False, with
+  // `reason` set, `figures` empty and `sessions` unchanged, when the record
+  // is refused: "not a
   // quorvel record", "record of a newer version", "damaged or altered
   // record", "unfinished commit in a journal beside it; the next quiz that
   // records into it rolls the commit back", "memory exhausted", the
   // system's text for an I/O error ("Input/output error"), or SQLite's
   // message. Waits up to ten minutes for a quiz's commit to finish.
   virtual bool readFigures(const std::optional<std::string>& student,
-                           recordFigures& figures, std::string& reason) = 0;
+                           countedSessions& sessions, recordFigures& figures,
+                           std::string& reason) = 0;
 };
 
 // Opens the record at `location` for reading. `onBusy` is called once each

@@ -157,7 +157,7 @@ const openCase kOpens[] = {
     {"newer schema",
      [](const temporaryFolder& f) {
        makeRecord(f.file("class.db"));
-       runSql(f.file("class.db"), "PRAGMA user_version = 2");
+       runSql(f.file("class.db"), "PRAGMA user_version = 3");
        return f.file("class.db");
      },
      "record of a newer version"},
@@ -397,6 +397,40 @@ TEST(RecordSessionTest, StoresEachAttemptOfAScriptedSessionFieldByField) {
   EXPECT_EQ(expected, querySql(path, kAttemptRows));
 }
 
+// Each session's identity is a random version-4 UUID of its own, which the
+// attempts view shows beside each of its attempts.
+TEST(RecordSessionTest, GivesEachSessionAVersion4UuidOfItsOwn) {
+  temporaryFolder folder;
+  const std::string path = folder.file("class.db");
+  std::string reason;
+  const std::unique_ptr<recordWriter> record = openRecordWriter(path, reason);
+  ASSERT_NE(nullptr, record) << reason;
+  for (int session = 0; session < 2; ++session) {
+    // Alike in every value but the UUID.
+    ASSERT_TRUE(record->beginSession({"Ada", 1, "default", 0}, reason))
+        << reason;
+    ASSERT_TRUE(record->addAttempt(
+        scriptedAttempt(1, "Metallic", 8, true, true), reason))
+        << reason;
+  }
+  const std::vector<std::vector<std::string>> uuids =
+      querySql(path, "SELECT uuid FROM sessions ORDER BY id");
+  ASSERT_EQ(2u, uuids.size());
+  EXPECT_NE(uuids[0][0], uuids[1][0]);
+  for (const std::vector<std::string>& row : uuids) {
+    const std::string& uuid = row[0];
+    EXPECT_TRUE(uuid.size() == 36 && uuid[14] == '4' &&
+                std::string_view("89ab").find(uuid[19]) !=
+                    std::string_view::npos)
+        << uuid;
+    EXPECT_EQ(std::string::npos, uuid.find_first_not_of("0123456789abcdef-"))
+        << uuid;
+  }
+  EXPECT_EQ(uuids, querySql(path,
+                            "SELECT session_uuid FROM attempts"
+                            " ORDER BY session"));
+}
+
 TEST(RecordSessionTest, StoresAnInjectionNamedStudentVerbatim) {
   temporaryFolder folder;
   const std::string path = folder.file("class.db");
@@ -541,7 +575,8 @@ TEST(RecordBusyTest, EachSideWaitsForAnotherProgramsLockAndSaysSoOnce) {
   ASSERT_NE(nullptr, reader) << reason;
   lock.take();
   recordFigures figures;
-  EXPECT_TRUE(reader->readFigures({}, figures, reason)) << reason;
+  countedSessions sessions;
+  EXPECT_TRUE(reader->readFigures({}, sessions, figures, reason)) << reason;
   EXPECT_EQ(3, told) << "reading";
   EXPECT_EQ(2, figures.attempts);
   EXPECT_EQ(2, figures.sessions);

@@ -7,15 +7,86 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <thread>
 #include <utility>
+#include <vector>
+
+#include "quorvel/record/session_uuid.h"
 
 namespace quorvel {
+
+namespace {
+
+// The texts that versions 1 and 2 share.
+constexpr char kTurnsTable[] =
+    "CREATE TABLE turns (\n"
+    "  session INTEGER NOT NULL REFERENCES sessions (id),\n"
+    "  turn INTEGER NOT NULL CHECK (turn >= 1),\n"
+    "  answered_at TEXT NOT NULL,\n"
+    "  substance TEXT NOT NULL CHECK (substance IN ('Ionic',\n"
+    "    'Covalent_Network', 'Metallic', 'Dipole_Dipole',\n"
+    "    'Hydrogen_Bonding', 'Dispersion')),\n"
+    "  facts TEXT NOT NULL,\n"
+    "  question_id INTEGER NOT NULL CHECK (question_id BETWEEN 0 AND 11),\n"
+    "  question TEXT NOT NULL,\n"
+    "  options TEXT NOT NULL,\n"
+    "  entry INTEGER NOT NULL CHECK (entry >= 1),\n"
+    "  answer TEXT NOT NULL,\n"
+    "  correct INTEGER NOT NULL CHECK (correct IN (0, 1)),\n"
+    "  settled INTEGER NOT NULL CHECK (settled IN (0, 1)),\n"
+    "  PRIMARY KEY (session, turn)\n"
+    ") STRICT";
+constexpr char kTurnsByItem[] =
+    "CREATE INDEX turns_by_item ON turns (substance, question_id, correct, "
+    "settled)";
+constexpr char kSessionsByStudent[] =
+    "CREATE INDEX sessions_by_student ON sessions (student)";
+// The attempts view up to its last column, which version 2 follows with the
+// session's UUID.
+#define QUORVEL_ATTEMPTS_COLUMNS                                      \
+  "CREATE VIEW attempts AS\n"                                         \
+  "SELECT s.student AS student, s.id AS session, s.seed AS seed,\n"   \
+  "  t.turn AS turn, s.mode AS mode, t.answered_at AS answered_at,\n" \
+  "  t.substance AS substance, t.facts AS facts,\n"                   \
+  "  t.question_id AS question_id, t.question AS question,\n"         \
+  "  t.options AS options, t.entry AS entry, t.answer AS answer,\n"   \
+  "  t.correct AS correct, t.settled AS settled,\n"                   \
+  "  s.started_at AS started_at"
+#define QUORVEL_ATTEMPTS_FROM \
+  "\nFROM turns AS t JOIN sessions AS s ON s.id = t.session"
+
+}  // namespace
 
 // The texts are the file format: SQLite keeps each one verbatim, and both
 // sides compare them character for character. Change one only with a new
 // kSchemaVersion.
-const std::array<schemaObject, 6> kOwnObjects = {{
+const std::array<schemaObject, 7> kOwnObjects = {{
+    {"table", "sessions", "sessions",
+     "CREATE TABLE sessions (\n"
+     "  id INTEGER PRIMARY KEY,\n"
+     "  student TEXT NOT NULL,\n"
+     "  seed INTEGER NOT NULL CHECK (seed BETWEEN 0 AND 4294967295),\n"
+     "  mode TEXT NOT NULL CHECK (mode IN ('default', 'strict')),\n"
+     "  started_at TEXT NOT NULL,\n"
+     "  uuid TEXT NOT NULL UNIQUE CHECK (length(uuid) = 36)\n"
+     ") STRICT"},
+    // The UUID's own index, which SQLite makes and names.
+    {"index", "sqlite_autoindex_sessions_1", "sessions", ""},
+    {"table", "turns", "turns", kTurnsTable},
+    // The primary key's own index, which SQLite makes and names.
+    {"index", "sqlite_autoindex_turns_1", "turns", ""},
+    // The report's per-item GROUP BY reads this index alone.
+    {"index", "turns_by_item", "turns", kTurnsByItem},
+    {"index", "sessions_by_student", "sessions", kSessionsByStudent},
+    // For people and their own queries; the reader never reads it.
+    {"view", "attempts", "attempts",
+     QUORVEL_ATTEMPTS_COLUMNS ", s.uuid AS session_uuid" QUORVEL_ATTEMPTS_FROM},
+}};
+
+// The objects of a record of version 1, before sessions had a UUID, as
+// that version wrote them.
+const std::array<schemaObject, 6> kVersion1Objects = {{
     {"table", "sessions", "sessions",
      "CREATE TABLE sessions (\n"
      "  id INTEGER PRIMARY KEY,\n"
@@ -24,43 +95,12 @@ const std::array<schemaObject, 6> kOwnObjects = {{
      "  mode TEXT NOT NULL CHECK (mode IN ('default', 'strict')),\n"
      "  started_at TEXT NOT NULL\n"
      ") STRICT"},
-    {"table", "turns", "turns",
-     "CREATE TABLE turns (\n"
-     "  session INTEGER NOT NULL REFERENCES sessions (id),\n"
-     "  turn INTEGER NOT NULL CHECK (turn >= 1),\n"
-     "  answered_at TEXT NOT NULL,\n"
-     "  substance TEXT NOT NULL CHECK (substance IN ('Ionic',\n"
-     "    'Covalent_Network', 'Metallic', 'Dipole_Dipole',\n"
-     "    'Hydrogen_Bonding', 'Dispersion')),\n"
-     "  facts TEXT NOT NULL,\n"
-     "  question_id INTEGER NOT NULL CHECK (question_id BETWEEN 0 AND 11),\n"
-     "  question TEXT NOT NULL,\n"
-     "  options TEXT NOT NULL,\n"
-     "  entry INTEGER NOT NULL CHECK (entry >= 1),\n"
-     "  answer TEXT NOT NULL,\n"
-     "  correct INTEGER NOT NULL CHECK (correct IN (0, 1)),\n"
-     "  settled INTEGER NOT NULL CHECK (settled IN (0, 1)),\n"
-     "  PRIMARY KEY (session, turn)\n"
-     ") STRICT"},
-    // The primary key's own index, which SQLite makes and names.
+    {"table", "turns", "turns", kTurnsTable},
     {"index", "sqlite_autoindex_turns_1", "turns", ""},
-    // The report's per-item GROUP BY reads this index alone.
-    {"index", "turns_by_item", "turns",
-     "CREATE INDEX turns_by_item ON turns (substance, question_id, correct, "
-     "settled)"},
-    {"index", "sessions_by_student", "sessions",
-     "CREATE INDEX sessions_by_student ON sessions (student)"},
-    // For people and their own queries; the reader never reads it.
+    {"index", "turns_by_item", "turns", kTurnsByItem},
+    {"index", "sessions_by_student", "sessions", kSessionsByStudent},
     {"view", "attempts", "attempts",
-     "CREATE VIEW attempts AS\n"
-     "SELECT s.student AS student, s.id AS session, s.seed AS seed,\n"
-     "  t.turn AS turn, s.mode AS mode, t.answered_at AS answered_at,\n"
-     "  t.substance AS substance, t.facts AS facts,\n"
-     "  t.question_id AS question_id, t.question AS question,\n"
-     "  t.options AS options, t.entry AS entry, t.answer AS answer,\n"
-     "  t.correct AS correct, t.settled AS settled,\n"
-     "  s.started_at AS started_at\n"
-     "FROM turns AS t JOIN sessions AS s ON s.id = t.session"},
+     QUORVEL_ATTEMPTS_COLUMNS QUORVEL_ATTEMPTS_FROM},
 }};
 
 namespace {
@@ -197,10 +237,13 @@ bool admitFile(sqlite3* db, fileKind& kind, std::string& reason) {
     reason = kNotARecord;
     return false;
   }
-  if (version != kSchemaVersion) {
+  if (version != kSchemaVersion && version != 1) {
     reason = version > kSchemaVersion ? kNewerRecord : kDamagedRecord;
     return false;
   }
+  const std::span<const schemaObject> own =
+      version == 1 ? std::span<const schemaObject>(kVersion1Objects)
+                   : std::span<const schemaObject>(kOwnObjects);
   // Every object, ours or not: one that is missing, changed or added means
   // the file has been altered. Compared by name, so that the order in which
   // SQLite lists them does not matter.
@@ -211,10 +254,8 @@ bool admitFile(sqlite3* db, fileKind& kind, std::string& reason) {
                       reason)) {
     return false;
   }
-  std::array<const schemaObject*, kOwnObjects.size()> expected;
-  for (std::size_t at = 0; at < expected.size(); ++at) {
-    expected[at] = &kOwnObjects[at];
-  }
+  std::vector<const schemaObject*> expected;
+  for (const schemaObject& object : own) expected.push_back(&object);
   std::sort(expected.begin(), expected.end(),
             [](const schemaObject* a, const schemaObject* b) {
               return a->name < b->name;
@@ -244,7 +285,66 @@ bool admitFile(sqlite3* db, fileKind& kind, std::string& reason) {
     reason = kDamagedRecord;
     return false;
   }
-  kind = fileKind::record;
+  kind = version == 1 ? fileKind::version1 : fileKind::record;
+  return true;
+}
+
+bool upgradeFromVersion1(sqlite3* db, std::string& reason) {
+  struct oldSession {
+    long long id, seed;
+    std::string student, mode, startedAt;
+  };
+  std::vector<oldSession> sessions;
+  statement listed;
+  if (!listed.prepare(db,
+                      "SELECT id, student, seed, mode, started_at"
+                      " FROM main.sessions ORDER BY id",
+                      reason)) {
+    return false;
+  }
+  int code;
+  while ((code = listed.step()) == SQLITE_ROW) {
+    sessions.push_back({listed.integer(0), listed.integer(2), listed.text(1),
+                        listed.text(3), listed.text(4)});
+  }
+  if (code != SQLITE_DONE) {
+    reason = failureReason(db, code);
+    return false;
+  }
+  // The table is made anew, since SQLite cannot add a unique column to one;
+  // its index and the view that name it go with it and come back.
+  std::string sql = "DROP VIEW main.attempts; DROP TABLE main.sessions;\n";
+  for (const schemaObject& object : kOwnObjects) {
+    if (!object.sql.empty() &&
+        (object.table == "sessions" || object.type == "view")) {
+      sql.append(object.sql).append(";\n");
+    }
+  }
+  sql.append("PRAGMA user_version = ").append(std::to_string(kSchemaVersion));
+  code = execute(db, sql.c_str());
+  if (code != SQLITE_OK) {
+    reason = failureReason(db, code);
+    return false;
+  }
+  statement insert;
+  if (!insert.prepare(db,
+                      "INSERT INTO main.sessions"
+                      " (id, student, seed, mode, started_at, uuid)"
+                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                      reason)) {
+    return false;
+  }
+  for (const oldSession& session : sessions) {
+    std::string uuid;
+    if (!newSessionUuid(uuid, reason)) return false;
+    insert.bind(1, session.id);
+    insert.bind(2, std::string_view(session.student));
+    insert.bind(3, session.seed);
+    insert.bind(4, std::string_view(session.mode));
+    insert.bind(5, std::string_view(session.startedAt));
+    insert.bind(6, std::string_view(uuid));
+    if (!insert.run(reason)) return false;
+  }
   return true;
 }
 

@@ -22,8 +22,9 @@ namespace quorvel {
 
 // PRAGMA application_id of every quorvel record: 'QRVL' in ASCII.
 constexpr int kApplicationId = 0x5152564C;
-// PRAGMA user_version: the schema version this build writes and reads.
-constexpr int kSchemaVersion = 1;
+// PRAGMA user_version: the schema version this build writes. It reads
+// version 1 too, whose sessions have no UUID; a writer upgrades it.
+constexpr int kSchemaVersion = 2;
 
 // The refusals both sides give, word for word.
 constexpr char kNotARecord[] = "not a quorvel record";
@@ -39,7 +40,9 @@ struct schemaObject {
   std::string_view table;  // the table it belongs to; its own name otherwise
   std::string_view sql;    // empty for an index SQLite makes itself
 };
-extern const std::array<schemaObject, 6> kOwnObjects;
+extern const std::array<schemaObject, 7> kOwnObjects;
+// The objects of a record of version 1, as that version wrote them.
+extern const std::array<schemaObject, 6> kVersion1Objects;
 
 // A connection that closes itself.
 struct databaseCloser {
@@ -139,12 +142,15 @@ bool sqliteMayOpen(const std::string& path, bool& empty, std::string& reason);
 
 // What a file opened by SQLite turned out to be.
 enum class fileKind {
-  blank,   // no marks and no objects: a record not yet created
-  record,  // a quorvel record of this version, its objects exactly ours
+  blank,     // no marks and no objects: a record not yet created
+  record,    // a quorvel record of this version, its objects exactly ours
+  version1,  // a quorvel record of version 1, its objects exactly that
+             // version's
 };
 
 // The one decision of what the file on `db` is, from its marks and its
-// schema, which must hold kOwnObjects and nothing else. False, with `reason`,
+// schema, which must hold kOwnObjects (kVersion1Objects for version 1) and
+// nothing else. False, with `reason`,
 // for a file that is neither kind: kNotARecord, kNewerRecord, kDamagedRecord,
 // or SQLite's refusal. REQUIRES: inside a transaction on `db`, so that the
 // decision and what follows see the same file.
@@ -154,6 +160,14 @@ bool admitFile(sqlite3* db, fileKind& kind, std::string& reason);
 // application id and the schema version. False, with `reason`, on failure.
 // REQUIRES: inside the write transaction that found the file blank.
 bool createSchema(sqlite3* db, std::string& reason);
+
+// Upgrades a record of version 1 to this version: sessions gets its uuid
+// column, each old session a new random UUID (newSessionUuid), every other
+// value kept as it was; the attempts view gains session_uuid. False, with
+// `reason`, on failure, when the caller rolls back. REQUIRES: inside the
+// write transaction that found the file of version 1, with foreign keys off
+// (the sessions table is made anew under the turns that refer to it).
+bool upgradeFromVersion1(sqlite3* db, std::string& reason);
 
 // The refusal for a failed SQLite call: kNotARecord for a file that is no
 // database, kDamagedRecord for a corrupt one, a word on the journal when a

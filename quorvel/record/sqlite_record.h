@@ -53,7 +53,8 @@ class sqliteReader final : public recordReader {
 
   const std::string& identity() const override { return identity_; }
   bool readFigures(const std::optional<std::string>& student,
-                   recordFigures& figures, std::string& reason) override;
+                   countedSessions& sessions, recordFigures& figures,
+                   std::string& reason) override;
 
   // The open connection, for tests that read its settings back.
   sqlite3* connection() const { return db_.get(); }

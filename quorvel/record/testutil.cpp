@@ -11,7 +11,9 @@ bool readRecordAt(const std::string& path,
                   recordFigures& figures, std::string& reason) {
   figures = recordFigures{};
   const std::unique_ptr<recordReader> reader = openRecordReader(path, reason);
-  return reader != nullptr && reader->readFigures(student, figures, reason);
+  countedSessions sessions;
+  return reader != nullptr &&
+         reader->readFigures(student, sessions, figures, reason);
 }
 
 namespace {

@@ -1,21 +1,16 @@
 #include "quorvel/turn/compose.h"
 
 #include <algorithm>
-#include <array>
 #include <span>
+
+#include "quorvel/knowledge/content.h"
 
 namespace quorvel {
 
 namespace {
 
-// Ids that share a fact label ("Secondary forces:", "State at room
-// temperature:"). A drawn id takes its partners out of the pool, so no label
-// is shown twice in a turn, or asked about once shown.
-constexpr std::array<unsigned, 2> kSecondaryForces = {1, 2};
-constexpr std::array<unsigned, 3> kState = {5, 6, 7};
-constexpr std::span<const unsigned> kExclusionGroups[] = {kSecondaryForces,
-                                                          kState};
-
+// A drawn id takes the other ids of its exclusion group out of the pool, so
+// no label is shown twice in a turn, or asked about once shown.
 void removePartners(idList& pool, unsigned drawn) {
   for (std::span<const unsigned> group : kExclusionGroups) {
     if (std::find(group.begin(), group.end(), drawn) == group.end()) continue;

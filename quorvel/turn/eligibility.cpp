@@ -25,7 +25,8 @@ namespace {
 
 // Id 0 shown, and the substance's primary bonding is not covalent.
 bool shownNotCovalent(const bonding& profile, const factList& shown) {
-  return shown.contains(0) && profile.getAnswer(0) != covalent;
+  return shown.contains(kPrimaryBonding) &&
+         profile.getAnswer(kPrimaryBonding) != covalent;
 }
 
 }  // namespace
@@ -38,17 +39,21 @@ bool eligible(const bonding& profile, const factList& shown, flag rule) {
     case NOTHING:
       return true;
     case ONLY_IF_STATE_OR_POLARITY_GIVEN:
-      return shown.contains(5) || shown.contains(6) || shown.contains(10) ||
+      return shown.contains(kStateSolidLiquid) ||
+             shown.contains(kStateLiquidGas) ||
+             shown.contains(kPolarMolecules) ||
              shownNotCovalent(profile, shown);
     case ONLY_IF_POLARITY_GIVEN:
-      return shown.contains(10) || shownNotCovalent(profile, shown);
+      return shown.contains(kPolarMolecules) ||
+             shownNotCovalent(profile, shown);
     case ONLY_IF_SECONDARY_GIVEN:
-      return shown.contains(1) || shown.contains(2);
+      return shown.contains(kSecondaryForcesHydrogen) ||
+             shown.contains(kSecondaryForcesDipole);
     case NOT_JUST_HIGH_SOLID_BRITTLE_CONTINUOUS_NOTAPPLICABLE:
       return notJustThese({high, solid, brittle, continuous, not_applicable});
     case NOT_JUST_COVALENT:
-      return shown.size() > 1 || shown.back() != 0 ||
-             profile.getAnswer(0) != covalent;
+      return shown.size() > 1 || shown.back() != kPrimaryBonding ||
+             profile.getAnswer(kPrimaryBonding) != covalent;
     case NOT_JUST_COVALENT_HIGH_SOLID_CONTINUOUS_NOTAPPLICABLE:
       return notJustThese({covalent, high, solid, continuous, not_applicable});
     case NOT_JUST_MALLEABLE_BRITTLE:
@@ -59,15 +64,6 @@ bool eligible(const bonding& profile, const factList& shown, flag rule) {
   return false;
 }
 
-namespace {
-
-// What the student sees of one shown fact.
-struct factLine {
-  std::string_view label;
-  answer seen;
-};
-using factLines = fixedList<factLine, 3>;
-
 factLines linesOf(const bonding& drawn, const factList& shown) {
   factLines lines;
   for (unsigned id : shown)
@@ -75,58 +71,160 @@ factLines linesOf(const bonding& drawn, const factList& shown) {
   return lines;
 }
 
-bool fitsLines(const bonding& other, const factLines& lines) {
-  return std::all_of(lines.begin(), lines.end(), [&](const factLine& line) {
-    for (std::size_t k = 0; k < other.questions.size(); ++k) {
-      if (other.answers[k] == line.seen &&
-          questionBank.at(other.questions[k]).info == line.label)
-        return true;
-    }
-    return false;
-  });
-}
-
-}  // namespace
-
-bool fits(const bonding& other, const bonding& drawn, const factList& shown) {
-  return fitsLines(other, linesOf(drawn, shown));
+void appendLines(const factLines& lines, std::string_view separator,
+                 std::string& out) {
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (k > 0) out += separator;
+    out += lines[k].label;
+    out += ' ';
+    print(lines[k].shown, out);
+  }
 }
 
 namespace {
 
-// Whether `other` keeps the facts seen as `lines` from settling candidate
-// `id`, which the drawn profile answers `expected`. Only a profile that
-// lists the candidate and answers it otherwise can; whether it fits is the
-// dearer test, so it comes last.
-bool unsettles(const bonding& other, const factLines& lines, unsigned id,
-               answer expected) {
-  return other.lists(id) && other.getAnswer(id) != expected &&
-         fitsLines(other, lines);
+// Whether two labels read the same. A line's label views the bank's own
+// text, so the same characters usually answer at once.
+bool sameLabel(std::string_view a, std::string_view b) {
+  return (a.data() == b.data() && a.size() == b.size()) || a == b;
 }
 
 }  // namespace
 
-profileIndexes unsettlingProfiles(const bonding& drawn, const factList& shown,
-                                  unsigned id) {
+bool fitsLine(const bonding& profile, const factLine& line) {
+  // The parallel lists walked together; the answer, the cheaper test,
+  // first. Every id a profile lists indexes the bank.
+  const answer* given = profile.answers.begin();
+  for (unsigned id : profile.questions) {
+    if (*given++ == line.shown && sameLabel(questionBank[id].info, line.label))
+      return true;
+  }
+  return false;
+}
+
+const factLine* firstMissed(const bonding& profile, const factLines& lines) {
+  return std::find_if(lines.begin(), lines.end(), [&](const factLine& line) {
+    return !fitsLine(profile, line);
+  });
+}
+
+bool fits(const bonding& profile, const factLines& lines) {
+  return firstMissed(profile, lines) == lines.end();
+}
+
+const profileIndexes& allProfiles() {
+  static const profileIndexes all = {0, 1, 2, 3, 4, 5};
+  return all;
+}
+
+profileIndexes fittingProfiles(const factLines& lines,
+                               const profileIndexes& among) {
+  profileIndexes fitting;
+  for (unsigned p : among) {
+    if (fits(kProfiles[p].profile, lines)) fitting.push_back(p);
+  }
+  return fitting;
+}
+
+profileIndexes fittingProfiles(const factLines& lines) {
+  return fittingProfiles(lines, allProfiles());
+}
+
+namespace {
+
+// Whether `other` lists `id` and answers it otherwise than `expected`. One
+// search in the common case: getAnswer finds no answer only where `other`
+// does not list the id, or lists it with none.
+bool answersOtherwise(const bonding& other, unsigned id, answer expected) {
+  const answer given = other.getAnswer(id);
+  return given != expected && (given != noanswer || other.lists(id));
+}
+
+}  // namespace
+
+profileIndexes answeringOtherwise(const bonding& drawn, unsigned id,
+                                  const profileIndexes& among) {
   const answer expected = drawn.getAnswer(id);
-  const factLines lines = linesOf(drawn, shown);
   profileIndexes found;
-  for (unsigned p = 0; p < kProfiles.size(); ++p) {
-    if (unsettles(kProfiles[p].profile, lines, id, expected))
+  for (unsigned p : among) {
+    if (answersOtherwise(kProfiles[p].profile, id, expected))
       found.push_back(p);
   }
   return found;
 }
 
-bool settled(const bonding& drawn, const factList& shown, unsigned id) {
-  // The same test as unsettlingProfiles, stopping at the first profile
-  // found: strict turns ask it of every candidate they draw.
+profileIndexes unsettlingProfiles(const bonding& drawn, const factLines& lines,
+                                  unsigned id) {
+  // Whether a profile answers otherwise is the cheaper test, so the fit is
+  // tested only on those that do.
+  return fittingProfiles(lines, answeringOtherwise(drawn, id, allProfiles()));
+}
+
+profileIndexes unsettlingProfiles(const bonding& drawn, const factList& shown,
+                                  unsigned id) {
+  return unsettlingProfiles(drawn, linesOf(drawn, shown), id);
+}
+
+bool settled(const bonding& drawn, const profileIndexes& fitting, unsigned id) {
+  // answeringOtherwise, stopping at the first profile found: strict turns
+  // ask it of every candidate they draw.
   const answer expected = drawn.getAnswer(id);
-  const factLines lines = linesOf(drawn, shown);
-  return std::none_of(kProfiles.begin(), kProfiles.end(),
-                      [&](const namedProfile& named) {
-                        return unsettles(named.profile, lines, id, expected);
-                      });
+  return std::none_of(fitting.begin(), fitting.end(), [&](unsigned p) {
+    return answersOtherwise(kProfiles[p].profile, id, expected);
+  });
+}
+
+bool settled(const bonding& drawn, const factList& shown, unsigned id) {
+  return unsettlingProfiles(drawn, shown, id).empty();
+}
+
+labelAnswers answersUnder(const bonding& profile, std::string_view label) {
+  labelAnswers found;
+  for (unsigned id = 0; id < kQuestionCount; ++id) {
+    if (questionBank.at(id).info != label || !profile.lists(id)) continue;
+    const answer given = profile.getAnswer(id);
+    if (!found.contains(given)) found.push_back(given);
+  }
+  return found;
+}
+
+whyNot whyNotAnswer(unsigned drawn, const factLines& lines, unsigned askedId,
+                    answer chosen) {
+  // A kind gives `chosen` under the asked label when it would show it as a
+  // line of that label.
+  const factLine wouldGive = {questionBank.at(askedId).info, chosen};
+  profileIndexes kinds;
+  for (unsigned p = 0; p < kProfiles.size(); ++p) {
+    if (p != drawn && fitsLine(kProfiles[p].profile, wouldGive))
+      kinds.push_back(p);
+  }
+  whyNot reasons;
+  reasons.anyKind = !kinds.empty();
+  for (unsigned p : kinds) {
+    const bonding& kind = kProfiles[p].profile;
+    // The test that fittingProfiles filters with: a kind that misses no
+    // line fits, and is left out; the first line it misses rules it out.
+    const factLine* missed = firstMissed(kind, lines);
+    if (missed == lines.end()) continue;
+    const std::string_view label = missed->label;
+    const labelAnswers instead = answersUnder(kind, label);
+    auto group = std::find_if(reasons.groups.begin(), reasons.groups.end(),
+                              [&](const ruledOut& g) {
+                                return g.label == label && g.instead == instead;
+                              });
+    if (group == reasons.groups.end()) {
+      reasons.groups.push_back({{}, label, instead});
+      group = reasons.groups.end() - 1;
+    }
+    group->kinds.push_back(p);
+  }
+  return reasons;
+}
+
+whyNot whyNotAnswer(unsigned drawn, const factList& shown, unsigned askedId,
+                    answer chosen) {
+  return whyNotAnswer(drawn, linesOf(kProfiles.at(drawn).profile, shown),
+                      askedId, chosen);
 }
 
 }  // namespace quorvel

@@ -146,19 +146,103 @@ TEST_F(EligibilityTest, SettledByTheShownFacts) {
 }
 
 TEST_F(EligibilityTest, FitsMatchesLabelsNotIds) {
-  EXPECT_TRUE(fits(Dipole_Dipole, Dispersion, {6}));  // gas, through id 7
-  EXPECT_FALSE(fits(Hydrogen_Bonding, Dispersion, {6}));
-  EXPECT_TRUE(fits(Dipole_Dipole, Hydrogen_Bonding, {6}));  // liquid, id 5
-  EXPECT_FALSE(fits(Dispersion, Hydrogen_Bonding, {6}));
-  EXPECT_TRUE(fits(Ionic, Ionic, {4, 5, 11}));
-  EXPECT_FALSE(fits(Metallic, Ionic, {4, 5, 8}));
+  // gas, through id 7
+  EXPECT_TRUE(fits(Dipole_Dipole, linesOf(Dispersion, {6})));
+  EXPECT_FALSE(fits(Hydrogen_Bonding, linesOf(Dispersion, {6})));
+  // liquid, through id 5
+  EXPECT_TRUE(fits(Dipole_Dipole, linesOf(Hydrogen_Bonding, {6})));
+  EXPECT_FALSE(fits(Dispersion, linesOf(Hydrogen_Bonding, {6})));
+  EXPECT_TRUE(fits(Ionic, linesOf(Ionic, {4, 5, 11})));
+  EXPECT_FALSE(fits(Metallic, linesOf(Ionic, {4, 5, 8})));
 
   // The answer alone is not enough: it must stand under the same label.
   bonding meltsSolid, solidState;
   meltsSolid.add(4, solid);  // "Melting/boiling point: solid"
   solidState.add(5, solid);  // "State at room temperature: solid"
-  EXPECT_FALSE(fits(solidState, meltsSolid, {4}));
-  EXPECT_TRUE(fits(solidState, solidState, {5}));
+  EXPECT_FALSE(fits(solidState, linesOf(meltsSolid, {4})));
+  EXPECT_TRUE(fits(solidState, linesOf(solidState, {5})));
+}
+
+// The profiles that fit, and those of them that keep a question unsettled,
+// named by their indexes into kProfiles.
+TEST_F(EligibilityTest, FittingAndUnsettlingProfilesInProfileOrder) {
+  const struct {
+    const char* profile;
+    const bonding& b;
+    factList shown;
+    unsigned candidate;
+    profileIndexes fitting;
+    profileIndexes unsettling;
+  } cases[] = {
+      // Solid, continuous, high: every profile of primary bonding alone, and
+      // Ionic conducts otherwise than a metal, first of all.
+      {"Metallic", Metallic, {5, 11, 4}, 9, {0, 1, 2}, {0, 1}},
+      {"Ionic", Ionic, {7, 11, 4}, 9, {0, 1, 2}, {1, 2}},
+      {"Covalent_Network", Covalent_Network, {0}, 5, {1, 3, 4, 5}, {3, 4}},
+      {"Dispersion", Dispersion, {6}, 2, {3, 5}, {3}},
+      {"Ionic", Ionic, {0}, 2, {0}, {}},
+      {"Dispersion", Dispersion, {0, 3, 9}, 4, {1, 3, 4, 5}, {1}},
+  };
+  for (const auto& c : cases) {
+    const profileIndexes fitting = fittingProfiles(linesOf(c.b, c.shown));
+    EXPECT_EQ(c.fitting, fitting)
+        << c.profile << " after " << ::testing::PrintToString(c.shown);
+    EXPECT_EQ(c.unsettling, unsettlingProfiles(c.b, c.shown, c.candidate))
+        << c.profile << " candidate " << c.candidate << " after "
+        << ::testing::PrintToString(c.shown);
+    EXPECT_EQ(c.unsettling.empty(), settled(c.b, fitting, c.candidate))
+        << c.profile << " candidate " << c.candidate;
+  }
+}
+
+TEST_F(EligibilityTest, LinesAreWhatTheStudentSees) {
+  const factLines lines = linesOf(Dispersion, {6, 2, 0});
+  ASSERT_EQ(3u, lines.size());
+  EXPECT_EQ("State at room temperature:", lines[0].label);
+  EXPECT_EQ(gas, lines[0].shown);
+  std::string joined = "[";
+  appendLines(lines, " | ", joined);
+  EXPECT_EQ(
+      "[State at room temperature: gas | Secondary forces: dispersion forces "
+      "| Primary bonding type: covalent",
+      joined);
+  std::string none;
+  appendLines({}, "\n", none);
+  EXPECT_EQ("", none);
+}
+
+TEST_F(EligibilityTest, AnswersUnderALabelByIdWithoutRepeats) {
+  EXPECT_EQ((labelAnswers{liquid, gas}),
+            answersUnder(Dipole_Dipole, "State at room temperature:"));
+  EXPECT_EQ((labelAnswers{gas}),
+            answersUnder(Dispersion, "State at room temperature:"));
+  EXPECT_EQ((labelAnswers{}), answersUnder(Ionic, "Has polar molecules:"));
+  bonding reversed;
+  reversed.add(7, gas);
+  reversed.add(5, solid);
+  EXPECT_EQ((labelAnswers{solid, gas}),
+            answersUnder(reversed, "State at room temperature:"));
+}
+
+// What whyNotAnswer hands the console; the console's tests pin the words.
+TEST_F(EligibilityTest, WhyNotGroupsTheKindsRuledOutAlike) {
+  // Ionic showing it conducts only when not solid, asked its bonding: every
+  // covalent kind conducts never instead.
+  const whyNot covalentKinds = whyNotAnswer(0, {9}, 0, covalent);
+  EXPECT_TRUE(covalentKinds.anyKind);
+  ASSERT_EQ(1u, covalentKinds.groups.size());
+  EXPECT_EQ((profileIndexes{1, 3, 4, 5}), covalentKinds.groups[0].kinds);
+  EXPECT_EQ("Conducts electricity:", covalentKinds.groups[0].label);
+  EXPECT_EQ((labelAnswers{never}), covalentKinds.groups[0].instead);
+
+  // The drawn kind itself is never among them, nor is one that fits.
+  const whyNot solidKinds = whyNotAnswer(1, {0}, 5, liquid);
+  EXPECT_TRUE(solidKinds.anyKind);
+  EXPECT_TRUE(solidKinds.groups.empty());
+  EXPECT_FALSE(whyNotAnswer(0, {4}, 0, yes).anyKind);
+  // Only the drawn kind itself gives ionic bonding: no other kind does.
+  EXPECT_FALSE(whyNotAnswer(0, {4}, 0, ionic).anyKind);
+  EXPECT_TRUE(whyNotAnswer(1, {4}, 0, ionic).anyKind);
 }
 
 TEST_F(EligibilityTest, RuleFourRejectsWhatIonicAndCovalentNetworkShare) {

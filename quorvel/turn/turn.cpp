@@ -42,7 +42,12 @@ bool settlesCandidate(const turn& t, unsigned id) {
 bool attemptSettled(turn& t, const drawSource& source) {
   idList pool;
   t.facts = selectFacts(t.profile, pool, source);
-  return drawSettledCandidate(t, pool, source, settlesCandidate);
+  // The profiles that fit depend on the facts alone: found once, they judge
+  // every candidate of the attempt.
+  const profileIndexes fitting = fittingProfiles(linesOf(t.profile, t.facts));
+  return drawSettledCandidate(t, pool, source, [&](const turn&, unsigned id) {
+    return settled(t.profile, fitting, id);
+  });
 }
 
 void composeStrictTurn(turn& t, const drawSource& source) {

@@ -27,8 +27,11 @@ struct turn {
   unsigned askedId = 0;      // its id
   factList facts;            // the shown facts, in display order
 
-  // The entry of kProfiles that was drawn.
+  // The entry of kProfiles that was drawn, and its index there.
   const namedProfile& drawn() const { return profileForDraw(profileDraw); }
+  unsigned drawnIndex() const {
+    return static_cast<unsigned>(&drawn() - kProfiles.data());
+  }
 };
 
 // Takes one draw over six from `source` into t.profileDraw and copies the
@@ -72,7 +75,7 @@ bool settlesCandidate(const turn& t, unsigned id);
 
 // The candidate loop of a strict attempt: draws candidates from `pool`
 // until `isSettled(t, id)` holds for one; false when the pool runs out first.
-// The quiz judges with settlesCandidate; the audit passes a judge that
+// The quiz judges as settlesCandidate does; the audit passes a judge that
 // remembers settlesCandidate's answers, since it meets the same facts on
 // many paths.
 template <typename Settled>
@@ -83,9 +86,9 @@ bool drawSettledCandidate(turn& t, idList& pool, const drawSource& source,
 }
 
 // One strict attempt on t.profile: selects the facts into t.facts as a
-// default turn does, then runs drawSettledCandidate on the pool with
-// settlesCandidate. No rule is consulted. Returns false when no candidate is
-// settled. REQUIRES: InitQuestions has run.
+// default turn does, then runs drawSettledCandidate on the pool, judging as
+// settlesCandidate does. No rule is consulted. Returns false when no candidate
+// is settled. REQUIRES: InitQuestions has run.
 bool attemptSettled(turn& t, const drawSource& source);
 
 // Draws a profile, then makes strict attempts on it until one succeeds; the

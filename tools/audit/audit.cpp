@@ -79,24 +79,6 @@ struct branchingSource {
   }
 };
 
-// profileForDraw hands out an entry of kProfiles.
-unsigned profileIndex(const turn& t) {
-  return static_cast<unsigned>(&profileForDraw(t.profileDraw) -
-                               kProfiles.data());
-}
-
-// The built-in profiles that fit the shown facts and list the asked
-// question: those whose answers decide whether it is settled.
-std::vector<unsigned> fittingProfiles(const bonding& drawn,
-                                      const factList& facts, unsigned askedId) {
-  std::vector<unsigned> result;
-  for (unsigned p = 0; p < kProfiles.size(); ++p) {
-    const bonding& other = kProfiles[p].profile;
-    if (other.lists(askedId) && fits(other, drawn, facts)) result.push_back(p);
-  }
-  return result;
-}
-
 }  // namespace
 
 void walkOutcomes(const std::function<void(const drawSource&)>& step,
@@ -113,7 +95,7 @@ bool isForced(const turn& t) {
   return !eligible(t.profile, t.facts, t.asked.rule);
 }
 
-bool isAmbiguous(const turn& t) {
+bool isUnsettled(const turn& t) {
   return !settled(t.profile, t.facts, t.askedId);
 }
 
@@ -132,7 +114,7 @@ audit auditTurns(bool strict) {
   turn current;
   bool composed = true;
   const auto record = [&](double p) {
-    const unsigned profile = profileIndex(current);
+    const unsigned profile = current.drawnIndex();
     mass.at(profile) += p;
     if (!composed) {
       failed.at(profile) += p;
@@ -152,7 +134,7 @@ audit auditTurns(bool strict) {
       row.question = current.askedId;
       // A strict turn asks only an accepted candidate.
       row.forced = !strict && isForced(current);
-      row.ambiguous = isAmbiguous(current);
+      row.unsettled = isUnsettled(current);
     }
     rows[static_cast<std::size_t>(slot[key])].probability += p;
   };
@@ -205,23 +187,6 @@ audit auditTurns(bool strict) {
   return result;
 }
 
-namespace {
-
-// The fact lines as the quiz shows them, joined by "; ".
-std::string factsInWords(const bonding& drawn, const factList& facts) {
-  std::string lines;
-  writeFacts(drawn, facts, lines);
-  std::string joined;
-  for (std::size_t start = 0, end;
-       (end = lines.find('\n', start)) != lines.npos; start = end + 1) {
-    if (!joined.empty()) joined += "; ";
-    joined.append(lines, start, end - start);
-  }
-  return joined;
-}
-
-}  // namespace
-
 void writeCsv(const audit& a, std::ostream& out) {
   out << csvRecord({"profile", "kind", "facts", "facts_displayed", "question",
                     "question_displayed", "forced", "ambiguous",
@@ -233,22 +198,24 @@ void writeCsv(const audit& a, std::ostream& out) {
     for (std::size_t j = 0; j < t.facts.size(); ++j) {
       ids += (j ? " " : "") + std::to_string(t.facts[j]);
     }
+    std::string facts;
+    appendLines(linesOf(drawn.profile, t.facts), "; ", facts);
     std::snprintf(probability, sizeof probability, "%.17g", t.probability);
-    out << csvRecord(
-        {drawn.name, drawn.kind, ids, factsInWords(drawn.profile, t.facts),
-         std::to_string(t.question),
-         textWithOptions(questionBank.at(t.question)), t.forced ? "1" : "0",
-         t.ambiguous ? "1" : "0", probability});
+    out << csvRecord({drawn.name, drawn.kind, ids, facts,
+                      std::to_string(t.question),
+                      textWithOptions(questionBank.at(t.question)),
+                      t.forced ? "1" : "0", t.unsettled ? "1" : "0",
+                      probability});
   }
 }
 
 namespace {
 
 struct tally {
-  double all = 0, ambiguous = 0, forced = 0;
+  double all = 0, unsettled = 0, forced = 0;
   void add(const auditedTurn& t) {
     all += t.probability;
-    if (t.ambiguous) ambiguous += t.probability;
+    if (t.unsettled) unsettled += t.probability;
     if (t.forced) forced += t.probability;
   }
 };
@@ -261,7 +228,7 @@ std::string percent(double share) {
 
 // The figures first, so that they line up whatever the length of the name.
 void writeTally(const tally& t, std::string_view name, std::ostream& out) {
-  out << "  " << percent(t.all) << "  " << percent(t.ambiguous) << "  "
+  out << "  " << percent(t.all) << "  " << percent(t.unsettled) << "  "
       << percent(t.forced) << "  " << name << '\n';
 }
 
@@ -285,7 +252,7 @@ void writeReport(const audit& a, std::ostream& out) {
   out << "quorvel-audit: every turn the quiz can compose"
       << (a.strict ? ", in strict mode" : "") << "\n\n"
       << "Distinct turns:  " << a.turns.size() << '\n'
-      << "Ambiguous turns: " << percent(total.ambiguous) << " of all turns\n"
+      << "Ambiguous turns: " << percent(total.unsettled) << " of all turns\n"
       << "Forced turns:    " << percent(total.forced) << " of all turns\n\n"
       << "Each share below is of all turns.\n\n"
       << kTallyHeading << "substance drawn\n";
@@ -324,22 +291,22 @@ void writeReport(const audit& a, std::ostream& out) {
         << questionInWords(id) << '\n';
   }
 
-  std::vector<const auditedTurn*> ambiguous;
+  std::vector<const auditedTurn*> unsettled;
   for (const auditedTurn& t : a.turns) {
-    if (t.ambiguous) ambiguous.push_back(&t);
+    if (t.unsettled) unsettled.push_back(&t);
   }
-  if (ambiguous.empty()) {
+  if (unsettled.empty()) {
     out << "\nNo turn is ambiguous.\n";
     return;
   }
-  std::stable_sort(ambiguous.begin(), ambiguous.end(),
+  std::stable_sort(unsettled.begin(), unsettled.end(),
                    [](const auditedTurn* x, const auditedTurn* y) {
                      return x->probability > y->probability;
                    });
-  const std::size_t shown = std::min<std::size_t>(ambiguous.size(), 10);
+  const std::size_t shown = std::min<std::size_t>(unsettled.size(), 10);
   out << "\nThe " << shown << " most likely ambiguous turns:\n";
   for (std::size_t i = 0; i < shown; ++i) {
-    const auditedTurn& t = *ambiguous[i];
+    const auditedTurn& t = *unsettled[i];
     const bonding& drawn = kProfiles.at(t.profile).profile;
     out << '\n'
         << i + 1 << ". " << percent(t.probability) << " of turns, drawn as "
@@ -347,7 +314,10 @@ void writeReport(const audit& a, std::ostream& out) {
     std::string facts;
     writeFacts(drawn, t.facts, facts);
     out << facts << questionInWords(t.question) << '\n';
-    for (unsigned p : fittingProfiles(drawn, t.facts, t.question)) {
+    // The profiles that fit the facts and list the question: those whose
+    // answers left it unsettled.
+    for (unsigned p : fittingProfiles(linesOf(drawn, t.facts))) {
+      if (!kProfiles[p].profile.lists(t.question)) continue;
       out << "   " << kProfiles[p].kind << " answers ";
       print(kProfiles[p].profile.getAnswer(t.question), out);
       out << '\n';

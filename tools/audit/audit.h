@@ -30,16 +30,17 @@ void walkOutcomes(const std::function<void(const drawSource&)>& step,
 // question is the last one rejected.
 bool isForced(const turn& t);
 
-// A turn is ambiguous when its shown facts do not settle its question (see
-// settled in quorvel/turn/eligibility.h).
-bool isAmbiguous(const turn& t);
+// A turn is unsettled when its shown facts do not settle its question (see
+// settled in quorvel/turn/eligibility.h). The report and the CSV call such a
+// turn ambiguous.
+bool isUnsettled(const turn& t);
 
 struct auditedTurn {
   unsigned profile = 0;   // index into kProfiles
   factList facts;         // in display order
   unsigned question = 0;  // the asked question's id
   bool forced = false;
-  bool ambiguous = false;
+  bool unsettled = false;
   double probability = 0;  // summed over every draw path that reaches it
 };
 
@@ -59,13 +60,15 @@ struct audit {
 // REQUIRES: InitQuestions has run.
 audit auditTurns(bool strict = false);
 
-// One row per turn under the header
-// "profile,facts,question,forced,ambiguous,probability".
+// One row per turn under the header "profile,kind,facts,facts_displayed,
+// question,question_displayed,forced,ambiguous,probability": the facts as
+// ids and as the quiz shows them, joined by "; ", the question as an id and
+// in words with its options, and "ambiguous" for an unsettled turn.
 void writeCsv(const audit& a, std::ostream& out);
 
 // The readable report: totals, the breakdowns by profile and by question,
 // each profile's asked-question shares (and, strict, its redraw
-// probability), and the most likely ambiguous turns in the quiz's own words.
+// probability), and the most likely unsettled turns in the quiz's own words.
 void writeReport(const audit& a, std::ostream& out);
 
 }  // namespace quorvel

@@ -84,14 +84,14 @@ TEST_F(AuditTest, ProbabilitiesSumToOne) {
 }
 
 struct shares {
-  double sum = 0, ambiguous = 0, forced = 0;
+  double sum = 0, unsettled = 0, forced = 0;
 };
 
 shares sharesOf(const std::vector<auditedTurn>& turns) {
   shares s;
   for (const auditedTurn& t : turns) {
     s.sum += t.probability;
-    if (t.ambiguous) s.ambiguous += t.probability;
+    if (t.unsettled) s.unsettled += t.probability;
     if (t.forced) s.forced += t.probability;
   }
   return s;
@@ -102,7 +102,7 @@ shares sharesOf(const std::vector<auditedTurn>& turns) {
 TEST_F(AuditTest, DefaultFiguresArePinned) {
   const shares s = sharesOf(*turns);
   EXPECT_EQ(16116u, turns->size());
-  EXPECT_DOUBLE_EQ(0.066594068334545828, s.ambiguous);
+  EXPECT_DOUBLE_EQ(0.066594068334545828, s.unsettled);
   EXPECT_DOUBLE_EQ(0.0027769523424509657, s.forced);
 }
 
@@ -111,7 +111,7 @@ TEST(StrictAuditTest, FiguresArePinnedAndNothingIsUnsettled) {
   const audit strict = auditTurns(true);
   const shares s = sharesOf(strict.turns);
   EXPECT_EQ(17104u, strict.turns.size());
-  EXPECT_EQ(0.0, s.ambiguous);
+  EXPECT_EQ(0.0, s.unsettled);
   EXPECT_EQ(0.0, s.forced);
   EXPECT_NEAR(1.0, s.sum, 1e-12);
   // Only the molecular profiles ever redraw, after 0, 3 and 9 are shown.
@@ -164,12 +164,12 @@ TEST_F(AuditTest, PoolExhaustionTurnsAppearAsForcedAndNothingElseDoes) {
   EXPECT_FALSE(accepted->forced);
 }
 
-TEST_F(AuditTest, KnownAmbiguousAndSettledTurns) {
+TEST_F(AuditTest, KnownUnsettledAndSettledTurns) {
   const struct {
     const char* profile;
     factList facts;
     unsigned question;
-    bool ambiguous;
+    bool unsettled;
   } cases[] = {
       // Covalent bonding alone: solid (network) or liquid (molecular)?
       {"Covalent_Network", {0}, 5, true},
@@ -184,7 +184,7 @@ TEST_F(AuditTest, KnownAmbiguousAndSettledTurns) {
   for (const auto& c : cases) {
     const auditedTurn* t = find(c.profile, c.facts, c.question);
     ASSERT_NE(nullptr, t) << c.profile << " " << c.question;
-    EXPECT_EQ(c.ambiguous, t->ambiguous) << c.profile << " " << c.question;
+    EXPECT_EQ(c.unsettled, t->unsettled) << c.profile << " " << c.question;
   }
 }
 
@@ -230,8 +230,8 @@ TEST(AuditReportTest, QuestionSharesPerSubstance) {
   }
 }
 
-// The totals and the most likely ambiguous turn, in the report's words.
-TEST_F(AuditTest, ReportPinsItsTotalsAndTheLikeliestAmbiguousTurn) {
+// The totals and the most likely unsettled turn, in the report's words.
+TEST_F(AuditTest, ReportPinsItsTotalsAndTheLikeliestUnsettledTurn) {
   std::ostringstream out;
   writeReport(audit{false, *turns, {}}, out);
   const std::string report = out.str();
@@ -264,6 +264,68 @@ TEST_F(AuditTest, ReportPinsItsTotalsAndTheLikeliestAmbiguousTurn) {
   EXPECT_EQ(ending, strict.str().substr(strict.str().size() - ending.size()));
 }
 
+// The report's block from `heading` up to the next empty line.
+std::string blockOf(const std::string& report, const std::string& heading) {
+  const std::size_t start = report.find(heading);
+  if (start == std::string::npos) return "";
+  return report.substr(start, report.find("\n\n", start) + 1 - start);
+}
+
+// The questions in words: the options follow a text only where another
+// question asks the same text.
+TEST_F(AuditTest, ReportPinsItsQuestionLinesAndTheIdLegend) {
+  std::ostringstream out;
+  writeReport(audit{false, *turns, {}}, out);
+  EXPECT_EQ(
+      "      turns  ambiguous     forced  question asked\n"
+      "   10.7882%    0.0555%    0.0555%  Which kind of primary bonding does "
+      "it have?\n"
+      "    2.0546%    0.0000%    0.0000%  Which kind of secondary forces does "
+      "it have? (dispersion forces / hydrogen bonding / substance has primary "
+      "bonding only)\n"
+      "    1.7385%    0.0000%    0.0555%  Which kind of secondary forces does "
+      "it have? (dispersion forces / dipole-dipole attraction / substance has "
+      "primary bonding only)\n"
+      "   11.0358%    0.0555%    0.0555%  Which elements is it most likely to "
+      "be made of?\n"
+      "   18.3717%    1.5157%    0.0000%  How high is its melting/boiling "
+      "point likely to be?\n"
+      "   10.1968%    1.7460%    0.0000%  Which state is it most likely to be "
+      "at room temperature? (solid / liquid)\n"
+      "    0.9458%    0.0000%    0.0000%  Which state is it most likely to be "
+      "at room temperature? (liquid / gas)\n"
+      "   10.1215%    1.6601%    0.0000%  Which state is it most likely to be "
+      "at room temperature? (solid / gas)\n"
+      "    3.5015%    0.0555%    0.0555%  Is it more likely to be malleable or "
+      "brittle?\n"
+      "   11.0354%    0.0555%    0.0555%  Will it conduct electricity?\n"
+      "    1.6534%    0.0000%    0.0000%  Are its molecules polar?\n"
+      "   18.5568%    1.5155%    0.0000%  Which structure is it more likely to "
+      "have?\n",
+      blockOf(out.str(),
+              "      turns  ambiguous     forced  question asked\n"));
+  EXPECT_EQ(
+      "  Question ids:\n"
+      "     0  Which kind of primary bonding does it have?\n"
+      "     1  Which kind of secondary forces does it have? (dispersion forces "
+      "/ hydrogen bonding / substance has primary bonding only)\n"
+      "     2  Which kind of secondary forces does it have? (dispersion forces "
+      "/ dipole-dipole attraction / substance has primary bonding only)\n"
+      "     3  Which elements is it most likely to be made of?\n"
+      "     4  How high is its melting/boiling point likely to be?\n"
+      "     5  Which state is it most likely to be at room temperature? (solid "
+      "/ liquid)\n"
+      "     6  Which state is it most likely to be at room temperature? "
+      "(liquid / gas)\n"
+      "     7  Which state is it most likely to be at room temperature? (solid "
+      "/ gas)\n"
+      "     8  Is it more likely to be malleable or brittle?\n"
+      "     9  Will it conduct electricity?\n"
+      "    10  Are its molecules polar?\n"
+      "    11  Which structure is it more likely to have?\n",
+      blockOf(out.str(), "  Question ids:\n"));
+}
+
 TEST_F(AuditTest, CsvHasOneRowPerTurnWithItsWords) {
   std::ostringstream out;
   writeCsv(audit{false, *turns, {}}, out);
@@ -274,8 +336,8 @@ TEST_F(AuditTest, CsvHasOneRowPerTurnWithItsWords) {
       "profile,kind,facts,facts_displayed,question,question_displayed,"
       "forced,ambiguous,probability\r",
       line);
-  // Rows up to their probability: forced and ambiguous together, forced
-  // alone (the secondary forces are Ionic's alone), and ambiguous alone.
+  // Rows up to their probability: forced and unsettled together, forced
+  // alone (the secondary forces are Ionic's alone), and unsettled alone.
   const std::string pinned[] = {
       "Ionic,an ionic compound,4 5 11,Melting/boiling point: high; State at "
       "room temperature: solid; Structure: continuous,9,Will it conduct "

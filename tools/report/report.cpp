@@ -506,7 +506,15 @@ void writeReport(const recordFigures& figures, const reportScope& scope,
                 "students")
       << ", " << plural(figures.sessions, "session", "sessions") << ", "
       << plural(figures.attempts, "attempt", "attempts") << ", "
-      << percentCorrect(figures.correct, figures.attempts) << " correct\n\n";
+      << percentCorrect(figures.correct, figures.attempts) << " correct\n";
+  if (scope.repeatedSessions == 1) {
+    out << "1 session was found in more than one file and is counted once.\n";
+  } else if (scope.repeatedSessions > 1) {
+    out << scope.repeatedSessions
+        << " sessions were found in more than one file and are counted "
+           "once.\n";
+  }
+  out << '\n';
   writeStudents(figures, out);
   if (scope.student) writeSessions(figures, out);
   out << '\n';
@@ -619,10 +627,13 @@ void writeCsv(const recordFigures& figures, csvTable table, std::ostream& out) {
 bool gatherFigures(const std::vector<std::string>& paths,
                    const std::optional<std::string>& student,
                    recordFigures& figures, std::size_t& records,
-                   std::string& refused, std::string& reason,
+                   std::size_t& repeatedSessions, std::string& refused,
+                   std::string& reason,
                    const std::function<void(const std::string& path)>& onBusy) {
   figures = recordFigures{};
   records = 0;
+  repeatedSessions = 0;
+  countedSessions sessions;
   std::set<std::string> seen;
   for (const std::string& path : paths) {
     const std::unique_ptr<recordReader> reader =
@@ -631,7 +642,8 @@ bool gatherFigures(const std::vector<std::string>& paths,
         });
     recordFigures one;
     if (reader != nullptr && !seen.insert(reader->identity()).second) continue;
-    if (reader == nullptr || !reader->readFigures(student, one, reason)) {
+    if (reader == nullptr ||
+        !reader->readFigures(student, sessions, one, reason)) {
       refused = path;
       figures = recordFigures{};
       records = 0;
@@ -640,6 +652,7 @@ bool gatherFigures(const std::vector<std::string>& paths,
     addFigures(figures, one);
     ++records;
   }
+  repeatedSessions = sessions.repeated.size();
   return true;
 }
 

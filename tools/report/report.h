@@ -108,6 +108,8 @@ std::string localTime(std::time_t when);
 struct reportScope {
   std::size_t records = 0;
   std::optional<std::string> student;
+  // Sessions found in more than one record, each counted once.
+  std::size_t repeatedSessions = 0;
 };
 
 // The readable report, every line at most 80 columns; with a student, the
@@ -150,14 +152,16 @@ void writeHtml(const recordFigures& figures, const reportScope& scope,
 
 // Reads and adds up the records at `paths` (openRecordReader and addFigures
 // in quorvel/record/record.h); a record named twice, by any path, counts
-// once. `onBusy` is called with a path each time its record has kept the
-// read waiting for a second.
+// once, and so does a session that several records hold (`repeatedSessions`
+// of them). `onBusy` is called with a path each time its record has kept
+// the read waiting for a second.
 // On the first refusal returns false with that file's path in `refused` and
 // the reason in `reason`, and `figures` holds nothing.
 bool gatherFigures(
     const std::vector<std::string>& paths,
     const std::optional<std::string>& student, recordFigures& figures,
-    std::size_t& records, std::string& refused, std::string& reason,
+    std::size_t& records, std::size_t& repeatedSessions, std::string& refused,
+    std::string& reason,
     const std::function<void(const std::string& path)>& onBusy = {});
 
 }  // namespace quorvel

@@ -530,17 +530,17 @@ TEST(RankItemsTest, PutsTheHardestFirstAndFlagsOnTheThresholds) {
 
 TEST_F(ReportTest, GathersAFileNamedTwiceOnceAndStopsAtARefusal) {
   recordFigures gathered;
-  std::size_t records = 0;
+  std::size_t records = 0, repeated = 0;
   std::string refused, reason;
   ASSERT_TRUE(gatherFigures({path, folder.path() + "/./class.db"}, {}, gathered,
-                            records, refused, reason))
+                            records, repeated, refused, reason))
       << reason;
   EXPECT_EQ(1u, records);
   EXPECT_EQ(figures, gathered);
 
   const std::string missing = folder.file("missing.db");
-  EXPECT_FALSE(
-      gatherFigures({path, missing}, {}, gathered, records, refused, reason));
+  EXPECT_FALSE(gatherFigures({path, missing}, {}, gathered, records, repeated,
+                             refused, reason));
   EXPECT_EQ(missing, refused);
   EXPECT_EQ("No such file or directory", reason);
   EXPECT_EQ(recordFigures{}, gathered);
