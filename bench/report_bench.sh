@@ -40,5 +40,6 @@ if command -v sqlite3 > /dev/null; then
     printf '.timer on\n%s;\n' "$1" | sqlite3 -readonly "$record" |
       awk '/^Run Time/ { printf "%d ms\n", $4 * 1000 }'
   }
-  echo "of which the integrity check: $(timed 'PRAGMA integrity_check(1)')"
+  echo "integrity check alone: $(timed 'PRAGMA integrity_check(1)')"
+  echo "quick check alone:     $(timed 'PRAGMA quick_check(1)')"
 fi

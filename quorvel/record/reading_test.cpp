@@ -391,23 +391,22 @@ const refusalCase kRefusals[] = {
               " WHERE student = 'Ben'");
      },
      "damaged or altered record"},
-    // The item counts read the index alone: one correct answer moves from
-    // Metallic to Ionic in the table while the index is stood down, so the
-    // totals still agree and only the integrity check can tell.
-    {"index out of step with its table",
+    // The item counts read the index alone; its page's cell pointers are
+    // overwritten, so that every cell points past the page's end. SQLite's
+    // check of each page it reads finds it.
+    {"index page with cells out of bounds",
      [](auto&, const std::string& path) {
-       runSql(path,
-              "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql ="
-              " 'CREATE INDEX turns_by_item ON turns (answered_at)'"
-              " WHERE name = 'turns_by_item'");
-       runSql(path,
-              "UPDATE turns SET correct = 1 - correct"
-              " WHERE (substance = 'Metallic' AND turn = 1)"
-              " OR (substance = 'Ionic' AND turn = 2)");
-       runSql(path,
-              "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql ="
-              " 'CREATE INDEX turns_by_item ON turns (substance, question_id,"
-              " correct, settled)' WHERE name = 'turns_by_item'");
+       const auto number = [&](const char* sql) {
+         return std::stoll(querySql(path, sql).at(0).at(0));
+       };
+       const long long pageSize = number("PRAGMA page_size");
+       const long long root = number(
+           "SELECT rootpage FROM sqlite_schema WHERE name = 'turns_by_item'");
+       std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+       // A leaf page's header takes 8 bytes; its cell pointers follow.
+       file.seekp((root - 1) * pageSize + 8);
+       const std::string beyond(16, '\xff');
+       file.write(beyond.data(), static_cast<std::streamsize>(beyond.size()));
      },
      "damaged or altered record"},
     // A schema that is not trusted may call no function that SQLite has not

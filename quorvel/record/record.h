@@ -28,8 +28,9 @@
 //
 // A record is read read-only, with a schema that is not trusted: it is never
 // created or changed, and nothing is left beside it. Its tables and indexes
-// must be exactly the ones quorvel writes, the file must pass SQLite's
-// integrity check, and every counted value must lie in its range. Only those
+// must be exactly the ones quorvel writes, every page read must pass
+// SQLite's checks of a b-tree page, and every counted value must lie in its
+// range. Only those
 // tables are read: never a view or other SQL that the file itself defines. A
 // file that fails any of this is refused whole, so that a damaged record
 // never gives a silently wrong report.

@@ -253,6 +253,8 @@ TEST(RecordOpenTest, ConnectionsSyncEachCommitAndTrustNothingInTheFile) {
   const connectionSettings read = settingsOf(*reader);
   EXPECT_FALSE(read.trustedSchema);
   EXPECT_TRUE(read.defensive);
+  EXPECT_TRUE(read.cellSizeCheck);
+  EXPECT_TRUE(written.cellSizeCheck);
 }
 
 // Makes an index on a collation that only this connection knows.

@@ -215,6 +215,13 @@ bool openDatabase(const std::string& path, int flags, busyWaiter& waiter,
   waiter.install(handle);
   sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  // Every b-tree page SQLite reads has its cells checked against the
+  // page's bounds before use, not only the cells it happens to reach.
+  const int checked = execute(handle, "PRAGMA cell_size_check = ON");
+  if (checked != SQLITE_OK) {
+    reason = failureReason(handle, checked);
+    return false;
+  }
   return true;
 }
 

@@ -79,8 +79,9 @@ class busyWaiter {
 
 // Opens `path` with SQLite's `flags` into `db` and applies the settings every
 // connection to a record gets: extended result codes, `waiter` as its busy
-// handler, defensive mode, and a schema that is not trusted, so that nothing
-// the file defines can call a function with side effects. False, with
+// handler, defensive mode, SQLite's check of every cell of each b-tree page
+// it reads (cell_size_check), and a schema that is not trusted, so that
+// nothing the file defines can call a function with side effects. False, with
 // `reason`, when SQLite cannot open it. REQUIRES: `waiter` outlives `db`.
 bool openDatabase(const std::string& path, int flags, busyWaiter& waiter,
                   database& db, std::string& reason);

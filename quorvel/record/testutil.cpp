@@ -24,11 +24,13 @@ connectionSettings settingsOfConnection(sqlite3* db) {
   std::string reason;
   EXPECT_TRUE(singleRow(db,
                         "SELECT (SELECT synchronous FROM pragma_synchronous),"
-                        " (SELECT trusted_schema FROM pragma_trusted_schema)",
+                        " (SELECT trusted_schema FROM pragma_trusted_schema),"
+                        " (SELECT cell_size_check FROM pragma_cell_size_check)",
                         row, reason))
       << reason;
   settings.synchronous = row.integer(0);
   settings.trustedSchema = row.integer(1) != 0;
+  settings.cellSizeCheck = row.integer(2) != 0;
   int defensive = -1;
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
   settings.defensive = defensive == 1;

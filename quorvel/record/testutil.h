@@ -88,6 +88,7 @@ struct connectionSettings {
   long long synchronous = -1;  // 0 OFF, 1 NORMAL, 2 FULL, 3 EXTRA
   bool trustedSchema = true;
   bool defensive = false;
+  bool cellSizeCheck = false;  // every page's cells checked as it is read
 };
 
 // The settings of the connection behind a writer or a reader that
