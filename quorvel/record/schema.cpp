@@ -180,7 +180,6 @@ void busyWaiter::install(sqlite3* db) {
 }
 
 int busyWaiter::wait(void* self, int count) {
-  using namespace std::chrono_literals;
   busyWaiter& waiter = *static_cast<busyWaiter*>(self);
   const auto now = std::chrono::steady_clock::now();
   if (count == 0) {
@@ -188,14 +187,15 @@ int busyWaiter::wait(void* self, int count) {
     waiter.told_ = false;
   }
   const auto waited = now - waiter.started_;
-  if (waited >= 10min) return 0;
-  if (!waiter.told_ && waited >= 1s) {
+  if (waited >= std::chrono::minutes(10)) return 0;
+  if (!waiter.told_ && waited >= std::chrono::seconds(1)) {
     waiter.told_ = true;
     if (waiter.onBusy_) waiter.onBusy_();
   }
   // 1, 2, 4, ... 64 ms, then 100 ms: a short lock costs little, and a long
   // one costs ten wake-ups a second.
-  const auto step = count < 7 ? std::chrono::milliseconds(1 << count) : 100ms;
+  const auto step = count < 7 ? std::chrono::milliseconds(1 << count)
+                              : std::chrono::milliseconds(100);
   std::this_thread::sleep_for(step);
   return 1;
 }

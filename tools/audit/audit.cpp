@@ -201,11 +201,10 @@ void writeCsv(const audit& a, std::ostream& out) {
     std::string facts;
     appendLines(linesOf(drawn.profile, t.facts), "; ", facts);
     std::snprintf(probability, sizeof probability, "%.17g", t.probability);
-    out << csvRecord({drawn.name, drawn.kind, ids, facts,
-                      std::to_string(t.question),
-                      textWithOptions(questionBank.at(t.question)),
-                      t.forced ? "1" : "0", t.unsettled ? "1" : "0",
-                      probability});
+    out << csvRecord(
+        {drawn.name, drawn.kind, ids, facts, std::to_string(t.question),
+         textWithOptions(questionBank.at(t.question)), t.forced ? "1" : "0",
+         t.unsettled ? "1" : "0", probability});
   }
 }
 
