@@ -207,7 +207,7 @@ bool readLine(std::istream& in, std::string& line) {
 }
 
 // How one turn's entry came out.
-struct turnEntry {
+struct entryOutcome {
   int entry = 0;
   bool graded = true;  // the turn gets a verdict
   bool ends = false;   // the quiz ends after this turn
@@ -221,15 +221,15 @@ int readErrorOf(const std::istream& in) { return in.bad() ? streamError() : 0; }
 // An interrupted read stops the quiz as the end of input does at the
 // forgiving prompt: no verdict, and a line break after whatever the terminal
 // echoed.
-turnEntry interruptedEntry(std::string& pending) {
+entryOutcome interruptedEntry(std::string& pending) {
   pending += '\n';
   return {.graded = false, .ends = true, .readError = EINTR};
 }
 
 // Sends the turn in `pending`, then reads one formatted entry.
-turnEntry plainEntry(std::istream& in, std::ostream& out,
-                     std::string& pending) {
-  turnEntry got;
+entryOutcome plainEntry(std::istream& in, std::ostream& out,
+                        std::string& pending) {
+  entryOutcome got;
   if (!send(pending, out)) return {.sent = false};
   errno = 0;
   got.entry = readEntry(in);
@@ -242,8 +242,8 @@ turnEntry plainEntry(std::istream& in, std::ostream& out,
 // Prompts after the turn in `pending` and reads lines until one answers or
 // stops; the end of input stops too, after a line break that leaves the
 // shell's prompt on a line of its own. Asking again draws nothing.
-turnEntry forgivingEntry(std::istream& in, std::ostream& out,
-                         std::string& pending, std::size_t optionCount) {
+entryOutcome forgivingEntry(std::istream& in, std::ostream& out,
+                            std::string& pending, std::size_t optionCount) {
   char digits[24];
   const std::string_view count(
       digits,
@@ -302,7 +302,7 @@ quizResult runQuiz(std::istream& in, std::ostream& out,
     // The fact lines, shown now and explained after the verdict.
     const factLines lines = linesOf(t.profile, t.facts);
     writeTurn(t, lines, pending);
-    const turnEntry got =
+    const entryOutcome got =
         options.forgiving
             ? forgivingEntry(in, out, pending, t.asked.options.size())
             : plainEntry(in, out, pending);

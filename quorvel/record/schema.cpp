@@ -42,6 +42,15 @@ constexpr char kTurnsByItem[] =
     "settled)";
 constexpr char kSessionsByStudent[] =
     "CREATE INDEX sessions_by_student ON sessions (student)";
+// The sessions table up to its last column, which version 2 follows with
+// the session's UUID.
+#define QUORVEL_SESSIONS_COLUMNS                                     \
+  "CREATE TABLE sessions (\n"                                        \
+  "  id INTEGER PRIMARY KEY,\n"                                      \
+  "  student TEXT NOT NULL,\n"                                       \
+  "  seed INTEGER NOT NULL CHECK (seed BETWEEN 0 AND 4294967295),\n" \
+  "  mode TEXT NOT NULL CHECK (mode IN ('default', 'strict')),\n"    \
+  "  started_at TEXT NOT NULL"
 // The attempts view up to its last column, which version 2 follows with the
 // session's UUID.
 #define QUORVEL_ATTEMPTS_COLUMNS                                      \
@@ -63,14 +72,8 @@ constexpr char kSessionsByStudent[] =
 // kSchemaVersion.
 const std::array<schemaObject, 7> kOwnObjects = {{
     {"table", "sessions", "sessions",
-     "CREATE TABLE sessions (\n"
-     "  id INTEGER PRIMARY KEY,\n"
-     "  student TEXT NOT NULL,\n"
-     "  seed INTEGER NOT NULL CHECK (seed BETWEEN 0 AND 4294967295),\n"
-     "  mode TEXT NOT NULL CHECK (mode IN ('default', 'strict')),\n"
-     "  started_at TEXT NOT NULL,\n"
-     "  uuid TEXT NOT NULL UNIQUE CHECK (length(uuid) = 36)\n"
-     ") STRICT"},
+     QUORVEL_SESSIONS_COLUMNS
+     ",\n  uuid TEXT NOT NULL UNIQUE CHECK (length(uuid) = 36)\n) STRICT"},
     // The UUID's own index, which SQLite makes and names.
     {"index", "sqlite_autoindex_sessions_1", "sessions", ""},
     {"table", "turns", "turns", kTurnsTable},
@@ -87,14 +90,7 @@ const std::array<schemaObject, 7> kOwnObjects = {{
 // The objects of a record of version 1, before sessions had a UUID, as
 // that version wrote them.
 const std::array<schemaObject, 6> kVersion1Objects = {{
-    {"table", "sessions", "sessions",
-     "CREATE TABLE sessions (\n"
-     "  id INTEGER PRIMARY KEY,\n"
-     "  student TEXT NOT NULL,\n"
-     "  seed INTEGER NOT NULL CHECK (seed BETWEEN 0 AND 4294967295),\n"
-     "  mode TEXT NOT NULL CHECK (mode IN ('default', 'strict')),\n"
-     "  started_at TEXT NOT NULL\n"
-     ") STRICT"},
+    {"table", "sessions", "sessions", QUORVEL_SESSIONS_COLUMNS "\n) STRICT"},
     {"table", "turns", "turns", kTurnsTable},
     {"index", "sqlite_autoindex_turns_1", "turns", ""},
     {"index", "turns_by_item", "turns", kTurnsByItem},
@@ -194,8 +190,7 @@ int busyWaiter::wait(void* self, int count) {
   }
   // 1, 2, 4, ... 64 ms, then 100 ms: a short lock costs little, and a long
   // one costs ten wake-ups a second.
-  const auto step = count < 7 ? std::chrono::milliseconds(1 << count)
-                              : std::chrono::milliseconds(100);
+  const auto step = std::chrono::milliseconds(count < 7 ? 1 << count : 100);
   std::this_thread::sleep_for(step);
   return 1;
 }
