@@ -39,7 +39,8 @@ done <<CASES
 --bogus $record|unrecognized option '--bogus'
 -x $record|invalid option -- 'x'
 --student|option '--student' requires an argument
---csv=yes $record|option '--csv' doesn't allow an argument
+--csv=yes $record|unknown table 'yes' for --csv; the tables are items, questions, kinds, students and sessions
+--csv --html $record|--csv and --html exclude each other
 --help=yes|option '--help' doesn't allow an argument
 CASES
 
@@ -53,7 +54,7 @@ for student in '' ' Ada' $'\e[2J' $'Ben\u202e'; do
     fail "--student '$student': standard error was '$(cat "$err")'"
 done
 
-out=$("$report" --help) && [ "${out%%$'\n'*}" = 'usage: quorvel-report [--csv] [--student NAME] FILE...' ] ||
+out=$("$report" --help) && [ "${out%%$'\n'*}" = 'usage: quorvel-report [--csv[=TABLE] | --html] [--student NAME] FILE...' ] ||
   fail "--help: '${out%%$'\n'*}'"
 out=$("$report" --version) && [[ "$out" =~ ^quorvel-report\ [0-9]+\.[0-9]+ ]] || fail "--version: '$out'"
 
@@ -67,9 +68,44 @@ out=$("$report" --student 'student 1' "$record") || fail "--student: status $?"
 grep -qx 'Totals: 1 student, 1 session, 5 attempts, 60.0% correct' <<<"$out" ||
   fail "--student: no totals line in '$out'"
 csv=$("$report" --csv "$record") || fail "--csv: status $?"
-[ "$(head -n 1 <<<"$csv")" = $'substance,question_id,question,options,attempts,correct,facility,facility_low,facility_high,chance,unsettled\r' ] ||
+[ "$(head -n 1 <<<"$csv")" = $'substance,question_id,question,options,attempts,correct,facility,facility_low,facility_high,chance,unsettled,discrimination,chose_1,chose_2,chose_3,chose_other\r' ] ||
   fail "--csv: header '$(head -n 1 <<<"$csv")'"
 [ "$(wc -l <<<"$csv")" -eq 16 ] || fail "--csv: $(wc -l <<<"$csv") lines, not 1 + 15 items"
+[ "$("$report" --csv=items "$record")" = "$csv" ] || fail "--csv=items differs from --csv"
+# Each table: its header and its number of rows.
+while IFS='|' read -r table header rows; do
+  out=$("$report" --csv="$table" "$record") || fail "--csv=$table: status $?"
+  [ "$(head -n 1 <<<"$out")" = "$header"$'\r' ] || fail "--csv=$table: header '$(head -n 1 <<<"$out")'"
+  [ "$(wc -l <<<"$out")" -eq $((rows + 1)) ] || fail "--csv=$table: $(wc -l <<<"$out") lines"
+done <<'TABLES'
+questions|question_id,question,options,attempts,correct,facility,facility_low,facility_high,chance,unsettled,discrimination,chose_1,chose_2,chose_3,chose_other|3
+kinds|substance,kind,attempts,correct,facility,facility_low,facility_high,chance,unsettled,discrimination,chose_1,chose_2,chose_3,chose_other|6
+students|student,sessions,attempts,correct,facility,settled_attempts,settled_correct,fair_score,first_active,last_active|3
+sessions|student,started_at,mode,seed,attempts,correct,facility,settled_attempts,fair_score|3
+TABLES
+
+# Times follow TZ.
+out=$(TZ=CET-1 "$report" --csv=sessions "$record")
+grep -q '^student 0,2026-03-09T11:00:00+01:00,default,' <<<"$out" || fail "TZ=CET-1: '$out'"
+out=$(TZ=UTC0 "$report" --csv=sessions "$record")
+grep -q '^student 0,2026-03-09T10:00:00+00:00,default,' <<<"$out" || fail "TZ=UTC0: '$out'"
+
+# A name matches in any case; one that matches no one says so, status 1.
+out=$("$report" --student 'STUDENT 1' "$record") || fail "--student 'STUDENT 1': status $?"
+grep -qx 'Totals: 1 student, 1 session, 5 attempts, 60.0% correct' <<<"$out" ||
+  fail "--student 'STUDENT 1': no totals line in '$out'"
+grep -qx 'Sessions of student 1' <<<"$out" || fail "--student: no sessions in '$out'"
+out=$("$report" --student 'Nobody' "$record" 2>"$err")
+status=$?
+[ "$status" -eq 1 ] || fail "--student Nobody: status $status"
+[ -z "$out" ] || fail "--student Nobody: wrote '$out'"
+[ "$(cat "$err")" = "quorvel-report: no student 'Nobody' in the records" ] ||
+  fail "--student Nobody: standard error was '$(cat "$err")'"
+
+# The page: one document, no script.
+out=$("$report" --html "$record") || fail "--html: status $?"
+[ "${out%%$'\n'*}" = '<!DOCTYPE html>' ] || fail "--html: begins '${out%%$'\n'*}'"
+! grep -qi '<script' <<<"$out" || fail "--html: a script"
 [ "$(snapshot)" = "$before" ] || fail "the report changed the record's folder"
 
 # A session counts once over every record that holds it: a copy adds
@@ -165,7 +201,7 @@ done < <(grep -v '^#' "$planted_objects")
 [ -s "$err" ] && fail "$(cat "$err")"
 
 # Every way of writing reports a failed write and exits 1.
-for args in '--help' '--version' "$record" "--csv $record"; do
+for args in '--help' '--version' "$record" "--csv $record" "--csv=sessions $record" "--html $record"; do
   # shellcheck disable=SC2086
   "$report" $args > /dev/full 2>"$err"
   status=$?

@@ -122,6 +122,14 @@ std::string csvField(std::string_view field) {
   return quotedField + '"';
 }
 
+std::string spreadsheetText(std::string_view text) {
+  if (!text.empty() &&
+      std::string_view("=+-@").find(text[0]) != std::string_view::npos) {
+    return "'" + std::string(text);
+  }
+  return std::string(text);
+}
+
 std::string csvRecord(std::initializer_list<std::string_view> fields) {
   std::string line;
   const char* separator = "";
@@ -142,8 +150,10 @@ parsedCommand parseCommandLine(const programInfo& program, int argc,
   std::vector<option> known;
   for (const longOption& each : options) {
     known.push_back({each.name,
-                     each.takesValue ? required_argument : no_argument, nullptr,
-                     kFirstOption + static_cast<int>(known.size())});
+                     each.takesValue     ? required_argument
+                     : each.mayTakeValue ? optional_argument
+                                         : no_argument,
+                     nullptr, kFirstOption + static_cast<int>(known.size())});
   }
   const int helpCode = kFirstOption + static_cast<int>(known.size());
   const int versionCode = helpCode + 1;

@@ -29,6 +29,9 @@ struct programInfo {
 struct longOption {
   const char* name;  // without the leading "--"
   bool takesValue;
+  // With takesValue false: a value may still be given, as --name=VALUE
+  // only; without one, the handler gets an empty value.
+  bool mayTakeValue = false;
 };
 
 // Why an option's value or an operand is refused, in one line, and whether
@@ -79,6 +82,11 @@ std::string printable(std::string_view text);
 // `field` as RFC 4180 writes it: in double quotes, with each quote doubled,
 // when it holds a comma, a quote, a CR or an LF; as it is otherwise.
 std::string csvField(std::string_view field);
+
+// A text field of a CSV that a spreadsheet must not run: one that begins
+// with '=', '+', '-' or '@' gets a "'" before it, which spreadsheets take as
+// "this is text". Numbers are not given to it, since "-0.5" is one.
+std::string spreadsheetText(std::string_view text);
 
 // One CSV record: each field as csvField writes it, separated by commas and
 // ended by CRLF, as RFC 4180 says. Every CSV the tools write is made of

@@ -63,6 +63,27 @@ bool isSafeText(std::string_view text) {
   return true;
 }
 
+std::string foldedCase(std::string_view text) {
+  std::string folded;
+  folded.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const utf8Step step = decodeUtf8(text, at);
+    const char32_t c = step.codePoint;
+    if (step.valid && c >= 'A' && c <= 'Z') {
+      folded += static_cast<char>(c - 'A' + 'a');
+    } else if (step.valid && c >= 0xc0 && c <= 0xde && c != 0xd7) {
+      // Two bytes, C3 80 to C3 9E; the small letter is 0x20 further on.
+      const char32_t small = c + 0x20;
+      folded += static_cast<char>(0xc0 | (small >> 6));
+      folded += static_cast<char>(0x80 | (small & 0x3f));
+    } else {
+      folded.append(text.substr(at, step.length));
+    }
+    at += step.length;
+  }
+  return folded;
+}
+
 std::optional<unsigned> parseUnsigned(std::string_view text) {
   // from_chars takes no sign and no white space; every character must be
   // a digit of the number, and the number must fit.

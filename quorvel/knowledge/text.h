@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace quorvel {
@@ -39,6 +40,12 @@ bool isSafeCodePoint(char32_t codePoint);
 // Whether all of `text` is valid UTF-8 made of safe code points: the one
 // test of what an outside text may show raw.
 bool isSafeText(std::string_view text);
+
+// `text` with its capital letters made small, as names are compared when
+// case must not matter: A to Z and the capitals of Latin-1 (U+00C0 to
+// U+00DE but U+00D7), so that "Zoë", "ZOË" and "zoë" fold alike. Every
+// other byte, invalid ones included, is kept as it is.
+std::string foldedCase(std::string_view text);
 
 // A decimal number of digits only (no sign, no white space), from 0 to
 // 4294967295.

@@ -6,10 +6,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
+#include <ctime>
+#include <map>
 #include <utility>
 #include <vector>
 
 #include "quorvel/knowledge/content.h"
+#include "quorvel/knowledge/text.h"
+#include "quorvel/record/figure_queries.h"
 #include "quorvel/record/postgresql_module.h"
 #include "quorvel/record/schema.h"
 #include "quorvel/record/session_uuid.h"
@@ -42,6 +47,14 @@ long long integerOf(const std::optional<std::string>& text) {
   const char* end = text->data() + text->size();
   const auto [stop, error] = std::from_chars(text->data(), end, value);
   return error == std::errc() && stop == end ? value : -1;
+}
+
+// A number the server wrote as text; 0 for NULL or anything else.
+double realOf(const std::optional<std::string>& text) {
+  if (!text) return 0;
+  char* end = nullptr;
+  const double value = std::strtod(text->c_str(), &end);
+  return end != nullptr && *end == '\0' ? value : 0;
 }
 
 std::optional<unsigned> profileNamed(std::string_view name) {
@@ -147,33 +160,6 @@ constexpr char kInsertAttempt[] =
     "VALUES (quorvel.own_session($1::uuid), $2, to_timestamp($3), $4, $5,\n"
     "  $6, $7, $8, $9, $10, $11, $12)";
 
-// The figures as the file record's reader counts them, by the server's
-// aggregates; times as UTC text in the file record's shape.
-constexpr char kStudents[] =
-    "SELECT s.student, count(DISTINCT s.id), count(t.session),\n"
-    "  coalesce(sum(t.correct), 0),\n"
-    "  to_char(greatest(max(s.started_at), max(t.answered_at))\n"
-    "    AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')\n"
-    "FROM quorvel.sessions AS s\n"
-    "  LEFT JOIN quorvel.turns AS t ON t.session = s.id\n"
-    "WHERE ($1::text IS NULL OR s.student = $1) AND s.id <> ALL "
-    "($2::bigint[])\n"
-    "GROUP BY s.student ORDER BY s.student COLLATE \"C\"";
-
-constexpr char kItems[] =
-    "SELECT t.substance, t.question_id, count(*), sum(t.correct),\n"
-    "  sum(CASE WHEN t.settled = 0 THEN 1 ELSE 0 END)\n"
-    "FROM quorvel.turns AS t\n"
-    "WHERE t.session IN (SELECT id FROM quorvel.sessions\n"
-    "  WHERE ($1::text IS NULL OR student = $1) AND id <> ALL ($2::bigint[]))\n"
-    "GROUP BY t.substance, t.question_id";
-
-// The sessions that count, by UUID; $2 of the counts leaves out the ids of
-// those counted in an earlier record.
-constexpr char kSessions[] =
-    "SELECT id, uuid FROM quorvel.sessions\n"
-    "WHERE $1::text IS NULL OR student = $1";
-
 }  // namespace
 
 const postgresqlModule* loadPostgresqlModule(std::string& reason) {
@@ -262,61 +248,89 @@ bool postgresqlReader::readFigures(const std::optional<std::string>& student,
                                    recordFigures& figures,
                                    std::string& reason) {
   figures = recordFigures{};
-  const std::optional<std::string>& name = student;
-  std::vector<serverRow> sessionRows, studentRows, itemRows;
-  // One snapshot for both counts, even while quizzes add turns.
+  std::vector<serverRow> nameRows, sessionRows, itemRows;
+  // One snapshot for every count, even while quizzes add turns.
   if (!run(*connection_, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {},
-           studentRows, {}, reason)) {
+           nameRows, {}, reason)) {
     return false;
+  }
+  // The names that match without regard to case, as the file record's
+  // reader matches them.
+  std::vector<std::optional<std::string>> names;
+  bool read = true;
+  if (student) {
+    read = run(*connection_, studentNamesQuery(kPostgresqlDialect), {},
+               nameRows, {}, reason);
+    const std::string folded = foldedCase(*student);
+    for (const serverRow& row : nameRows) {
+      if (!row.empty() && row[0] && foldedCase(*row[0]) == folded)
+        names.push_back(*row[0]);
+    }
   }
   std::vector<std::string> fresh, again;
   std::string leftOut = "{";
-  bool read = run(*connection_, kSessions, {name}, sessionRows, {}, reason);
-  for (const serverRow& row : sessionRows) {
-    if (!read) break;
-    if (row.size() != 2 || !row[0] || !row[1] || integerOf(row[0]) < 0) {
-      reason = kDamagedRecord;
-      read = false;
-    } else if (sessions.counted.contains(*row[1])) {
-      if (leftOut.size() > 1) leftOut += ',';
-      leftOut += *row[0];
-      again.push_back(*row[1]);
-    } else {
-      fresh.push_back(*row[1]);
+  std::vector<serverRow> identityRows;
+  if (read && (!student || !names.empty())) {
+    read = run(*connection_,
+               sessionIdentitiesQuery(kPostgresqlDialect, names.size(), true),
+               names, identityRows, {}, reason);
+    for (const serverRow& row : identityRows) {
+      if (!read) break;
+      if (row.size() != 2 || !row[0] || !row[1] || integerOf(row[0]) < 0) {
+        reason = kDamagedRecord;
+        read = false;
+      } else if (sessions.counted.contains(*row[1])) {
+        if (leftOut.size() > 1) leftOut += ',';
+        leftOut += *row[0];
+        again.push_back(*row[1]);
+      } else {
+        fresh.push_back(*row[1]);
+      }
     }
+    leftOut += '}';
+    std::vector<std::optional<std::string>> filter = names;
+    filter.emplace_back(leftOut);
+    read =
+        read &&
+        run(*connection_, sessionFiguresQuery(kPostgresqlDialect, names.size()),
+            filter, sessionRows, {}, reason) &&
+        run(*connection_, itemFiguresQuery(kPostgresqlDialect, names.size()),
+            filter, itemRows, {}, reason);
   }
-  leftOut += '}';
-  read =
-      read &&
-      run(*connection_, kStudents, {name, leftOut}, studentRows, {}, reason) &&
-      run(*connection_, kItems, {name, leftOut}, itemRows, {}, reason);
   std::vector<serverRow> none;
   std::string ignored;
   run(*connection_, "COMMIT", {}, none, {}, ignored);
   if (!read) return false;
 
   recordFigures counted;
-  for (const serverRow& row : studentRows) {
-    studentFigures one;
-    if (row.size() != 5 || !row[0] || !validStudentName(*row[0]) || !row[4]) {
+  for (const serverRow& row : sessionRows) {
+    if (row.size() != 11 || !row[1] || !validStudentName(*row[1]) || !row[2] ||
+        !row[3] || integerOf(row[10]) != 0) {
       reason = kDamagedRecord;
       return false;
     }
-    one.student = *row[0];
-    one.sessions = integerOf(row[1]);
-    one.attempts = integerOf(row[2]);
-    one.correct = integerOf(row[3]);
-    one.lastActive = *row[4];
-    counted.sessions += one.sessions;
-    counted.attempts += one.attempts;
-    counted.correct += one.correct;
-    counted.students.push_back(std::move(one));
+    sessionFigures session;
+    session.student = *row[1];
+    session.startedAt = static_cast<std::time_t>(integerOf(row[2]));
+    session.mode = *row[3];
+    session.seed = static_cast<unsigned>(integerOf(row[4]));
+    session.attempts = integerOf(row[5]);
+    session.correct = integerOf(row[6]);
+    session.settledAttempts = integerOf(row[7]);
+    session.settledCorrect = integerOf(row[8]);
+    session.lastActive =
+        row[9] ? std::max(session.startedAt,
+                          static_cast<std::time_t>(integerOf(row[9])))
+               : session.startedAt;
+    counted.sessionList.push_back(std::move(session));
   }
+  countSessions(counted);
   for (const serverRow& row : itemRows) {
     const std::optional<unsigned> profile =
-        row.size() == 5 && row[0] ? profileNamed(*row[0]) : std::nullopt;
+        row.size() == 15 && row[0] ? profileNamed(*row[0]) : std::nullopt;
     const long long questionId = profile ? integerOf(row[1]) : -1;
-    if (!profile || questionId < 0 || questionId >= kQuestionCount) {
+    if (!profile || questionId < 0 || questionId >= kQuestionCount ||
+        integerOf(row[14]) != 0) {
       reason = kDamagedRecord;
       return false;
     }
@@ -326,6 +340,13 @@ bool postgresqlReader::readFigures(const std::optional<std::string>& student,
     item.attempts = integerOf(row[2]);
     item.correct = integerOf(row[3]);
     item.unsettled = integerOf(row[4]);
+    for (std::size_t number = 0; number < item.typed.size(); ++number)
+      item.typed[number] = integerOf(row[5 + number]);
+    item.pairs.count = integerOf(row[9]);
+    item.pairs.sumX = integerOf(row[10]);
+    item.pairs.sumY = realOf(row[11]);
+    item.pairs.sumYY = realOf(row[12]);
+    item.pairs.sumXY = realOf(row[13]);
     counted.items.push_back(item);
   }
   std::sort(counted.items.begin(), counted.items.end(),

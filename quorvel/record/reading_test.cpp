@@ -4,9 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 
+#include "quorvel/knowledge/content.h"
+#include "quorvel/record/figure_queries.h"
 #include "quorvel/record/record.h"
 #include "quorvel/record/testutil.h"
 
@@ -14,29 +17,70 @@ namespace quorvel {
 
 void PrintTo(const studentFigures& s, std::ostream* out) {
   *out << "{" << s.student << ", " << s.sessions << " sessions, " << s.attempts
-       << " attempts, " << s.correct << " correct, " << s.lastActive << "}";
+       << " attempts, " << s.correct << " correct, " << s.settledAttempts
+       << " settled, " << s.settledCorrect << " settled correct, from "
+       << s.firstActive << " to " << s.lastActive << "}";
 }
 
 void PrintTo(const itemFigures& i, std::ostream* out) {
   *out << "{profile " << i.profile << ", question " << i.questionId << ", "
        << i.attempts << " attempts, " << i.correct << " correct, "
-       << i.unsettled << " unsettled}";
+       << i.unsettled << " unsettled, typed " << i.typed[0] << "/" << i.typed[1]
+       << "/" << i.typed[2] << "/" << i.typed[3] << ", " << i.pairs.count
+       << " pairs}";
 }
 
 namespace {
 
-// The figures of makeClassRecord.
+// Times of makeClassRecord: 2026-03-09T10:00:00Z and so on.
+constexpr std::time_t kAda1 = 1773050400, kAda2 = 1773054000, kBen = 1773136800,
+                      kCy = 1773140400;
+
+// The figures of makeClassRecord. Its sessions and their discrimination
+// sums, with y = (session's correct - x) / (session's attempts - 1):
+//   Ada 1, 10 attempts, 3 correct: x = 1 three times with y = 2/9, x = 0
+//     seven times with y = 3/9: sumY = 6/9 + 21/9 = 3, sumYY = (3 * 4 +
+//     7 * 9) / 81 = 75/81, sumXY = 6/9.
+//   Ada 2, 20 attempts, 1 correct: y = 0 once (x = 1), 1/19 nineteen times:
+//     sumY = 1, sumYY = 19/361 = 1/19, sumXY = 0.
+//   Ben, 4 attempts, all correct: y = 1 each: every sum 4.
+// Entries are 1 when correct and 2 when not.
 recordFigures classFigures() {
   recordFigures figures;
   figures.sessions = 4;
   figures.attempts = 34;
   figures.correct = 8;
-  figures.students = {{"Ada", 2, 30, 4, "2026-03-09T11:10:00Z"},
-                      {"Ben", 1, 4, 4, "2026-03-10T10:02:00Z"},
-                      {"Cy", 1, 0, 0, "2026-03-10T11:00:00Z"}};
+  figures.students = {{"Ada", 2, 30, 4, 16, 3, kAda1, kAda2 + 600},
+                      {"Ben", 1, 4, 4, 4, 4, kBen, kBen + 120},
+                      {"Cy", 1, 0, 0, 0, 0, kCy, kCy}};
+  figures.sessionList = {
+      {"Ada", kAda1, "default", 11, 10, 3, 8, 3, kAda1 + 300},
+      {"Ada", kAda2, "strict", 11, 20, 1, 8, 0, kAda2 + 600},
+      {"Ben", kBen, "default", 5, 4, 4, 4, 4, kBen + 120},
+      {"Cy", kCy, "default", 6, 0, 0, 0, 0, kCy}};
   // Ionic, Metallic and Dispersion are profiles 0, 2 and 5.
-  figures.items = {{0, 9, 20, 1, 12}, {2, 8, 10, 3, 2}, {5, 10, 4, 4, 0}};
+  figures.items = {
+      {0, 9, 20, 1, 12, {1, 19, 0, 0}, {20, 1, 1, 1.0 / 19, 0}},
+      {2, 8, 10, 3, 2, {3, 7, 0, 0}, {10, 3, 3, 75.0 / 81, 6.0 / 9}},
+      {5, 10, 4, 4, 0, {4, 0, 0, 0}, {4, 4, 4, 4, 4}}};
   return figures;
+}
+
+// Items compare exactly but for their sums of shares, which may differ in
+// the last bits with the order of adding.
+void expectItems(const std::vector<itemFigures>& expected,
+                 const std::vector<itemFigures>& actual,
+                 const std::string& label) {
+  ASSERT_EQ(expected.size(), actual.size()) << label;
+  for (std::size_t at = 0; at < expected.size(); ++at) {
+    itemFigures want = expected[at], got = actual[at];
+    EXPECT_NEAR(want.pairs.sumY, got.pairs.sumY, 1e-9) << label << " " << at;
+    EXPECT_NEAR(want.pairs.sumYY, got.pairs.sumYY, 1e-9) << label << " " << at;
+    EXPECT_NEAR(want.pairs.sumXY, got.pairs.sumXY, 1e-9) << label << " " << at;
+    want.pairs.sumY = want.pairs.sumYY = want.pairs.sumXY = 0;
+    got.pairs.sumY = got.pairs.sumYY = got.pairs.sumXY = 0;
+    EXPECT_EQ(want, got) << label << " " << at;
+  }
 }
 
 void expectFigures(const recordFigures& expected, const recordFigures& actual,
@@ -45,7 +89,8 @@ void expectFigures(const recordFigures& expected, const recordFigures& actual,
   EXPECT_EQ(expected.attempts, actual.attempts) << label;
   EXPECT_EQ(expected.correct, actual.correct) << label;
   EXPECT_EQ(expected.students, actual.students) << label;
-  EXPECT_EQ(expected.items, actual.items) << label;
+  EXPECT_EQ(expected.sessionList, actual.sessionList) << label;
+  expectItems(expected.items, actual.items, label);
 }
 
 class ReadingTest : public ::testing::Test {
@@ -73,8 +118,12 @@ TEST_F(ReadingTest, LimitsEverythingToOneStudent) {
   ada.attempts = 30;
   ada.correct = 4;
   ada.students = {classFigures().students[0]};
-  ada.items = {{0, 9, 20, 1, 12}, {2, 8, 10, 3, 2}};
+  ada.sessionList = {classFigures().sessionList[0],
+                     classFigures().sessionList[1]};
+  ada.items = {classFigures().items[0], classFigures().items[1]};
   expectFigures(ada, read("Ada"), "Ada");
+  // Names match without regard to case.
+  expectFigures(ada, read("aDA"), "aDA");
   expectFigures(recordFigures{}, read("Eve"), "a student with no session");
   // The name is a bound value, not SQL.
   expectFigures(recordFigures{}, read("x' OR '1'='1"), "a quoted name");
@@ -111,14 +160,53 @@ TEST_F(ReadingTest, AddsRecordsByStudentAndItem) {
   expected.sessions = 6;
   expected.attempts = 36;
   expected.correct = 9;
-  expected.students = {{"Ada", 3, 31, 5, "2026-03-11T10:00:30Z"},
-                       {"Ben", 1, 4, 4, "2026-03-10T10:02:00Z"},
-                       {"Cy", 1, 0, 0, "2026-03-10T11:00:00Z"},
-                       {"Dan", 1, 1, 0, "2026-03-09T10:00:30Z"}};
+  // Sessions of one attempt add to no discrimination sums.
+  expected.students = {{"Ada", 3, 31, 5, 16, 3, kAda1, 1773223230},
+                       {"Ben", 1, 4, 4, 4, 4, kBen, kBen + 120},
+                       {"Cy", 1, 0, 0, 0, 0, kCy, kCy},
+                       {"Dan", 1, 1, 0, 1, 0, kAda1, kAda1 + 30}};
+  expected.sessionList = {
+      {"Ada", kAda1, "default", 11, 10, 3, 8, 3, kAda1 + 300},
+      {"Dan", kAda1, "default", 4, 1, 0, 1, 0, kAda1 + 30},
+      classFigures().sessionList[1],
+      classFigures().sessionList[2],
+      classFigures().sessionList[3],
+      {"Ada", 1773223200, "default", 3, 1, 1, 0, 0, 1773223230}};
   expected.items = {
-      {0, 9, 20, 1, 12}, {1, 11, 1, 0, 0}, {2, 8, 11, 4, 3}, {5, 10, 4, 4, 0}};
+      classFigures().items[0],
+      {1, 11, 1, 0, 0, {0, 1, 0, 0}, {}},
+      {2, 8, 11, 4, 3, {4, 7, 0, 0}, {10, 3, 3, 75.0 / 81, 6.0 / 9}},
+      classFigures().items[2]};
   expectFigures(expected, total, "two records");
   expectFigures(expected, newerFirst, "two records, the newer first");
+}
+
+// The items' GROUP BY that a server runs gives, on the same file, what the
+// file reader's one pass over the turns gives.
+TEST_F(ReadingTest, TheServersItemQueryAgreesWithTheFilesPass) {
+  const recordFigures figures = read();
+  const std::vector<std::vector<std::string>> rows = querySql(
+      path, itemFiguresQuery(kSqliteDialect, 0) + " ORDER BY question_id DESC");
+  ASSERT_EQ(figures.items.size(), rows.size());
+  for (const std::vector<std::string>& row : rows) {
+    ASSERT_EQ(15u, row.size());
+    const auto item = std::find_if(
+        figures.items.begin(), figures.items.end(), [&](const itemFigures& i) {
+          return kProfiles[i.profile].name == row[0] &&
+                 std::to_string(i.questionId) == row[1];
+        });
+    ASSERT_NE(figures.items.end(), item) << row[0];
+    const std::vector<long long> counts = {
+        item->attempts, item->correct,     item->unsettled,
+        item->typed[0], item->typed[1],    item->typed[2],
+        item->typed[3], item->pairs.count, item->pairs.sumX};
+    for (std::size_t at = 0; at < counts.size(); ++at)
+      EXPECT_EQ(std::to_string(counts[at]), row[2 + at]) << row[0] << " " << at;
+    EXPECT_NEAR(item->pairs.sumY, std::stod(row[11]), 1e-9) << row[0];
+    EXPECT_NEAR(item->pairs.sumYY, std::stod(row[12]), 1e-9) << row[0];
+    EXPECT_NEAR(item->pairs.sumXY, std::stod(row[13]), 1e-9) << row[0];
+    EXPECT_EQ("0", row[14]) << row[0];
+  }
 }
 
 // A session counts once however many records hold it: a copy of the class
@@ -166,8 +254,9 @@ TEST_F(ReadingTest, CountsEachSessionOnceOverRecordsThatHoldIt) {
   recordFigures oneMore;
   oneMore.sessions = 1;
   oneMore.attempts = 1;
-  oneMore.students = {{"Ada", 1, 1, 0, "2026-03-09T10:00:30Z"}};
-  oneMore.items = {{2, 8, 1, 0, 0}};
+  oneMore.students = {{"Ada", 1, 1, 0, 1, 0, kAda1, kAda1 + 30}};
+  oneMore.sessionList = {{"Ada", kAda1, "default", 11, 1, 0, 1, 0, kAda1 + 30}};
+  oneMore.items = {{2, 8, 1, 0, 0, {0, 1, 0, 0}, {}}};
   expectFigures(oneMore, more, "a copy with one more session");
   EXPECT_EQ(5u, sessions.counted.size());
   EXPECT_EQ(4u, sessions.repeated.size());

@@ -1,7 +1,9 @@
 #include "quorvel/record/record.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
+#include <tuple>
 #include <utility>
 
 #include "quorvel/knowledge/text.h"
@@ -35,6 +37,19 @@ bool validStudentName(std::string_view name) {
          !isWhiteSpace(decodeUtf8(name, last).codePoint);
 }
 
+void addItem(itemFigures& a, const itemFigures& b) {
+  a.attempts += b.attempts;
+  a.correct += b.correct;
+  a.unsettled += b.unsettled;
+  for (std::size_t number = 0; number < a.typed.size(); ++number)
+    a.typed[number] += b.typed[number];
+  a.pairs.count += b.pairs.count;
+  a.pairs.sumX += b.pairs.sumX;
+  a.pairs.sumY += b.pairs.sumY;
+  a.pairs.sumYY += b.pairs.sumYY;
+  a.pairs.sumXY += b.pairs.sumXY;
+}
+
 void addFigures(recordFigures& total, const recordFigures& more) {
   total.sessions += more.sessions;
   total.attempts += more.attempts;
@@ -44,10 +59,16 @@ void addFigures(recordFigures& total, const recordFigures& more) {
   for (const recordFigures* figures : {&std::as_const(total), &more}) {
     for (const studentFigures& row : figures->students) {
       studentFigures& merged = students[row.student];
+      const bool first = merged.sessions == 0;
       merged.student = row.student;
       merged.sessions += row.sessions;
       merged.attempts += row.attempts;
       merged.correct += row.correct;
+      merged.settledAttempts += row.settledAttempts;
+      merged.settledCorrect += row.settledCorrect;
+      merged.firstActive = first
+                               ? row.firstActive
+                               : std::min(merged.firstActive, row.firstActive);
       merged.lastActive = std::max(merged.lastActive, row.lastActive);
     }
   }
@@ -55,19 +76,52 @@ void addFigures(recordFigures& total, const recordFigures& more) {
   for (auto& entry : students)
     total.students.push_back(std::move(entry.second));
 
+  std::vector<sessionFigures> sessions;
+  sessions.reserve(total.sessionList.size() + more.sessionList.size());
+  std::merge(total.sessionList.begin(), total.sessionList.end(),
+             more.sessionList.begin(), more.sessionList.end(),
+             std::back_inserter(sessions), startsBefore);
+  total.sessionList = std::move(sessions);
+
   std::map<std::pair<unsigned, unsigned>, itemFigures> items;
   for (const recordFigures* figures : {&std::as_const(total), &more}) {
     for (const itemFigures& row : figures->items) {
       itemFigures& merged = items[{row.profile, row.questionId}];
       merged.profile = row.profile;
       merged.questionId = row.questionId;
-      merged.attempts += row.attempts;
-      merged.correct += row.correct;
-      merged.unsettled += row.unsettled;
+      addItem(merged, row);
     }
   }
   total.items.clear();
   for (const auto& entry : items) total.items.push_back(entry.second);
+}
+
+bool startsBefore(const sessionFigures& a, const sessionFigures& b) {
+  return std::tie(a.startedAt, a.student) < std::tie(b.startedAt, b.student);
+}
+
+void countSessions(recordFigures& figures) {
+  std::map<std::string, studentFigures> students;
+  for (const sessionFigures& session : figures.sessionList) {
+    studentFigures& one = students[session.student];
+    one.firstActive = one.sessions == 0
+                          ? session.startedAt
+                          : std::min(one.firstActive, session.startedAt);
+    one.student = session.student;
+    one.sessions += 1;
+    one.attempts += session.attempts;
+    one.correct += session.correct;
+    one.settledAttempts += session.settledAttempts;
+    one.settledCorrect += session.settledCorrect;
+    one.lastActive = std::max(one.lastActive, session.lastActive);
+    figures.sessions += 1;
+    figures.attempts += session.attempts;
+    figures.correct += session.correct;
+  }
+  for (auto& entry : students)
+    figures.students.push_back(std::move(entry.second));
+  std::sort(figures.sessionList.begin(), figures.sessionList.end(),
+            startsBefore);
 }
 
 bool isServerLocation(std::string_view location) {

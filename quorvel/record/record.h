@@ -38,6 +38,7 @@
 #ifndef QUORVEL_RECORD_RECORD_H_
 #define QUORVEL_RECORD_RECORD_H_
 
+#include <array>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -82,16 +83,48 @@ struct attempt {
   bool settled = false;  // the shown facts settle the question
 };
 
-// One student's figures.
+// One session's figures: one run of the quiz and its answered turns.
+struct sessionFigures {
+  std::string student;
+  std::time_t startedAt = 0;
+  std::string mode;  // "default" or "strict"
+  unsigned seed = 0;
+  long long attempts = 0;
+  long long correct = 0;
+  long long settledAttempts = 0;  // attempts whose shown facts settled it
+  long long settledCorrect = 0;
+  std::time_t lastActive = 0;  // its start or its latest answer
+
+  bool operator==(const sessionFigures&) const = default;
+};
+
+// One student's figures, over the student's sessions.
 struct studentFigures {
   std::string student;
   long long sessions = 0;
   long long attempts = 0;
   long long correct = 0;
-  // UTC "YYYY-MM-DDTHH:MM:SSZ": the latest session start or answer.
-  std::string lastActive;
+  long long settledAttempts = 0;
+  long long settledCorrect = 0;
+  std::time_t firstActive = 0;  // the earliest session start
+  std::time_t lastActive = 0;   // the latest session start or answer
 
   bool operator==(const studentFigures&) const = default;
+};
+
+// What Pearson's correlation over an item's attempts needs, from the
+// attempts of sessions with at least 2 answered turns: for each, x is its
+// `correct` (0 or 1, so the sum of x squared is sumX) and y the share
+// correct of the other attempts of its session. Sums add, so the items of
+// several records, and the items of one question or one kind, merge.
+struct discriminationSums {
+  long long count = 0;
+  long long sumX = 0;
+  double sumY = 0;
+  double sumYY = 0;
+  double sumXY = 0;
+
+  bool operator==(const discriminationSums&) const = default;
 };
 
 // One item's figures: the attempts at one question on one substance.
@@ -101,6 +134,9 @@ struct itemFigures {
   long long attempts = 0;
   long long correct = 0;
   long long unsettled = 0;  // attempts whose shown facts did not settle it
+  // Attempts by the number typed: 1, 2, 3, and 4 or more.
+  std::array<long long, 4> typed{};
+  discriminationSums pairs;
 
   bool operator==(const itemFigures&) const = default;
 };
@@ -112,11 +148,24 @@ struct recordFigures {
   long long correct = 0;
   // By name, ordered bytewise; every student with a session.
   std::vector<studentFigures> students;
+  // Every session, ordered by start, then by student bytewise.
+  std::vector<sessionFigures> sessionList;
   // Ordered by profile, then question id; only items with attempts.
   std::vector<itemFigures> items;
 
   bool operator==(const recordFigures&) const = default;
 };
+
+// The order of recordFigures::sessionList: by start, then by student.
+bool startsBefore(const sessionFigures& a, const sessionFigures& b);
+
+// Fills `figures`' totals and students from its sessionList, and puts the
+// list in startsBefore order. REQUIRES: the totals are 0 and there are no
+// students yet.
+void countSessions(recordFigures& figures);
+
+// Adds `b`'s counts and sums to `a`'s; the names and times are `a`'s.
+void addItem(itemFigures& a, const itemFigures& b);
 
 // The sessions that a report has counted, by identity, over every record it
 // has read so far, so that a session counts once however many records hold
@@ -128,8 +177,9 @@ struct countedSessions {
 };
 
 // Adds `more` to `total`: sums the counts, merges the students by name
-// (their counts summed, the later last activity kept) and the items by
-// profile and question id, keeping both orders.
+// (their counts summed, the earlier first and the later last activity
+// kept), the sessions into one order and the items by profile and question
+// id, keeping each order.
 void addFigures(recordFigures& total, const recordFigures& more);
 
 // The writing side: the sessions and attempts of one run. Not thread-safe:
@@ -198,11 +248,13 @@ class recordReader {
   virtual const std::string& identity() const = 0;
 
   // Reads the record's figures into `figures`, replacing what it held; with
-  // `student`, only that student's sessions and attempts count. A session
-  // that `sessions.counted` holds is left out, and added to
-  // `sessions.repeated`; every other session that counts is added to
-  // `sessions.counted`. False, with `reason` set, `figures` empty and
-  // `sessions` unchanged, when the record is refused: "not a
+  // `student`, only the sessions and attempts of the students whose names
+  // match it without regard to case (foldedCase in
+  // quorvel/knowledge/text.h) count. A session that `sessions.counted`
+  // holds is left out, and added to `sessions.repeated`; every other
+  // session that counts is added to `sessions.counted`. False, with
+  // `reason` set, `figures` empty and `sessions` unchanged, when the record
+  // is refused: "not a
   // quorvel record", "record of a newer version", "damaged or altered
   // record", "unfinished commit in a journal beside it; the next quiz that
   // records into it rolls the commit back", "memory exhausted", the

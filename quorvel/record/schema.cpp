@@ -430,6 +430,10 @@ long long statement::integer(int column) const {
   return sqlite3_column_int64(handle_.get(), column);
 }
 
+double statement::real(int column) const {
+  return sqlite3_column_double(handle_.get(), column);
+}
+
 std::string statement::text(int column) const {
   const unsigned char* characters = sqlite3_column_text(handle_.get(), column);
   if (characters == nullptr) return "";

@@ -107,6 +107,7 @@ class statement {
   void reset();
 
   long long integer(int column) const;
+  double real(int column) const;
   std::string text(int column) const;
   int type(int column) const;
 

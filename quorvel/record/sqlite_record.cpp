@@ -6,15 +6,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <map>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "quorvel/knowledge/content.h"
+#include "quorvel/knowledge/text.h"
+#include "quorvel/record/figure_queries.h"
 #include "quorvel/record/session_uuid.h"
 
 namespace quorvel {
@@ -125,44 +131,188 @@ void removeIfEmpty(const std::string& path) {
   }
 }
 
-// Each query names the main schema's own tables, so that nothing in the
-// file (a view, a temporary table) can stand in for them.
-constexpr char kStudents[] =
-    "SELECT s.student, count(DISTINCT s.id), count(t.session),\n"
-    "  coalesce(sum(t.correct), 0),\n"
-    "  max(max(s.started_at), coalesce(max(t.answered_at), ''))\n"
-    "FROM main.sessions AS s LEFT JOIN main.turns AS t ON t.session = s.id\n"
-    "WHERE (?1 IS NULL OR s.student = ?1)\n"
-    "  AND s.id NOT IN (SELECT value FROM json_each(?2))\n"
-    "GROUP BY s.student ORDER BY s.student";
+// "YYYY-MM-DDTHH:MM:SSZ", digit for digit, as the time it names.
+std::optional<std::time_t> recordedTime(std::string_view text) {
+  constexpr std::string_view kShape = "0000-00-00T00:00:00Z";
+  if (text.size() != kShape.size()) return std::nullopt;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const bool digit = std::isdigit(static_cast<unsigned char>(text[at])) != 0;
+    if (kShape[at] == '0' ? !digit : text[at] != kShape[at])
+      return std::nullopt;
+  }
+  std::tm parts{};
+  const auto number = [&](std::size_t at, std::size_t digits) {
+    int value = 0;
+    for (std::size_t k = 0; k < digits; ++k)
+      value = value * 10 + text[at + k] - '0';
+    return value;
+  };
+  parts.tm_year = number(0, 4) - 1900;
+  parts.tm_mon = number(5, 2) - 1;
+  parts.tm_mday = number(8, 2);
+  parts.tm_hour = number(11, 2);
+  parts.tm_min = number(14, 2);
+  parts.tm_sec = number(17, 2);
+  if (parts.tm_mon > 11 || parts.tm_mday < 1 || parts.tm_mday > 31 ||
+      parts.tm_hour > 23 || parts.tm_min > 59 || parts.tm_sec > 60) {
+    return std::nullopt;
+  }
+  return timegm(&parts);
+}
 
-// The last column counts the values out of range, which make the file
-// refused. Over all students and sessions the query reads the covering
-// index turns_by_item alone.
-constexpr char kAllItems[] =
-    "SELECT substance, question_id, count(*), sum(correct), sum(settled = 0),\n"
-    "  sum(correct NOT IN (0, 1) OR settled NOT IN (0, 1))\n"
-    "FROM main.turns GROUP BY substance, question_id";
+std::optional<unsigned> profileNamed(std::string_view name) {
+  for (unsigned index = 0; index < kProfiles.size(); ++index) {
+    if (kProfiles[index].name == name) return index;
+  }
+  return std::nullopt;
+}
 
-// The same for one student (?1), or for every student; both without the
-// sessions that ?2 lists. The student's query finds her sessions by the
-// index sessions_by_student.
-#define QUORVEL_SOME_ITEMS                                             \
-  "SELECT t.substance, t.question_id, count(*), sum(t.correct),\n"     \
-  "  sum(t.settled = 0),\n"                                            \
-  "  sum(t.correct NOT IN (0, 1) OR t.settled NOT IN (0, 1))\n"        \
-  "FROM main.sessions AS s JOIN main.turns AS t ON t.session = s.id\n" \
-  "WHERE s.id NOT IN (SELECT value FROM json_each(?2))\n"
-constexpr char kStudentItems[] = QUORVEL_SOME_ITEMS
-    "  AND s.student = ?1 GROUP BY t.substance, t.question_id";
-constexpr char kItemsLeavingOut[] =
-    QUORVEL_SOME_ITEMS "GROUP BY t.substance, t.question_id";
+// The names of the record's students that match `wanted` without regard to
+// case: none, one, or several that differ only in case.
+bool matchingNames(sqlite3* db, const std::string& wanted,
+                   std::vector<std::string>& names, std::string& reason) {
+  statement query;
+  if (!query.prepare(db, studentNamesQuery(kSqliteDialect), reason))
+    return false;
+  const std::string folded = foldedCase(wanted);
+  int code;
+  while ((code = query.step()) == SQLITE_ROW) {
+    std::string name = query.text(0);
+    if (foldedCase(name) == folded) names.push_back(std::move(name));
+  }
+  if (code != SQLITE_DONE) {
+    reason = failureReason(db, code);
+    return false;
+  }
+  return true;
+}
 
-// The sessions that count, with their identities.
-constexpr char kSessions[] =
-    "SELECT id, uuid FROM main.sessions WHERE ?1 IS NULL OR student = ?1";
-constexpr char kVersion1Sessions[] =
-    "SELECT id, NULL FROM main.sessions WHERE ?1 IS NULL OR student = ?1";
+void bindNames(statement& query, const std::vector<std::string>& names) {
+  for (std::size_t at = 0; at < names.size(); ++at)
+    query.bind(static_cast<int>(at + 1), std::string_view(names[at]));
+}
+
+// The names and, after them, the sessions to leave out.
+void bindFilter(statement& query, const std::vector<std::string>& names,
+                const std::string& leftOut) {
+  bindNames(query, names);
+  query.bind(static_cast<int>(names.size() + 1), std::string_view(leftOut));
+}
+
+// A session's attempts and correct ones, which its attempts' discrimination
+// needs.
+struct sessionTotals {
+  long long attempts = 0;
+  long long correct = 0;
+};
+
+bool readSessions(sqlite3* db, const std::vector<std::string>& names,
+                  const std::string& leftOut, recordFigures& figures,
+                  std::unordered_map<long long, sessionTotals>& totals,
+                  std::string& reason) {
+  statement query;
+  if (!query.prepare(db, sessionFiguresQuery(kSqliteDialect, names.size()),
+                     reason))
+    return false;
+  bindFilter(query, names, leftOut);
+  int code;
+  while ((code = query.step()) == SQLITE_ROW) {
+    sessionFigures row;
+    row.student = query.text(1);
+    const std::optional<std::time_t> started = recordedTime(query.text(2));
+    const std::optional<std::time_t> answered =
+        query.type(9) == SQLITE_NULL ? started : recordedTime(query.text(9));
+    row.mode = query.text(3);
+    row.seed = static_cast<unsigned>(query.integer(4));
+    row.attempts = query.integer(5);
+    row.correct = query.integer(6);
+    row.settledAttempts = query.integer(7);
+    row.settledCorrect = query.integer(8);
+    if (query.type(1) != SQLITE_TEXT || !validStudentName(row.student) ||
+        !started || !answered || query.integer(10) != 0) {
+      reason = kDamagedRecord;
+      return false;
+    }
+    row.startedAt = *started;
+    row.lastActive = std::max(*started, *answered);
+    totals[query.integer(0)] = {row.attempts, row.correct};
+    figures.sessionList.push_back(std::move(row));
+  }
+  if (code != SQLITE_DONE) {
+    reason = failureReason(db, code);
+    return false;
+  }
+  countSessions(figures);
+  return true;
+}
+
+// One pass over the turns gives every item's figures: SQLite's GROUP BY on
+// columns that no index holds in order (entry, session) sorts all the
+// turns first, which costs several times this pass on a large record.
+bool readItems(sqlite3* db, const std::vector<std::string>& names,
+               const std::string& leftOut,
+               const std::unordered_map<long long, sessionTotals>& totals,
+               recordFigures& figures, std::string& reason) {
+  statement query;
+  if (!query.prepare(db, turnRowsQuery(kSqliteDialect, names.size()), reason))
+    return false;
+  bindFilter(query, names, leftOut);
+  std::array<std::array<itemFigures, kQuestionCount>, 6> items{};
+  long long attempts = 0, correct = 0;
+  int code;
+  while ((code = query.step()) == SQLITE_ROW) {
+    const auto session = totals.find(query.integer(0));
+    const std::optional<unsigned> profile = profileNamed(query.text(1));
+    const long long questionId = query.integer(2);
+    const long long entry = query.integer(3);
+    const long long x = query.integer(4);
+    const long long settled = query.integer(5);
+    // A turn whose session is missing has lost it.
+    if (session == totals.end() || !profile ||
+        query.type(2) != SQLITE_INTEGER || questionId < 0 ||
+        questionId >= kQuestionCount || entry < 1 || (x != 0 && x != 1) ||
+        (settled != 0 && settled != 1)) {
+      reason = kDamagedRecord;
+      return false;
+    }
+    itemFigures& item = items[*profile][static_cast<std::size_t>(questionId)];
+    item.attempts += 1;
+    item.correct += x;
+    item.unsettled += 1 - settled;
+    item.typed[static_cast<std::size_t>(std::min(entry, 4LL) - 1)] += 1;
+    const sessionTotals& whole = session->second;
+    if (whole.attempts >= 2) {
+      const double y = static_cast<double>(whole.correct - x) /
+                       static_cast<double>(whole.attempts - 1);
+      item.pairs.count += 1;
+      item.pairs.sumX += x;
+      item.pairs.sumY += y;
+      item.pairs.sumYY += y * y;
+      item.pairs.sumXY += static_cast<double>(x) * y;
+    }
+    attempts += 1;
+    correct += x;
+  }
+  if (code != SQLITE_DONE) {
+    reason = failureReason(db, code);
+    return false;
+  }
+  // The turns count what the sessions count, or some have lost theirs.
+  if (attempts != figures.attempts || correct != figures.correct) {
+    reason = kDamagedRecord;
+    return false;
+  }
+  for (unsigned profile = 0; profile < items.size(); ++profile) {
+    for (unsigned questionId = 0; questionId < kQuestionCount; ++questionId) {
+      itemFigures& item = items[profile][questionId];
+      if (item.attempts == 0) continue;
+      item.profile = profile;
+      item.questionId = questionId;
+      figures.items.push_back(item);
+    }
+  }
+  return true;
+}
 
 // The sessions of this record that count: `fresh` by identity, those that
 // `sessions` has counted before in `again`, and their row ids as a JSON
@@ -175,20 +325,18 @@ constexpr char kVersion1Sessions[] =
 // a version-1 file is another file, and its sessions count again, as they
 // did before sessions had identities, until a quiz upgrades each file.
 bool sortSessions(sqlite3* db, fileKind kind, const std::string& fileIdentity,
-                  const std::optional<std::string>& student,
+                  const std::vector<std::string>& names,
                   const countedSessions& sessions,
                   std::vector<std::string>& fresh,
                   std::vector<std::string>& again, std::string& leftOut,
                   std::string& reason) {
   const bool version1 = kind == fileKind::version1;
   statement query;
-  if (!query.prepare(db, version1 ? kVersion1Sessions : kSessions, reason))
+  if (!query.prepare(
+          db, sessionIdentitiesQuery(kSqliteDialect, names.size(), !version1),
+          reason))
     return false;
-  if (student) {
-    query.bind(1, std::string_view(*student));
-  } else {
-    query.bindNull(1);
-  }
+  bindNames(query, names);
   std::set<std::string> seenHere;
   leftOut = "[";
   int code;
@@ -221,109 +369,44 @@ bool sortSessions(sqlite3* db, fileKind kind, const std::string& fileIdentity,
   return true;
 }
 
-// "YYYY-MM-DDTHH:MM:SSZ", digit for digit.
-bool plausibleTime(std::string_view text) {
-  constexpr std::string_view kShape = "0000-00-00T00:00:00Z";
-  if (text.size() != kShape.size()) return false;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const bool digit = std::isdigit(static_cast<unsigned char>(text[at])) != 0;
-    if (kShape[at] == '0' ? !digit : text[at] != kShape[at]) return false;
-  }
-  return true;
-}
+// The items' counts as the covering index turns_by_item holds them, which
+// SQLite reads in the index's order, with no sort: they must be the counts
+// that the pass over the table found, or the index and its table are out
+// of step.
+constexpr char kIndexedItems[] =
+    "SELECT substance, question_id, count(*), sum(correct),\n"
+    "  sum(CASE WHEN settled = 0 THEN 1 ELSE 0 END)\n"
+    "FROM main.turns GROUP BY substance, question_id";
 
-std::optional<unsigned> profileNamed(std::string_view name) {
-  for (unsigned index = 0; index < kProfiles.size(); ++index) {
-    if (kProfiles[index].name == name) return index;
-  }
-  return std::nullopt;
-}
-
-bool readStudents(sqlite3* db, const std::optional<std::string>& student,
-                  const std::string& leftOut, recordFigures& figures,
-                  std::string& reason) {
+bool indexAgrees(sqlite3* db, const recordFigures& figures,
+                 std::string& reason) {
   statement query;
-  if (!query.prepare(db, kStudents, reason)) return false;
-  if (student) {
-    query.bind(1, std::string_view(*student));
-  } else {
-    query.bindNull(1);
-  }
-  query.bind(2, std::string_view(leftOut));
-  int code;
-  while ((code = query.step()) == SQLITE_ROW) {
-    studentFigures row;
-    row.student = query.text(0);
-    row.sessions = query.integer(1);
-    row.attempts = query.integer(2);
-    row.correct = query.integer(3);
-    row.lastActive = query.text(4);
-    if (query.type(0) != SQLITE_TEXT || !validStudentName(row.student) ||
-        !plausibleTime(row.lastActive)) {
-      reason = kDamagedRecord;
-      return false;
-    }
-    figures.sessions += row.sessions;
-    figures.attempts += row.attempts;
-    figures.correct += row.correct;
-    figures.students.push_back(std::move(row));
-  }
-  if (code != SQLITE_DONE) {
-    reason = failureReason(db, code);
-    return false;
-  }
-  return true;
-}
-
-bool readItems(sqlite3* db, const std::optional<std::string>& student,
-               const std::string& leftOut, recordFigures& figures,
-               std::string& reason) {
-  const bool all = !student && leftOut == "[]";
-  statement query;
-  if (!query.prepare(db,
-                     all       ? kAllItems
-                     : student ? kStudentItems
-                               : kItemsLeavingOut,
-                     reason)) {
-    return false;
-  }
-  if (student) query.bind(1, std::string_view(*student));
-  if (!all) query.bind(2, std::string_view(leftOut));
-  long long attempts = 0, correct = 0;
+  if (!query.prepare(db, kIndexedItems, reason)) return false;
+  std::size_t matched = 0;
   int code;
   while ((code = query.step()) == SQLITE_ROW) {
     const std::optional<unsigned> profile = profileNamed(query.text(0));
-    const long long questionId = query.integer(1);
-    if (!profile || query.type(1) != SQLITE_INTEGER || questionId < 0 ||
-        questionId >= kQuestionCount || query.integer(5) != 0) {
+    const auto item = std::find_if(
+        figures.items.begin(), figures.items.end(), [&](const itemFigures& i) {
+          return profile && i.profile == *profile &&
+                 static_cast<long long>(i.questionId) == query.integer(1);
+        });
+    if (item == figures.items.end() || item->attempts != query.integer(2) ||
+        item->correct != query.integer(3) ||
+        item->unsettled != query.integer(4)) {
       reason = kDamagedRecord;
       return false;
     }
-    itemFigures item;
-    item.profile = *profile;
-    item.questionId = static_cast<unsigned>(questionId);
-    item.attempts = query.integer(2);
-    item.correct = query.integer(3);
-    item.unsettled = query.integer(4);
-    attempts += item.attempts;
-    correct += item.correct;
-    figures.items.push_back(item);
+    ++matched;
   }
   if (code != SQLITE_DONE) {
     reason = failureReason(db, code);
     return false;
   }
-  // Every turn belongs to a session: the items count what the students
-  // count, or some turns have lost their session.
-  if (attempts != figures.attempts || correct != figures.correct) {
+  if (matched != figures.items.size()) {
     reason = kDamagedRecord;
     return false;
   }
-  std::sort(figures.items.begin(), figures.items.end(),
-            [](const itemFigures& a, const itemFigures& b) {
-              return std::pair(a.profile, a.questionId) <
-                     std::pair(b.profile, b.questionId);
-            });
   return true;
 }
 
@@ -473,8 +556,9 @@ bool sqliteReader::readFigures(const std::optional<std::string>& student,
   // integrity_check takes 1.3 s and quick_check 0.3 s of CPU, against 0.7 s
   // for the whole report, and the transaction holds the quizzes' commits
   // back for as long as it lasts. Over the whole record the counts read
-  // every page of both tables and of the indexes they use, and SQLite
-  // checks each page it reads
+  // every page of both tables and of their indexes (the sessions by the
+  // turns' primary key, the items by the table and again by turns_by_item,
+  // which must agree), and SQLite checks each page it reads
   // (cell_size_check on, see openDatabase): a damaged page fails the read,
   // and the values counted are checked below.
   fileKind kind = fileKind::blank;
@@ -483,13 +567,22 @@ bool sqliteReader::readFigures(const std::optional<std::string>& student,
     reason = kNotARecord;
     read = false;
   }
+  std::vector<std::string> names;
+  if (read && student) read = matchingNames(db, *student, names, reason);
   std::vector<std::string> fresh, again;
   std::string leftOut;
-  read = read &&
-         sortSessions(db, kind, identity_, student, sessions, fresh, again,
-                      leftOut, reason) &&
-         readStudents(db, student, leftOut, figures, reason) &&
-         readItems(db, student, leftOut, figures, reason);
+  std::unordered_map<long long, sessionTotals> totals;
+  // A name that matches no one counts nothing.
+  if (read && (!student || !names.empty())) {
+    read = sortSessions(db, kind, identity_, names, sessions, fresh, again,
+                        leftOut, reason) &&
+           readSessions(db, names, leftOut, figures, totals, reason) &&
+           readItems(db, names, leftOut, totals, figures, reason);
+    // Over the whole record, the index that the pass does not read is
+    // read too, so that every page of both tables and their indexes is.
+    if (read && !student && again.empty())
+      read = indexAgrees(db, figures, reason);
+  }
   execute(db, "COMMIT");
   if (!read) {
     figures = recordFigures{};

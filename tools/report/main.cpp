@@ -17,31 +17,44 @@ namespace {
 constexpr std::string_view kProgram = "quorvel-report";
 
 const char kHelp[] =
-    "usage: quorvel-report [--csv] [--student NAME] FILE...\n"
-    "Reports on quorvel records, read-only: totals, each student, and each\n"
-    "item (a question on a substance), hardest first, with its facility, its\n"
-    "95% Wilson interval, the chance level and the share of unsettled\n"
-    "attempts.\n"
+    "usage: quorvel-report [--csv[=TABLE] | --html] [--student NAME] FILE...\n"
+    "Reports on quorvel records, read-only: totals, each student with the\n"
+    "fair score, and each item (a question on a substance), question and\n"
+    "kind of substance, hardest first, with its facility, its 95% Wilson\n"
+    "interval, the chance level, the share of unsettled attempts, its\n"
+    "discrimination and the shares of the numbers typed.\n"
     "\n"
-    "  --csv           one row per item instead of the report\n"
-    "  --student NAME  count only the sessions of the student NAME\n"
+    "  --csv[=TABLE]   one CSV table instead of the report: items (the\n"
+    "                  default), questions, kinds, students or sessions\n"
+    "  --html          one HTML page with charts instead of the report\n"
+    "  --student NAME  count only the sessions of the student NAME, in any\n"
+    "                  case, and list them\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n";
 
-constexpr quorvel::longOption kOptions[] = {{"csv", false}, {"student", true}};
+constexpr quorvel::longOption kOptions[] = {
+    {"csv", false, true}, {"html", false}, {"student", true}};
 
 int run(int argc, char** argv) {
   using namespace quorvel;
   const programInfo program = {kProgram, kHelp,
                                "quorvel-report " QUORVEL_VERSION "\n"};
-  bool csv = false;
+  std::optional<csvTable> csv;
+  bool html = false;
   std::optional<std::string> student;
   const parsedCommand command = parseCommandLine(
       program, argc, argv, kOptions,
       [&](std::size_t index,
           std::string_view value) -> std::optional<complaint> {
         if (index == 0) {
-          csv = true;
+          csv = csvTableNamed(value.empty() ? "items" : value);
+          if (!csv) {
+            return complaint{"unknown table " + quoted(value) +
+                             " for --csv; the tables are items, questions, "
+                             "kinds, students and sessions"};
+          }
+        } else if (index == 1) {
+          html = true;
         } else {
           if (!validStudentName(value))
             return complaint{"invalid student name", false};
@@ -51,6 +64,8 @@ int run(int argc, char** argv) {
       },
       /*takesOperands=*/true);
   if (command.exitStatus) return *command.exitStatus;
+  if (csv && html)
+    return misuse(kProgram, "--csv and --html exclude each other");
   if (command.operands.empty()) return misuse(kProgram, "missing record FILE");
   const std::vector<std::string> paths(command.operands.begin(),
                                        command.operands.end());
@@ -71,12 +86,19 @@ int run(int argc, char** argv) {
   if (!gatherFigures(paths, student, figures, records, repeatedSessions,
                      refused, reason, onBusy)) {
     std::cerr << kProgram << ": " << printable(shownLocation(refused)) << ": "
-              << reason << '\n';
+              << printable(reason) << '\n';
+    return 1;
+  }
+  if (student && figures.students.empty()) {
+    std::cerr << kProgram << ": no student " << quoted(*student)
+              << " in the records\n";
     return 1;
   }
   std::ostringstream text;
   if (csv) {
-    writeCsv(figures, text);
+    writeCsv(figures, *csv, text);
+  } else if (html) {
+    writeHtml(figures, {records, student}, text);
   } else {
     writeReport(figures, {records, student, repeatedSessions}, text);
   }

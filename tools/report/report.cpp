@@ -1,8 +1,9 @@
 #include "tools/report/report.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
-#include <cstdio>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -11,6 +12,7 @@
 #include "quorvel/cli/cli.h"
 #include "quorvel/knowledge/content.h"
 #include "quorvel/knowledge/text.h"
+#include "tools/report/wording.h"
 
 namespace quorvel {
 
@@ -18,24 +20,9 @@ namespace {
 
 constexpr double kZ = 1.959964;  // the normal quantile of 0.975
 constexpr int kBarWidth = 10;
-
-// printf-style formatting into a string.
-template <typename... Values>
-std::string format(const char* pattern, Values... values) {
-  char text[128];
-  const int length = std::snprintf(text, sizeof text, pattern, values...);
-  return std::string(text, static_cast<std::size_t>(
-                               std::clamp(length, 0, int{sizeof text} - 1)));
-}
-
-std::string percent(double share) { return format("%.1f%%", 100 * share); }
-
-// The share of correct attempts as a percentage, or "-" without attempts.
-std::string percentCorrect(long long correct, long long attempts) {
-  return attempts == 0 ? "-"
-                       : percent(static_cast<double>(correct) /
-                                 static_cast<double>(attempts));
-}
+constexpr std::size_t kColumns = 80;
+// Names up to this width share their line with their figures.
+constexpr std::size_t kNameColumn = 10;
 
 // One '#' per tenth of the share, rounded: "[###.......]" for 0.3.
 std::string bar(double share) {
@@ -57,10 +44,142 @@ std::string padLeft(std::string_view text, std::size_t width) {
          std::string(text);
 }
 
-std::string plural(long long count, std::string_view one,
-                   std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+// The first `count` characters of `text`, as bytes.
+std::size_t bytesOf(std::string_view text, std::size_t count) {
+  std::size_t at = 0;
+  for (; at < text.size() && count > 0; --count)
+    at += decodeUtf8(text, at).length;
+  return at;
 }
+
+// `text` in lines of at most kColumns characters, broken at spaces: the
+// first line begins with `first`, the others with `later`. A word longer
+// than a whole line is broken where the line ends.
+std::string wrapped(std::string_view text, std::string_view first,
+                    std::string_view later) {
+  std::string out;
+  std::string line(first);
+  std::size_t width = characterCount(first);
+  bool lineHasWord = false;
+  const std::size_t indent = characterCount(later);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t space = text.find(' ', at);
+    std::string_view word =
+        text.substr(at, space == std::string_view::npos ? std::string_view::npos
+                                                        : space - at);
+    at = space == std::string_view::npos ? text.size() : space + 1;
+    while (!word.empty()) {
+      const std::size_t characters = characterCount(word);
+      const std::size_t needed = characters + (lineHasWord ? 1 : 0);
+      if (width + needed <= kColumns) {
+        if (lineHasWord) line += ' ';
+        line += word;
+        width += needed;
+        lineHasWord = true;
+        break;
+      }
+      if (lineHasWord) {
+        out += line + '\n';
+        line = std::string(later);
+        width = indent;
+        lineHasWord = false;
+        continue;
+      }
+      // Alone on its line and still too long: cut it.
+      const std::size_t cut = bytesOf(word, kColumns - width);
+      out += line + std::string(word.substr(0, cut)) + '\n';
+      word.remove_prefix(cut);
+      line = std::string(later);
+      width = indent;
+    }
+  }
+  return out + line + '\n';
+}
+
+// The figures that no options tell apart: a question's 1 / options and,
+// per item, which numbers typed name an option.
+rankedItem rollUp(const std::vector<const itemFigures*>& parts) {
+  rankedItem r;
+  double guessed = 0;  // the attempts a guesser would get right
+  std::array<long long, 3> chose{};
+  std::array<bool, 3> offered{};
+  long long beyond = 0;
+  for (const itemFigures* part : parts) {
+    addItem(r.figures, *part);
+    const std::size_t options =
+        questionBank.at(part->questionId).options.size();
+    guessed +=
+        static_cast<double>(part->attempts) / static_cast<double>(options);
+    for (std::size_t number = 0; number < part->typed.size(); ++number) {
+      if (number < options) {
+        chose.at(number) += part->typed[number];
+        offered.at(number) = true;
+      } else {
+        beyond += part->typed[number];
+      }
+    }
+  }
+  r.figures.profile = parts.front()->profile;
+  r.figures.questionId = parts.front()->questionId;
+  const itemFigures& sum = r.figures;
+  const double attempts = static_cast<double>(sum.attempts);
+  r.facility = static_cast<double>(sum.correct) / attempts;
+  r.interval = wilsonInterval(sum.correct, sum.attempts);
+  r.chance = guessed / attempts;
+  r.unsettled = static_cast<double>(sum.unsettled) / attempts;
+  r.discrimination = discrimination(sum.pairs);
+  for (std::size_t number = 0; number < chose.size(); ++number) {
+    if (offered[number])
+      r.chose[number] = static_cast<double>(chose[number]) / attempts;
+  }
+  r.choseOther = static_cast<double>(beyond) / attempts;
+  r.atOrBelowChance = r.interval.high <= r.chance;
+  r.mostlyUnsettled = 2 * sum.unsettled > sum.attempts;
+  r.needsChecking = r.discrimination && *r.discrimination < 30;
+  r.oftenUnsettled = 4 * sum.unsettled >= sum.attempts;
+  return r;
+}
+
+// Hardest first: lowest facility, then more attempts; a stable sort keeps
+// the order given for the rest.
+void hardestFirst(std::vector<rankedItem>& ranked) {
+  std::stable_sort(
+      ranked.begin(), ranked.end(),
+      [](const rankedItem& a, const rankedItem& b) {
+        // Facilities compared exactly: ka/na < kb/nb as ka*nb < kb*na.
+        const long long left = a.figures.correct * b.figures.attempts;
+        const long long right = b.figures.correct * a.figures.attempts;
+        if (left != right) return left < right;
+        return a.figures.attempts > b.figures.attempts;
+      });
+}
+
+// The ranked roll-ups of the items grouped by `key`, in key order before
+// ranking.
+template <typename Key>
+std::vector<rankedItem> rankedBy(const recordFigures& figures, Key key) {
+  std::map<unsigned, std::vector<const itemFigures*>> groups;
+  for (const itemFigures& item : figures.items)
+    groups[key(item)].push_back(&item);
+  std::vector<rankedItem> ranked;
+  ranked.reserve(groups.size());
+  for (const auto& [id, parts] : groups) ranked.push_back(rollUp(parts));
+  hardestFirst(ranked);
+  return ranked;
+}
+
+std::string questionName(unsigned questionId) {
+  return textWithOptions(questionBank.at(questionId));
+}
+
+std::string kindName(unsigned profile) {
+  return std::string(kProfiles.at(profile).kind);
+}
+
+// What the text report and the CSV tables say of a student's name: the
+// name, quoted when it could steer a terminal.
+std::string shownName(std::string_view name) { return printable(name); }
 
 void writeStudents(const recordFigures& figures, std::ostream& out) {
   out << "Students\n";
@@ -70,30 +189,93 @@ void writeStudents(const recordFigures& figures, std::ostream& out) {
   }
   std::size_t nameWidth = characterCount("name");
   for (const studentFigures& row : figures.students) {
-    nameWidth = std::max(nameWidth, characterCount(row.student));
+    nameWidth =
+        std::max(nameWidth,
+                 std::min(kNameColumn, characterCount(shownName(row.student))));
   }
   out << "  " << padRight("name", nameWidth)
-      << "  sessions  attempts  correct  last active\n";
-  for (const studentFigures& row : figures.students) {
-    out << "  " << padRight(row.student, nameWidth) << "  "
-        << padLeft(std::to_string(row.sessions), 8) << "  "
-        << padLeft(std::to_string(row.attempts), 8) << "  "
-        << padLeft(percentCorrect(row.correct, row.attempts), 7) << "  "
-        << row.lastActive << '\n';
+      << "  sessions  attempts  correct  fair score  last active\n";
+  for (const studentFigures* row : studentsInNameOrder(figures)) {
+    const std::string name = shownName(row->student);
+    if (characterCount(name) > nameWidth) {
+      out << wrapped(name, "  ", "  ");
+      out << "  " << std::string(nameWidth, ' ');
+    } else {
+      out << "  " << padRight(name, nameWidth);
+    }
+    out << "  " << padLeft(std::to_string(row->sessions), 8) << "  "
+        << padLeft(std::to_string(row->attempts), 8) << "  "
+        << padLeft(percentCorrect(row->correct, row->attempts), 7) << "  "
+        << padLeft(percentCorrect(row->settledCorrect, row->settledAttempts),
+                   10)
+        << "  " << localTime(row->lastActive) << '\n';
+  }
+  const std::vector<std::vector<std::string>> groups =
+      namesThatMayBeOne(figures);
+  if (groups.empty()) return;
+  out << "Names that may be one student:\n";
+  for (const std::vector<std::string>& group : groups) {
+    std::string names;
+    for (const std::string& name : group) {
+      if (!names.empty()) names += ", ";
+      names += quoted(name);
+    }
+    out << wrapped(names, "  ", "    ");
   }
 }
 
-void writeItems(const recordFigures& figures, std::ostream& out) {
-  const std::vector<rankedItem> ranked = rankItems(figures);
-  const auto belowChance = std::count_if(
-      ranked.begin(), ranked.end(),
-      [](const rankedItem& item) { return item.atOrBelowChance; });
-  const auto unsettled = std::count_if(
-      ranked.begin(), ranked.end(),
-      [](const rankedItem& item) { return item.mostlyUnsettled; });
-  out << "Items, hardest first: " << plural(belowChance, "item", "items")
-      << " at or below chance, " << plural(unsettled, "item", "items")
-      << " mostly unsettled\n";
+void writeSessions(const recordFigures& figures, std::ostream& out) {
+  for (const studentFigures* student : studentsInNameOrder(figures)) {
+    out << '\n'
+        << wrapped("Sessions of " + shownName(student->student), "", "  ");
+    out << "  started                    mode     attempts  correct"
+           "  fair score\n";
+    for (const sessionFigures& session : figures.sessionList) {
+      if (session.student != student->student) continue;
+      out << "  " << localTime(session.startedAt) << "  "
+          << padRight(printable(session.mode), 7) << "  "
+          << padLeft(std::to_string(session.attempts), 8) << "  "
+          << padLeft(percentCorrect(session.correct, session.attempts), 7)
+          << "  "
+          << padLeft(percentCorrect(session.settledCorrect,
+                                    session.settledAttempts),
+                     10)
+          << '\n';
+    }
+  }
+}
+
+// The line of shares typed: "typed 1: 30.0%  2: 70.0%  other: 0.0%".
+std::string typedShares(const rankedItem& item) {
+  std::string line = "typed";
+  for (std::size_t number = 0; number < item.chose.size(); ++number) {
+    if (!item.chose[number]) continue;
+    line += (number == 0 ? " " : "  ") + std::to_string(number + 1) + ": " +
+            percent(*item.chose[number]);
+  }
+  return line + "  other: " + percent(item.choseOther);
+}
+
+// One section of ranked figures under `title`, each named by `name`; `one`
+// and `many` count them.
+template <typename Name>
+void writeRanked(std::string_view title, std::string_view one,
+                 std::string_view many, const std::vector<rankedItem>& ranked,
+                 Name name, std::ostream& out) {
+  const auto count = [&](bool rankedItem::*flag) {
+    return static_cast<long long>(
+        std::count_if(ranked.begin(), ranked.end(),
+                      [&](const rankedItem& item) { return item.*flag; }));
+  };
+  const long long belowChance = count(&rankedItem::atOrBelowChance);
+  const long long unsettled = count(&rankedItem::mostlyUnsettled);
+  const long long checking = count(&rankedItem::needsChecking);
+  out << wrapped(std::string(title) +
+                     ", hardest first: " + plural(belowChance, one, many) +
+                     " at or below chance, " + plural(unsettled, one, many) +
+                     " mostly unsettled, " + plural(checking, one, many) +
+                     (checking == 1 ? " needs" : " need") + " checking",
+                 "", "  ");
   if (ranked.empty()) {
     out << "  no attempt\n";
     return;
@@ -101,36 +283,118 @@ void writeItems(const recordFigures& figures, std::ostream& out) {
   out << "    facility               95% interval  chance  attempts"
          "  unsettled\n";
   for (const rankedItem& item : ranked) {
-    out << "  " << itemName(item.figures.profile, item.figures.questionId)
-        << '\n'
-        << "    " << padLeft(percent(item.facility), 8) << " "
-        << bar(item.facility) << "  "
+    out << wrapped(name(item), "  ", "    ") << "    "
+        << padLeft(percent(item.facility), 8) << " " << bar(item.facility)
+        << "  "
         << padLeft(format("%.1f-%.1f%%", 100 * item.interval.low,
                           100 * item.interval.high),
                    12)
         << "  " << padLeft(percent(item.chance), 6) << "  "
         << padLeft(std::to_string(item.figures.attempts), 8) << "  "
-        << padLeft(percent(item.unsettled), 9) << '\n';
+        << padLeft(percent(item.unsettled), 9) << '\n'
+        << "    discrimination " << discriminationText(item.discrimination)
+        << "  " << typedShares(item) << '\n';
     if (item.atOrBelowChance) {
       out << "    ! facility interval at or below chance\n";
     }
     if (item.mostlyUnsettled) out << "    ! most attempts unsettled\n";
+    if (item.needsChecking) {
+      out << wrapped(item.oftenUnsettled
+                         ? "! needs checking: discrimination below 30, and "
+                           "its shown facts often do not settle it, so it is "
+                           "unfair rather than hard"
+                         : "! needs checking: discrimination below 30",
+                     "    ", "      ");
+    }
   }
 }
 
-// What the report says of one item.
-rankedItem derive(const itemFigures& item) {
-  rankedItem r;
-  r.figures = item;
-  const double attempts = static_cast<double>(item.attempts);
-  r.facility = static_cast<double>(item.correct) / attempts;
-  r.interval = wilsonInterval(item.correct, item.attempts);
-  r.chance = 1.0 / static_cast<double>(
-                       questionBank.at(item.questionId).options.size());
-  r.unsettled = static_cast<double>(item.unsettled) / attempts;
-  r.atOrBelowChance = r.interval.high <= r.chance;
-  r.mostlyUnsettled = 2 * item.unsettled > item.attempts;
-  return r;
+// `text` as a CSV text field.
+std::string textField(std::string_view text) { return spreadsheetText(text); }
+
+std::string share(double value) { return format("%.4f", value); }
+
+std::string shareOrEmpty(long long part, long long whole) {
+  return whole == 0
+             ? ""
+             : share(static_cast<double>(part) / static_cast<double>(whole));
+}
+
+// The item figure columns of one row.
+std::vector<std::string> figureFields(const rankedItem& item) {
+  std::vector<std::string> fields = {
+      std::to_string(item.figures.attempts),
+      std::to_string(item.figures.correct),
+      share(item.facility),
+      share(item.interval.low),
+      share(item.interval.high),
+      share(item.chance),
+      share(item.unsettled),
+      item.discrimination ? format("%.1f", *item.discrimination) : ""};
+  for (const std::optional<double>& chose : item.chose)
+    fields.push_back(chose ? share(*chose) : "");
+  fields.push_back(share(item.choseOther));
+  return fields;
+}
+
+constexpr std::string_view kFigureColumns[] = {
+    "attempts",      "correct", "facility",  "facility_low",
+    "facility_high", "chance",  "unsettled", "discrimination",
+    "chose_1",       "chose_2", "chose_3",   "chose_other"};
+
+// One CSV record of `leading` fields and then `more`.
+std::string csvLine(std::initializer_list<std::string_view> leading,
+                    const std::vector<std::string>& more) {
+  std::string line = csvRecord(leading);
+  line.resize(line.size() - 2);  // the CRLF goes after the rest
+  for (const std::string& field : more) line += "," + csvField(field);
+  return line + "\r\n";
+}
+
+std::vector<std::string> figureHeader() {
+  return std::vector<std::string>(std::begin(kFigureColumns),
+                                  std::end(kFigureColumns));
+}
+
+// A run of digits at `at` of `text`, with its leading zeros left out.
+std::string_view digitRun(std::string_view text, std::size_t& at) {
+  while (at + 1 < text.size() && text[at] == '0' &&
+         std::isdigit(static_cast<unsigned char>(text[at + 1]))) {
+    ++at;
+  }
+  const std::size_t start = at;
+  while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))
+    ++at;
+  return text.substr(start, at - start);
+}
+
+// -1, 0 or 1 as `a` sorts before, with or after `b`, digit runs as numbers.
+int naturalOrder(std::string_view a, std::string_view b) {
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const bool digitA = std::isdigit(static_cast<unsigned char>(a[i])) != 0;
+    const bool digitB = std::isdigit(static_cast<unsigned char>(b[j])) != 0;
+    if (digitA && digitB) {
+      const std::string_view runA = digitRun(a, i), runB = digitRun(b, j);
+      if (runA.size() != runB.size()) return runA.size() < runB.size() ? -1 : 1;
+      if (runA != runB) return runA < runB ? -1 : 1;
+      continue;
+    }
+    if (a[i] != b[j])
+      return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j])
+                 ? -1
+                 : 1;
+    ++i, ++j;
+  }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  return 0;
+}
+
+std::string_view trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 }  // namespace
@@ -147,19 +411,36 @@ shareInterval wilsonInterval(long long correct, long long attempts) {
   return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
 }
 
+std::optional<double> discrimination(const discriminationSums& pairs) {
+  if (pairs.count < 10) return std::nullopt;
+  const double n = static_cast<double>(pairs.count);
+  const double sumX = static_cast<double>(pairs.sumX);
+  // n times the variances and the covariance; x squared is x.
+  const double varianceX = n * sumX - sumX * sumX;
+  const double varianceY = n * pairs.sumYY - pairs.sumY * pairs.sumY;
+  const double covariance = n * pairs.sumXY - sumX * pairs.sumY;
+  // y is constant when its variance is nothing but rounding.
+  if (varianceX <= 0 || varianceY <= 1e-9 * n * n) return std::nullopt;
+  return std::clamp(100 * covariance / std::sqrt(varianceX * varianceY), -100.0,
+                    100.0);
+}
+
 std::vector<rankedItem> rankItems(const recordFigures& figures) {
   std::vector<rankedItem> ranked;
-  for (const itemFigures& item : figures.items) ranked.push_back(derive(item));
-  std::stable_sort(
-      ranked.begin(), ranked.end(),
-      [](const rankedItem& a, const rankedItem& b) {
-        // Facilities compared exactly: ka/na < kb/nb as ka*nb < kb*na.
-        const long long left = a.figures.correct * b.figures.attempts;
-        const long long right = b.figures.correct * a.figures.attempts;
-        if (left != right) return left < right;
-        return a.figures.attempts > b.figures.attempts;
-      });
+  for (const itemFigures& item : figures.items)
+    ranked.push_back(rollUp({&item}));
+  hardestFirst(ranked);
   return ranked;
+}
+
+std::vector<rankedItem> rankQuestions(const recordFigures& figures) {
+  return rankedBy(figures,
+                  [](const itemFigures& item) { return item.questionId; });
+}
+
+std::vector<rankedItem> rankKinds(const recordFigures& figures) {
+  return rankedBy(figures,
+                  [](const itemFigures& item) { return item.profile; });
 }
 
 std::string itemName(unsigned profile, unsigned questionId) {
@@ -167,12 +448,59 @@ std::string itemName(unsigned profile, unsigned questionId) {
          textWithOptions(questionBank.at(questionId));
 }
 
+bool namedBefore(std::string_view a, std::string_view b) {
+  const int order = naturalOrder(foldedCase(a), foldedCase(b));
+  return order != 0 ? order < 0 : a < b;
+}
+
+std::vector<const studentFigures*> studentsInNameOrder(
+    const recordFigures& figures) {
+  std::vector<const studentFigures*> sorted;
+  for (const studentFigures& row : figures.students) sorted.push_back(&row);
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const studentFigures* a, const studentFigures* b) {
+                     return namedBefore(a->student, b->student);
+                   });
+  return sorted;
+}
+
+std::vector<std::vector<std::string>> namesThatMayBeOne(
+    const recordFigures& figures) {
+  std::map<std::string, std::vector<std::string>> byKey;
+  for (const studentFigures& row : figures.students)
+    byKey[foldedCase(trimmed(row.student))].push_back(row.student);
+  std::vector<std::vector<std::string>> groups;
+  for (auto& [key, names] : byKey) {
+    if (names.size() < 2) continue;
+    std::sort(names.begin(), names.end(), namedBefore);
+    groups.push_back(std::move(names));
+  }
+  std::sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
+    return namedBefore(a.front(), b.front());
+  });
+  return groups;
+}
+
+std::string localTime(std::time_t when) {
+  std::tm parts{};
+  if (localtime_r(&when, &parts) == nullptr) return "";
+  char text[32];
+  const std::size_t length =
+      std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
+  const long offset = parts.tm_gmtoff / 60;  // minutes east of UTC
+  const long magnitude = offset < 0 ? -offset : offset;
+  return std::string(text, length) + format("%c%02ld:%02ld",
+                                            offset < 0 ? '-' : '+',
+                                            magnitude / 60, magnitude % 60);
+}
+
 void writeReport(const recordFigures& figures, const reportScope& scope,
                  std::ostream& out) {
-  out << "Quorvel report: "
-      << plural(static_cast<long long>(scope.records), "record", "records");
-  if (scope.student) out << ", student " << *scope.student;
-  out << "\n\n";
+  std::string heading =
+      "Quorvel report: " +
+      plural(static_cast<long long>(scope.records), "record", "records");
+  if (scope.student) heading += ", student " + printable(*scope.student);
+  out << wrapped(heading, "", "  ") << '\n';
   out << "Totals: "
       << plural(static_cast<long long>(figures.students.size()), "student",
                 "students")
@@ -188,26 +516,111 @@ void writeReport(const recordFigures& figures, const reportScope& scope,
   }
   out << '\n';
   writeStudents(figures, out);
+  if (scope.student) writeSessions(figures, out);
   out << '\n';
-  writeItems(figures, out);
+  writeRanked(
+      "Items", "item", "items", rankItems(figures),
+      [](const rankedItem& item) {
+        return itemName(item.figures.profile, item.figures.questionId);
+      },
+      out);
+  out << '\n';
+  writeRanked(
+      "Questions", "question", "questions", rankQuestions(figures),
+      [](const rankedItem& item) {
+        return questionName(item.figures.questionId);
+      },
+      out);
+  out << '\n';
+  writeRanked(
+      "Kinds of substance", "kind", "kinds", rankKinds(figures),
+      [](const rankedItem& item) { return kindName(item.figures.profile); },
+      out);
 }
 
-void writeCsv(const recordFigures& figures, std::ostream& out) {
-  out << csvRecord({"substance", "question_id", "question", "options",
-                    "attempts", "correct", "facility", "facility_low",
-                    "facility_high", "chance", "unsettled"});
-  const auto share = [](double value) { return format("%.4f", value); };
-  // figures.items is ordered by profile and question id.
-  for (const itemFigures& figuresOfItem : figures.items) {
-    const rankedItem item = derive(figuresOfItem);
-    const question& asked = questionBank.at(item.figures.questionId);
-    out << csvRecord(
-        {kProfiles.at(item.figures.profile).name,
-         std::to_string(item.figures.questionId), asked.text,
-         joinedOptions(asked), std::to_string(item.figures.attempts),
-         std::to_string(item.figures.correct), share(item.facility),
-         share(item.interval.low), share(item.interval.high),
-         share(item.chance), share(item.unsettled)});
+std::optional<csvTable> csvTableNamed(std::string_view name) {
+  constexpr std::pair<std::string_view, csvTable> kTables[] = {
+      {"items", csvTable::items},       {"questions", csvTable::questions},
+      {"kinds", csvTable::kinds},       {"students", csvTable::students},
+      {"sessions", csvTable::sessions},
+  };
+  for (const auto& [known, table] : kTables) {
+    if (known == name) return table;
+  }
+  return std::nullopt;
+}
+
+void writeCsv(const recordFigures& figures, csvTable table, std::ostream& out) {
+  switch (table) {
+    case csvTable::items:
+      out << csvLine({"substance", "question_id", "question", "options"},
+                     figureHeader());
+      // figures.items is ordered by profile and question id.
+      for (const itemFigures& figuresOfItem : figures.items) {
+        const rankedItem item = rollUp({&figuresOfItem});
+        const question& asked = questionBank.at(item.figures.questionId);
+        out << csvLine({textField(kProfiles.at(item.figures.profile).name),
+                        std::to_string(item.figures.questionId),
+                        textField(asked.text), textField(joinedOptions(asked))},
+                       figureFields(item));
+      }
+      return;
+    case csvTable::questions: {
+      out << csvLine({"question_id", "question", "options"}, figureHeader());
+      std::vector<rankedItem> rows = rankQuestions(figures);
+      std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        return a.figures.questionId < b.figures.questionId;
+      });
+      for (const rankedItem& row : rows) {
+        const question& asked = questionBank.at(row.figures.questionId);
+        out << csvLine({std::to_string(row.figures.questionId),
+                        textField(asked.text), textField(joinedOptions(asked))},
+                       figureFields(row));
+      }
+      return;
+    }
+    case csvTable::kinds: {
+      out << csvLine({"substance", "kind"}, figureHeader());
+      std::vector<rankedItem> rows = rankKinds(figures);
+      std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        return a.figures.profile < b.figures.profile;
+      });
+      for (const rankedItem& row : rows) {
+        const namedProfile& kind = kProfiles.at(row.figures.profile);
+        out << csvLine({textField(kind.name), textField(kind.kind)},
+                       figureFields(row));
+      }
+      return;
+    }
+    case csvTable::students:
+      out << csvRecord({"student", "sessions", "attempts", "correct",
+                        "facility", "settled_attempts", "settled_correct",
+                        "fair_score", "first_active", "last_active"});
+      for (const studentFigures* row : studentsInNameOrder(figures)) {
+        out << csvRecord(
+            {textField(row->student), std::to_string(row->sessions),
+             std::to_string(row->attempts), std::to_string(row->correct),
+             shareOrEmpty(row->correct, row->attempts),
+             std::to_string(row->settledAttempts),
+             std::to_string(row->settledCorrect),
+             shareOrEmpty(row->settledCorrect, row->settledAttempts),
+             localTime(row->firstActive), localTime(row->lastActive)});
+      }
+      return;
+    case csvTable::sessions:
+      out << csvRecord({"student", "started_at", "mode", "seed", "attempts",
+                        "correct", "facility", "settled_attempts",
+                        "fair_score"});
+      for (const sessionFigures& row : figures.sessionList) {
+        out << csvRecord(
+            {textField(row.student), localTime(row.startedAt),
+             textField(row.mode), std::to_string(row.seed),
+             std::to_string(row.attempts), std::to_string(row.correct),
+             shareOrEmpty(row.correct, row.attempts),
+             std::to_string(row.settledAttempts),
+             shareOrEmpty(row.settledCorrect, row.settledAttempts)});
+      }
+      return;
   }
 }
 

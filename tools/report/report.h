@@ -1,12 +1,17 @@
-// The teachers' report on quorvel records: totals, each student, and each
-// item (one question on one substance), hardest first, with its facility
-// (the share of its attempts answered correctly), the 95% Wilson interval of
-// that share, the chance level and the share of its attempts whose shown
-// facts did not settle the question. As text for reading, or as CSV.
+// The teachers' report on quorvel records: totals, each student with the
+// fair score, each session of a student, and each item (one question on one
+// substance), question and kind of substance, hardest first, with its
+// facility (the share of its attempts answered correctly), the 95% Wilson
+// interval of that share, the chance level, the share of its attempts whose
+// shown facts did not settle the question, its discrimination and the
+// shares of the numbers typed. As text for reading (80 columns), as CSV
+// tables, or as one HTML page with charts.
 
 #ifndef QUORVEL_TOOLS_REPORT_REPORT_H_
 #define QUORVEL_TOOLS_REPORT_REPORT_H_
 
+#include <array>
+#include <ctime>
 #include <functional>
 #include <iosfwd>
 #include <optional>
@@ -28,17 +33,38 @@ struct shareInterval {
 // trials (z = 1.959964). REQUIRES: 0 <= correct <= attempts, attempts > 0.
 shareInterval wilsonInterval(long long correct, long long attempts);
 
-// One item's figures with what the report derives from them.
+// 100 times Pearson's correlation of x and y over the attempts that
+// `pairs` sums; none when there are fewer than 10 of them or x or y is the
+// same for all.
+std::optional<double> discrimination(const discriminationSums& pairs);
+
+// The figures of an item, a question or a kind, with what the report
+// derives from them.
 struct rankedItem {
+  // Summed over the items it covers; for an item, profile and questionId
+  // name it, for a question questionId, for a kind profile.
   itemFigures figures;
   double facility = 0;  // correct / attempts
   shareInterval interval;
-  double chance = 0;     // 1 / the question's number of options
+  // What a student who guesses scores: 1 / the question's number of
+  // options, averaged over the attempts of a question or kind.
+  double chance = 0;
   double unsettled = 0;  // unsettled / attempts
-  // Flags: the whole interval lies at or below chance (high <= chance), or
-  // more than half of the attempts were unsettled.
+  std::optional<double> discrimination;
+  // The shares of the attempts that typed option 1, 2 or 3, none for an
+  // option that no covered question has, and that typed a number beyond
+  // the options.
+  std::array<std::optional<double>, 3> chose;
+  double choseOther = 0;
+  // Flags: the whole interval lies at or below chance (high <= chance);
+  // more than half of the attempts were unsettled; the discrimination is
+  // below 30 ("needs checking"), and with it whether at least a quarter of
+  // the attempts were unsettled, so that the item is unfair rather than
+  // hard.
   bool atOrBelowChance = false;
   bool mostlyUnsettled = false;
+  bool needsChecking = false;
+  bool oftenUnsettled = false;
 };
 
 // The items of `figures`, hardest first: lowest facility first, then the one
@@ -46,11 +72,37 @@ struct rankedItem {
 // REQUIRES: InitQuestions has run.
 std::vector<rankedItem> rankItems(const recordFigures& figures);
 
+// The same for the questions (over every kind each was asked of), ties by
+// question id, and for the kinds of substance (over every question), ties
+// by profile. REQUIRES: InitQuestions has run.
+std::vector<rankedItem> rankQuestions(const recordFigures& figures);
+std::vector<rankedItem> rankKinds(const recordFigures& figures);
+
 // An item in words, from the built-in content: the substance's kind, the
 // question and its options, e.g. "a metal · Is it more likely to be malleable
 // or brittle? (malleable / brittle)". REQUIRES: InitQuestions has run;
 // profile < 6 and questionId < kQuestionCount.
 std::string itemName(unsigned profile, unsigned questionId);
+
+// Whether name `a` comes before `b` as a person sorts names: without regard
+// to case (foldedCase in quorvel/knowledge/text.h), with each run of digits
+// compared as a number ("student2" before "student10"); names that differ
+// only in case go bytewise.
+bool namedBefore(std::string_view a, std::string_view b);
+
+// The students of `figures` in namedBefore order.
+std::vector<const studentFigures*> studentsInNameOrder(
+    const recordFigures& figures);
+
+// The students' names that may be one student's, because they differ only
+// in case or in the white space around them: each group sorted by
+// namedBefore, the groups by their first name.
+std::vector<std::vector<std::string>> namesThatMayBeOne(
+    const recordFigures& figures);
+
+// `when` in the local time zone (TZ) with its offset, as ISO 8601 writes it:
+// "2026-12-16T16:19:31+01:00".
+std::string localTime(std::time_t when);
 
 // What the report covers, for its heading.
 struct reportScope {
@@ -60,16 +112,43 @@ struct reportScope {
   std::size_t repeatedSessions = 0;
 };
 
-// The readable report. REQUIRES: InitQuestions has run.
+// The readable report, every line at most 80 columns; with a student, the
+// sessions of each matching name in order. REQUIRES: InitQuestions has run.
 void writeReport(const recordFigures& figures, const reportScope& scope,
                  std::ostream& out);
 
-// The header "substance,question_id,question,options,attempts,correct,
-// facility,facility_low,facility_high,chance,unsettled" and one row per item
-// with attempts, ordered by profile and question id, each line ended by CRLF
-// as RFC 4180 says. The shares are fractions with 4 decimals. REQUIRES:
-// InitQuestions has run.
-void writeCsv(const recordFigures& figures, std::ostream& out);
+// The tables of --csv=TABLE.
+enum class csvTable { items, questions, kinds, students, sessions };
+
+// The table called `name` ("items", "questions", "kinds", "students",
+// "sessions"); none for any other.
+std::optional<csvTable> csvTableNamed(std::string_view name);
+
+// One CSV table, RFC 4180 with CRLF, a header line and then one row each:
+//   items: substance,question_id,question,options, then the figure columns,
+//     ordered by profile and question id;
+//   questions: question_id,question,options, then the figure columns, by id;
+//   kinds: substance,kind, then the figure columns, by profile;
+//   students: student,sessions,attempts,correct,facility,settled_attempts,
+//     settled_correct,fair_score,first_active,last_active, by namedBefore;
+//   sessions: student,started_at,mode,seed,attempts,correct,facility,
+//     settled_attempts,fair_score, by start.
+// The figure columns are attempts,correct,facility,facility_low,
+// facility_high,chance,unsettled,discrimination,chose_1,chose_2,chose_3,
+// chose_other. Shares are fractions with 4 decimals, discrimination has 1;
+// a figure without a value is empty. Times are localTime's. A text field
+// that a spreadsheet would run as a formula is guarded (spreadsheetText in
+// quorvel/cli/cli.h). REQUIRES: InitQuestions has run.
+void writeCsv(const recordFigures& figures, csvTable table, std::ostream& out);
+
+// One self-contained HTML5 page: the totals, inline SVG charts of the
+// items', questions' and kinds' facilities (each with its interval and
+// chance, hardest first, flagged ones marked) and of each student's fair
+// score per session over time, and tables of the same figures. No script,
+// no external resource; every text from the records is escaped; it prints
+// on A4. REQUIRES: InitQuestions has run.
+void writeHtml(const recordFigures& figures, const reportScope& scope,
+               std::ostream& out);
 
 // Reads and adds up the records at `paths` (openRecordReader and addFigures
 // in quorvel/record/record.h); a record named twice, by any path, counts

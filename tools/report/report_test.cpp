@@ -1,10 +1,13 @@
 #include "tools/report/report.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
 
 #include <sstream>
 
 #include "quorvel/knowledge/content.h"
+#include "quorvel/knowledge/text.h"
 #include "quorvel/record/testutil.h"
 
 namespace quorvel {
@@ -53,55 +56,267 @@ class ReportTest : public ::testing::Test {
   recordFigures figures;
 };
 
-TEST_F(ReportTest, WritesOneCsvRowPerItemWithItsShares) {
-  std::ostringstream out;
-  writeCsv(figures, out);
-  EXPECT_EQ(
-      "substance,question_id,question,options,attempts,correct,facility,"
-      "facility_low,facility_high,chance,unsettled\r\n"
-      "Ionic,9,Will it conduct electricity?,"
-      "always / never / only when not in solid form,"
-      "20,1,0.0500,0.0089,0.2361,0.3333,0.6000\r\n"
-      "Metallic,8,Is it more likely to be malleable or brittle?,"
-      "malleable / brittle,10,3,0.3000,0.1078,0.6032,0.5000,0.2000\r\n"
-      "Dispersion,10,Are its molecules polar?,yes / no,"
-      "4,4,1.0000,0.5101,1.0000,0.5000,0.0000\r\n",
-      out.str());
+// A record whose every figure was worked by hand. Items: A is Metallic
+// question 8 (2 options, 1 correct), B Ionic question 9 (3 options, 3
+// correct), C Ionic question 8 (2 correct). Each row: item, correct, the
+// number typed, settled.
+struct scriptedTurn {
+  char item;
+  bool correct;
+  long long entry;
+  bool settled;
+};
+struct scriptedSession {
+  sessionStart start;
+  std::vector<scriptedTurn> turns;
+};
+
+// Starts 2026-03-09T09:00:00Z (S1), 10:00 (S3), 11:00 (S4), 12:00 (S5) and
+// 2026-03-10T09:00:00Z (S2); answers 30 seconds apart.
+const scriptedSession kFixture[] = {
+    {{"alice", 1, "default", 1773046800},  // S1: 4 attempts, 3 correct
+     {{'A', 1, 1, 1}, {'A', 1, 1, 1}, {'B', 1, 3, 1}, {'B', 0, 1, 0}}},
+    {{"alice", 2, "strict", 1773133200},  // S2: 4, 1
+     {{'A', 1, 1, 0}, {'A', 0, 2, 1}, {'B', 0, 2, 1}, {'B', 0, 1, 1}}},
+    {{"Ben", 3, "default", 1773050400},  // S3: 5, 5
+     {{'A', 1, 1, 1},
+      {'A', 1, 1, 1},
+      {'B', 1, 3, 1},
+      {'B', 1, 3, 0},
+      {'C', 1, 2, 1}}},
+    {{"ben", 4, "default", 1773054000},  // S4: 5, 1
+     {{'A', 0, 2, 1},
+      {'A', 0, 3, 1},
+      {'B', 0, 5, 1},
+      {'B', 1, 3, 1},
+      {'C', 0, 1, 0}}},
+    {{"Zo\u00eb", 5, "default", 1773057600},  // S5: 4, 2
+     {{'A', 1, 1, 1}, {'A', 0, 2, 1}, {'B', 1, 3, 1}, {'B', 0, 2, 1}}},
+};
+
+void makeFixture(const std::string& path) {
+  std::string reason;
+  const std::unique_ptr<recordWriter> record = openRecordWriter(path, reason);
+  ASSERT_NE(nullptr, record) << reason;
+  for (const scriptedSession& session : kFixture) {
+    ASSERT_TRUE(record->beginSession(session.start, reason)) << reason;
+    unsigned turn = 0;
+    for (const scriptedTurn& row : session.turns) {
+      ++turn;
+      attempt a =
+          scriptedAttempt(turn, row.item == 'A' ? "Metallic" : "Ionic",
+                          row.item == 'B' ? 9 : 8, row.correct, row.settled);
+      a.entry = row.entry;
+      a.answeredAt = session.start.startedAt + 30 * static_cast<time_t>(turn);
+      ASSERT_TRUE(record->addAttempt(a, reason)) << reason;
+    }
+  }
 }
 
-TEST_F(ReportTest, WritesTotalsStudentsAndItemsHardestFirst) {
+// The hand working. y = (session's correct - x) / (its attempts - 1).
+//   A, 10 pairs: (x, y) = S1 (1, 2/3) (1, 2/3); S2 (1, 0) (0, 1/3);
+//     S3 (1, 1) (1, 1); S4 (0, 1/4) (0, 1/4); S5 (1, 1/3) (0, 2/3).
+//     n = 10, Sx = 6, Sy = 31/6, Syy = 265/72, Sxy = 11/3;
+//     n Sxy - Sx Sy = 17/3, n Sx - Sx^2 = 24, n Syy - Sy^2 = 91/9;
+//     r = (17/3) / sqrt(24 * 91 / 9) = 17 / sqrt(2184) = 0.3638: 36.4.
+//   B, 10 pairs: S1 (1, 2/3) (0, 1); S2 (0, 1/3) (0, 1/3); S3 (1, 1) (1, 1);
+//     S4 (0, 1/4) (1, 0); S5 (1, 1/3) (0, 2/3). Sx = 5, Sy = 67/12,
+//     Syy = 617/144, Sxy = 3; cov 25/12, var x 25, var y 1681/144 =
+//     (41/12)^2: r = (25/12) / (5 * 41 / 12) = 5/41 = 0.1220: 12.2, below
+//     30, "needs checking"; 2 of 10 unsettled, under a quarter.
+//   C: 2 pairs, no discrimination. Question 8 is A and C: 47.2; the kind
+//     Ionic is B and C: n 12, Sx 6, Sy 41/6, Syy 385/72, Sxy 4: cov 7, var x
+//     36, var y 629/36, r = 7 / sqrt(629) = 0.2791: 27.9, needs checking,
+//     and 3 of 12 unsettled: a quarter, so unfair rather than hard.
+// Typed: A 1 six times, 2 three times, 3 (beyond its 2 options) once;
+//   B 1 twice, 2 twice, 3 five times, 5 once; C 1 once, 2 once.
+// Chance of Ionic: (10 / 3 + 2 / 2) / 12 = 0.3611.
+// Fair scores: alice S1 3 of 3 settled, S2 0 of 3: 3 of 6, 50%; Ben 4 of
+//   4; ben 1 of 4; Zoë 2 of 4.
+class FixtureReportTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitQuestions();
+    // One hour east of UTC all year.
+    setenv("TZ", "CET-1", 1);
+    tzset();
+  }
+  static void TearDownTestSuite() {
+    unsetenv("TZ");
+    tzset();
+  }
+
+  void SetUp() override {
+    makeFixture(path);
+    std::string reason;
+    ASSERT_TRUE(readRecordAt(path, {}, figures, reason)) << reason;
+  }
+
+  std::string csv(csvTable table) const {
+    std::ostringstream out;
+    writeCsv(figures, table, out);
+    return out.str();
+  }
+
+  temporaryFolder folder;
+  const std::string path = folder.file("fixture.db");
+  recordFigures figures;
+};
+
+TEST_F(FixtureReportTest, EveryCsvTableHoldsTheFiguresWorkedByHand) {
+  const struct {
+    csvTable table;
+    const char* text;
+  } kTables[] = {
+      {csvTable::items,
+       "substance,question_id,question,options,attempts,correct,facility,"
+       "facility_low,facility_high,chance,unsettled,discrimination,chose_1,"
+       "chose_2,chose_3,chose_other\r\n"
+       "Ionic,8,Is it more likely to be malleable or brittle?,"
+       "malleable / brittle,2,1,0.5000,0.0945,0.9055,0.5000,0.5000,,"
+       "0.5000,0.5000,,0.0000\r\n"
+       "Ionic,9,Will it conduct electricity?,"
+       "always / never / only when not in solid form,10,5,0.5000,0.2366,"
+       "0.7634,0.3333,0.2000,12.2,0.2000,0.2000,0.5000,0.1000\r\n"
+       "Metallic,8,Is it more likely to be malleable or brittle?,"
+       "malleable / brittle,10,6,0.6000,0.3127,0.8318,0.5000,0.1000,36.4,"
+       "0.6000,0.3000,,0.1000\r\n"},
+      {csvTable::questions,
+       "question_id,question,options,attempts,correct,facility,"
+       "facility_low,facility_high,chance,unsettled,discrimination,chose_1,"
+       "chose_2,chose_3,chose_other\r\n"
+       "8,Is it more likely to be malleable or brittle?,malleable / brittle,"
+       "12,7,0.5833,0.3195,0.8067,0.5000,0.1667,47.2,0.5833,0.3333,,"
+       "0.0833\r\n"
+       "9,Will it conduct electricity?,"
+       "always / never / only when not in solid form,10,5,0.5000,0.2366,"
+       "0.7634,0.3333,0.2000,12.2,0.2000,0.2000,0.5000,0.1000\r\n"},
+      {csvTable::kinds,
+       "substance,kind,attempts,correct,facility,facility_low,facility_high,"
+       "chance,unsettled,discrimination,chose_1,chose_2,chose_3,"
+       "chose_other\r\n"
+       "Ionic,an ionic compound,12,6,0.5000,0.2538,0.7462,0.3611,0.2500,"
+       "27.9,0.2500,0.2500,0.4167,0.0833\r\n"
+       "Metallic,a metal,10,6,0.6000,0.3127,0.8318,0.5000,0.1000,36.4,"
+       "0.6000,0.3000,,0.1000\r\n"},
+      {csvTable::students,
+       "student,sessions,attempts,correct,facility,settled_attempts,"
+       "settled_correct,fair_score,first_active,last_active\r\n"
+       "alice,2,8,4,0.5000,6,3,0.5000,2026-03-09T10:00:00+01:00,"
+       "2026-03-10T10:02:00+01:00\r\n"
+       "Ben,1,5,5,1.0000,4,4,1.0000,2026-03-09T11:00:00+01:00,"
+       "2026-03-09T11:02:30+01:00\r\n"
+       "ben,1,5,1,0.2000,4,1,0.2500,2026-03-09T12:00:00+01:00,"
+       "2026-03-09T12:02:30+01:00\r\n"
+       "Zo\u00eb,1,4,2,0.5000,4,2,0.5000,2026-03-09T13:00:00+01:00,"
+       "2026-03-09T13:02:00+01:00\r\n"},
+      {csvTable::sessions,
+       "student,started_at,mode,seed,attempts,correct,facility,"
+       "settled_attempts,fair_score\r\n"
+       "alice,2026-03-09T10:00:00+01:00,default,1,4,3,0.7500,3,1.0000\r\n"
+       "Ben,2026-03-09T11:00:00+01:00,default,3,5,5,1.0000,4,1.0000\r\n"
+       "ben,2026-03-09T12:00:00+01:00,default,4,5,1,0.2000,4,0.2500\r\n"
+       "Zo\u00eb,2026-03-09T13:00:00+01:00,default,5,4,2,0.5000,4,0.5000\r\n"
+       "alice,2026-03-10T10:00:00+01:00,strict,2,4,1,0.2500,3,0.0000\r\n"},
+  };
+  for (const auto& row : kTables) {
+    EXPECT_EQ(row.text, csv(row.table)) << static_cast<int>(row.table);
+  }
+}
+
+TEST_F(FixtureReportTest, TheTextReportShowsTheFiguresWorkedByHand) {
   std::ostringstream out;
   writeReport(figures, {1, std::nullopt}, out);
   EXPECT_EQ(
       "Quorvel report: 1 record\n"
       "\n"
-      "Totals: 3 students, 4 sessions, 34 attempts, 23.5% correct\n"
+      "Totals: 4 students, 5 sessions, 22 attempts, 54.5% correct\n"
       "\n"
       "Students\n"
-      "  name  sessions  attempts  correct  last active\n"
-      "  Ada          2        30    13.3%  2026-03-09T11:10:00Z\n"
-      "  Ben          1         4   100.0%  2026-03-10T10:02:00Z\n"
-      "  Cy           1         0        -  2026-03-10T11:00:00Z\n"
+      "  name   sessions  attempts  correct  fair score  last active\n"
+      "  alice         2         8    50.0%       50.0%  "
+      "2026-03-10T10:02:00+01:00\n"
+      "  Ben           1         5   100.0%      100.0%  "
+      "2026-03-09T11:02:30+01:00\n"
+      "  ben           1         5    20.0%       25.0%  "
+      "2026-03-09T12:02:30+01:00\n"
+      "  Zo\u00eb           1         4    50.0%       50.0%  "
+      "2026-03-09T13:02:00+01:00\n"
+      "Names that may be one student:\n"
+      "  'Ben', 'ben'\n"
       "\n"
-      "Items, hardest first: 1 item at or below chance, 1 item mostly "
-      "unsettled\n"
-      "    facility               95% interval  chance  attempts"
-      "  unsettled\n"
+      "Items, hardest first: 0 items at or below chance, 0 items mostly "
+      "unsettled, 1\n"
+      "  item needs checking\n"
+      "    facility               95% interval  chance  attempts  unsettled\n"
       "  an ionic compound \u00b7 Will it conduct electricity? (always / "
-      "never / only when not in solid form)\n"
-      "        5.0% [#.........]     0.9-23.6%   33.3%        20"
-      "      60.0%\n"
-      "    ! facility interval at or below chance\n"
-      "    ! most attempts unsettled\n"
+      "never / only when\n"
+      "    not in solid form)\n"
+      "       50.0% [#####.....]    23.7-76.3%   33.3%        10      20.0%\n"
+      "    discrimination 12.2  typed 1: 20.0%  2: 20.0%  3: 50.0%  other: "
+      "10.0%\n"
+      "    ! needs checking: discrimination below 30\n"
+      "  an ionic compound \u00b7 Is it more likely to be malleable or "
+      "brittle? (malleable /\n"
+      "    brittle)\n"
+      "       50.0% [#####.....]     9.5-90.5%   50.0%         2      50.0%\n"
+      "    discrimination -  typed 1: 50.0%  2: 50.0%  other: 0.0%\n"
       "  a metal \u00b7 Is it more likely to be malleable or brittle? "
       "(malleable / brittle)\n"
-      "       30.0% [###.......]    10.8-60.3%   50.0%        10"
-      "      20.0%\n"
-      "  a molecular substance with dispersion forces \u00b7 Are its "
-      "molecules polar? (yes / no)\n"
-      "      100.0% [##########]   51.0-100.0%   50.0%         4"
-      "       0.0%\n",
+      "       60.0% [######....]    31.3-83.2%   50.0%        10      10.0%\n"
+      "    discrimination 36.4  typed 1: 60.0%  2: 30.0%  other: 10.0%\n"
+      "\n"
+      "Questions, hardest first: 0 questions at or below chance, 0 questions "
+      "mostly\n"
+      "  unsettled, 1 question needs checking\n"
+      "    facility               95% interval  chance  attempts  unsettled\n"
+      "  Will it conduct electricity? (always / never / only when not in "
+      "solid form)\n"
+      "       50.0% [#####.....]    23.7-76.3%   33.3%        10      20.0%\n"
+      "    discrimination 12.2  typed 1: 20.0%  2: 20.0%  3: 50.0%  other: "
+      "10.0%\n"
+      "    ! needs checking: discrimination below 30\n"
+      "  Is it more likely to be malleable or brittle? (malleable / brittle)\n"
+      "       58.3% [######....]    32.0-80.7%   50.0%        12      16.7%\n"
+      "    discrimination 47.2  typed 1: 58.3%  2: 33.3%  other: 8.3%\n"
+      "\n"
+      "Kinds of substance, hardest first: 0 kinds at or below chance, 0 "
+      "kinds mostly\n"
+      "  unsettled, 1 kind needs checking\n"
+      "    facility               95% interval  chance  attempts  unsettled\n"
+      "  an ionic compound\n"
+      "       50.0% [#####.....]    25.4-74.6%   36.1%        12      25.0%\n"
+      "    discrimination 27.9  typed 1: 25.0%  2: 25.0%  3: 41.7%  other: "
+      "8.3%\n"
+      "    ! needs checking: discrimination below 30, and its shown facts "
+      "often do not\n"
+      "      settle it, so it is unfair rather than hard\n"
+      "  a metal\n"
+      "       60.0% [######....]    31.3-83.2%   50.0%        10      10.0%\n"
+      "    discrimination 36.4  typed 1: 60.0%  2: 30.0%  other: 10.0%\n",
       out.str());
+}
+
+TEST_F(FixtureReportTest, OneStudentsSessionsInOrderWithTheirFairScores) {
+  recordFigures alice;
+  std::string reason;
+  ASSERT_TRUE(readRecordAt(path, "ALICE", alice, reason)) << reason;
+  std::ostringstream out;
+  writeReport(alice, {1, "ALICE"}, out);
+  const std::string text = out.str();
+  EXPECT_NE(std::string::npos,
+            text.find("Totals: 1 student, 2 sessions, 8 attempts, 50.0% "
+                      "correct\n"))
+      << text;
+  EXPECT_NE(std::string::npos,
+            text.find("Sessions of alice\n"
+                      "  started                    mode     attempts  "
+                      "correct  fair score\n"
+                      "  2026-03-09T10:00:00+01:00  default         4    "
+                      "75.0%      100.0%\n"
+                      "  2026-03-10T10:00:00+01:00  strict          4    "
+                      "25.0%        0.0%\n"))
+      << text;
 }
 
 TEST_F(ReportTest, NamesTheStudentAndSaysWhenThereIsNothingToCount) {
@@ -119,9 +334,168 @@ TEST_F(ReportTest, NamesTheStudentAndSaysWhenThereIsNothingToCount) {
       "  no session\n"
       "\n"
       "Items, hardest first: 0 items at or below chance, 0 items mostly "
-      "unsettled\n"
+      "unsettled, 0\n"
+      "  items need checking\n"
+      "  no attempt\n"
+      "\n"
+      "Questions, hardest first: 0 questions at or below chance, 0 questions "
+      "mostly\n"
+      "  unsettled, 0 questions need checking\n"
+      "  no attempt\n"
+      "\n"
+      "Kinds of substance, hardest first: 0 kinds at or below chance, 0 "
+      "kinds mostly\n"
+      "  unsettled, 0 kinds need checking\n"
       "  no attempt\n",
       out.str());
+}
+
+// Every text line within 80 columns, a long name and the longest item
+// names included.
+TEST_F(FixtureReportTest, EveryLineFitsInEightyColumns) {
+  recordFigures more;
+  more.sessions = 1;
+  more.students = {
+      {"Maximilian Alexander Bartholomew von Lichtenstein-"
+       "Hohenzollern",
+       1, 0, 0, 0, 0, 1773046800, 1773046800},
+      {std::string(64, 'w'), 1, 0, 0, 0, 0, 1773046800, 1773046800}};
+  // Items with the longest names: profiles 3 and 4 on question 2.
+  more.items = {{3, 2, 1, 1, 0, {1, 0, 0, 0}, {}},
+                {4, 1, 1, 0, 1, {0, 2, 0, 0}, {}}};
+  more.attempts = 2;
+  more.correct = 1;
+  addFigures(figures, more);
+  std::ostringstream out;
+  writeReport(figures, {2, std::nullopt}, out);
+  std::istringstream lines(out.str());
+  std::string line;
+  std::size_t count = 0;
+  while (std::getline(lines, line)) {
+    ++count;
+    EXPECT_GE(80u, characterCount(line)) << line;
+  }
+  EXPECT_LT(60u, count);
+}
+
+TEST_F(FixtureReportTest, ThePageHoldsTheTotalsTheFiguresAndOneChartEach) {
+  std::ostringstream out;
+  writeHtml(figures, {1, std::nullopt}, out);
+  const std::string page = out.str();
+  for (const char* expected :
+       {"<!DOCTYPE html>", "4 students, 5 sessions, 22 attempts, 54.5% correct",
+        ">36.4<", ">12.2<", ">47.2<", ">27.9<", "@page { size: A4;",
+        "Zo\u00eb: fair score 50.0% over 1 session",
+        "needs checking: discrimination below 30, often unsettled"}) {
+    EXPECT_NE(std::string::npos, page.find(expected)) << expected;
+  }
+  // Items, questions and kinds, and one trend for each of 4 students.
+  std::size_t charts = 0;
+  for (std::size_t at = page.find("<svg"); at != std::string::npos;
+       at = page.find("<svg", at + 1)) {
+    ++charts;
+  }
+  EXPECT_EQ(7u, charts);
+  for (const char* absent :
+       {"<script", "http://", "https://", "src=", "@import"}) {
+    // The SVG namespace is a name, not a resource.
+    std::string rest = page;
+    for (std::size_t at = rest.find("xmlns=\"http://www.w3.org/2000/svg\"");
+         at != std::string::npos;
+         at = rest.find("xmlns=\"http://www.w3.org/2000/svg\"")) {
+      rest.erase(at, 34);
+    }
+    EXPECT_EQ(std::string::npos, rest.find(absent)) << absent;
+  }
+}
+
+TEST_F(ReportTest, TheRecordsTextsAreEscapedInThePage) {
+  recordFigures crafted = figures;
+  crafted.students.push_back(
+      {"<b>Eve</b> & \"co\"", 1, 0, 0, 0, 0, 1773046800, 1773046800});
+  std::ostringstream out;
+  writeHtml(crafted, {1, "<i>"}, out);
+  const std::string page = out.str();
+  EXPECT_EQ(std::string::npos, page.find("<b>Eve")) << page;
+  EXPECT_NE(std::string::npos,
+            page.find("&lt;b&gt;Eve&lt;/b&gt; &amp; &quot;co&quot;"));
+  EXPECT_NE(std::string::npos, page.find("student &lt;i&gt;"));
+}
+
+TEST_F(ReportTest, GuardsTextFieldsAgainstFormulasButNotNumbers) {
+  recordFigures crafted;
+  const char* kNames[] = {"=HYPERLINK(\"x\")", "+1", "-2", "@SUM(A1)", "plain"};
+  for (const char* name : kNames) {
+    crafted.students.push_back({name, 1, 0, 0, 0, 0, 1773046800, 1773046800});
+    crafted.sessionList.push_back(
+        {name, 1773046800, "default", 1, 0, 0, 0, 0, 1773046800});
+  }
+  std::ostringstream students, sessions, items;
+  writeCsv(crafted, csvTable::students, students);
+  writeCsv(crafted, csvTable::sessions, sessions);
+  for (const std::string& table : {students.str(), sessions.str()}) {
+    for (const char* guarded : {"\n\"'=HYPERLINK(\"\"x\"\")\",", "\n'+1,",
+                                "\n'-2,", "\n'@SUM(A1),", "\nplain,"}) {
+      EXPECT_NE(std::string::npos, table.find(guarded)) << guarded << table;
+    }
+  }
+  // Ada's Ionic item is one session's: its discrimination is -100, a
+  // number, and no text.
+  writeCsv(figures, csvTable::items, items);
+  EXPECT_NE(std::string::npos, items.str().find(",-100.0,")) << items.str();
+}
+
+TEST(NamedBeforeTest, SortsAsAPersonExpects) {
+  const std::vector<std::string> kSorted = {
+      "alice",    "Ben",       "ben",      "ben ",      "student2",
+      "Student3", "student10", "Zo\u00eb", "\u00c9mile"};
+  for (std::size_t a = 0; a < kSorted.size(); ++a) {
+    for (std::size_t b = 0; b < kSorted.size(); ++b) {
+      EXPECT_EQ(a < b, namedBefore(kSorted[a], kSorted[b]))
+          << kSorted[a] << " | " << kSorted[b];
+    }
+  }
+}
+
+TEST(NamesThatMayBeOneTest, GroupsNamesDifferingInCaseOrSpace) {
+  recordFigures figures;
+  for (const char* name :
+       {"ben", "Ben", "ben ", "Cy", "zo\u00eb", "ZO\u00cb", "alice"}) {
+    figures.students.push_back({name, 1, 0, 0, 0, 0, 0, 0});
+  }
+  const std::vector<std::vector<std::string>> expected = {
+      {"Ben", "ben", "ben "}, {"ZO\u00cb", "zo\u00eb"}};
+  EXPECT_EQ(expected, namesThatMayBeOne(figures));
+}
+
+TEST(LocalTimeTest, WritesTheOffsetOfTheZoneInForce) {
+  const struct {
+    const char* zone;
+    std::time_t when;
+    const char* text;
+  } kCases[] = {
+      {"UTC0", 1773050400, "2026-03-09T10:00:00+00:00"},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", 1773050400, "2026-03-09T11:00:00+01:00"},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", 1784000000, "2026-07-14T05:33:20+02:00"},
+      {"NST3:30", 1773050400, "2026-03-09T06:30:00-03:30"},
+  };
+  for (const auto& row : kCases) {
+    setenv("TZ", row.zone, 1);
+    tzset();
+    EXPECT_EQ(row.text, localTime(row.when)) << row.zone;
+  }
+  unsetenv("TZ");
+  tzset();
+}
+
+TEST(DiscriminationTest, IsBlankBelowTenPairsOrWithoutSpread) {
+  // 10 pairs, x = 1 five times with y = 1 and 0 five times with y = 0: r = 1.
+  EXPECT_DOUBLE_EQ(100.0, *discrimination({10, 5, 5, 5, 5}));
+  EXPECT_FALSE(discrimination({9, 4, 4, 4, 4}));
+  // Every x 1: no spread in x.
+  EXPECT_FALSE(discrimination({10, 10, 5, 5, 5}));
+  // Every y 0.5: no spread in y.
+  EXPECT_FALSE(discrimination({10, 5, 5, 2.5, 2.5}));
 }
 
 // Ties in facility go to the item with more attempts, then to profile and
@@ -130,10 +504,10 @@ TEST(RankItemsTest, PutsTheHardestFirstAndFlagsOnTheThresholds) {
   InitQuestions();
   recordFigures figures;
   // Profiles 0 Ionic, 2 Metallic, 5 Dispersion; question 8 has two options.
-  figures.items = {{0, 8, 5, 0, 3},   // 0 of 5: high 0.4345 <= 0.5
-                   {2, 8, 4, 2, 2},   // 1/2, half unsettled: not most
-                   {2, 10, 8, 4, 5},  // 1/2 with more attempts: harder
-                   {5, 10, 10, 3, 0}};
+  figures.items = {{0, 8, 5, 0, 3, {}, {}},   // 0 of 5: high 0.4345 <= 0.5
+                   {2, 8, 4, 2, 2, {}, {}},   // 1/2, half unsettled: not most
+                   {2, 10, 8, 4, 5, {}, {}},  // 1/2 with more attempts: harder
+                   {5, 10, 10, 3, 0, {}, {}}};
   const std::vector<rankedItem> ranked = rankItems(figures);
   ASSERT_EQ(4u, ranked.size());
   const struct {
