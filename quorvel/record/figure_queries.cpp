@@ -31,9 +31,15 @@ constexpr char kSessionFigures[] =
     "WHERE s.id {not-listed}\n"
     "{if-students}  AND s.student IN ({names})\n{end}";
 
+constexpr char kSessionList[] =
+    "SELECT s.id, s.student, {time}s.started_at{/time}, s.mode, s.seed\n"
+    "FROM {sessions} AS s\n"
+    "WHERE s.id {not-listed}\n"
+    "{if-students}  AND s.student IN ({names})\n{end}";
+
 constexpr char kTurnRows[] =
     "SELECT t.session, t.substance, t.question_id, t.entry, t.correct,\n"
-    "  t.settled\n"
+    "  t.settled, {time}t.answered_at{/time}\n"
     "FROM {turns} AS t\n"
     "WHERE t.session {not-listed}\n"
     "{if-students}  AND t.session IN\n"
@@ -124,6 +130,10 @@ std::string sessionIdentitiesQuery(const sqlDialect& dialect,
 std::string sessionFiguresQuery(const sqlDialect& dialect,
                                 std::size_t students) {
   return filled(kSessionFigures, dialect, students);
+}
+
+std::string sessionListQuery(const sqlDialect& dialect, std::size_t students) {
+  return filled(kSessionList, dialect, students);
 }
 
 std::string turnRowsQuery(const sqlDialect& dialect, std::size_t students) {

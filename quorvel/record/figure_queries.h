@@ -70,8 +70,13 @@ std::string sessionIdentitiesQuery(const sqlDialect& dialect,
 std::string sessionFiguresQuery(const sqlDialect& dialect,
                                 std::size_t students);
 
+// One row per session of the students: its id, student, started_at, mode
+// and seed, for a back end that counts the turns in its own pass.
+std::string sessionListQuery(const sqlDialect& dialect, std::size_t students);
+
 // One row per turn of the students' sessions, in no set order: its
-// session, substance, question_id, entry, correct and settled. For a back
+// session, substance, question_id, entry, correct, settled and
+// answered_at. For a back
 // end whose GROUP BY over these columns must sort every turn (SQLite's,
 // which has no index on entry), one pass over these rows gives what
 // itemFiguresQuery gives.

@@ -442,6 +442,14 @@ std::string statement::text(int column) const {
       static_cast<std::size_t>(sqlite3_column_bytes(handle_.get(), column)));
 }
 
+std::string_view statement::textView(int column) const {
+  const unsigned char* characters = sqlite3_column_text(handle_.get(), column);
+  if (characters == nullptr) return {};
+  return std::string_view(
+      reinterpret_cast<const char*>(characters),
+      static_cast<std::size_t>(sqlite3_column_bytes(handle_.get(), column)));
+}
+
 int statement::type(int column) const {
   return sqlite3_column_type(handle_.get(), column);
 }

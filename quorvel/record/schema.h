@@ -109,6 +109,8 @@ class statement {
   long long integer(int column) const;
   double real(int column) const;
   std::string text(int column) const;
+  // The same text without a copy; valid until the next step or reset.
+  std::string_view textView(int column) const;
   int type(int column) const;
 
  private:

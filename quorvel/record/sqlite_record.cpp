@@ -9,6 +9,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -199,79 +200,75 @@ void bindFilter(statement& query, const std::vector<std::string>& names,
   query.bind(static_cast<int>(names.size() + 1), std::string_view(leftOut));
 }
 
-// A session's attempts and correct ones, which its attempts' discrimination
-// needs.
-struct sessionTotals {
-  long long attempts = 0;
-  long long correct = 0;
-};
-
-bool readSessions(sqlite3* db, const std::vector<std::string>& names,
-                  const std::string& leftOut, recordFigures& figures,
-                  std::unordered_map<long long, sessionTotals>& totals,
-                  std::string& reason) {
-  statement query;
-  if (!query.prepare(db, sessionFiguresQuery(kSqliteDialect, names.size()),
-                     reason))
+// The sessions that count, then one pass over their turns gives every
+// session's totals and every item's figures. SQLite's GROUP BY over the
+// turns by session reads the table again through its primary key, and one
+// over the items must sort every turn (nothing indexes entry); one pass
+// reads each turn once. An attempt's discrimination needs its session's
+// totals, which are whole only after the pass, so the pass keeps each
+// attempt's item and mark (a few bytes a turn) for a second pass in memory.
+bool readSessionsAndItems(sqlite3* db, const std::vector<std::string>& names,
+                          const std::string& leftOut, recordFigures& figures,
+                          std::string& reason) {
+  statement sessionsQuery;
+  if (!sessionsQuery.prepare(db, sessionListQuery(kSqliteDialect, names.size()),
+                             reason))
     return false;
-  bindFilter(query, names, leftOut);
+  bindFilter(sessionsQuery, names, leftOut);
+  // Each session's position in figures.sessionList, and its latest answer
+  // as the record's text, which orders as the times do.
+  std::unordered_map<long long, std::size_t> position;
+  std::vector<std::string> lastAnswer;
   int code;
-  while ((code = query.step()) == SQLITE_ROW) {
+  while ((code = sessionsQuery.step()) == SQLITE_ROW) {
     sessionFigures row;
-    row.student = query.text(1);
-    const std::optional<std::time_t> started = recordedTime(query.text(2));
-    const std::optional<std::time_t> answered =
-        query.type(9) == SQLITE_NULL ? started : recordedTime(query.text(9));
-    row.mode = query.text(3);
-    row.seed = static_cast<unsigned>(query.integer(4));
-    row.attempts = query.integer(5);
-    row.correct = query.integer(6);
-    row.settledAttempts = query.integer(7);
-    row.settledCorrect = query.integer(8);
-    if (query.type(1) != SQLITE_TEXT || !validStudentName(row.student) ||
-        !started || !answered || query.integer(10) != 0) {
+    row.student = sessionsQuery.text(1);
+    const std::optional<std::time_t> started =
+        recordedTime(sessionsQuery.textView(2));
+    row.mode = sessionsQuery.text(3);
+    row.seed = static_cast<unsigned>(sessionsQuery.integer(4));
+    if (sessionsQuery.type(1) != SQLITE_TEXT ||
+        !validStudentName(row.student) || !started) {
       reason = kDamagedRecord;
       return false;
     }
     row.startedAt = *started;
-    row.lastActive = std::max(*started, *answered);
-    totals[query.integer(0)] = {row.attempts, row.correct};
+    row.lastActive = *started;
+    position.emplace(sessionsQuery.integer(0), figures.sessionList.size());
     figures.sessionList.push_back(std::move(row));
+    lastAnswer.emplace_back();
   }
   if (code != SQLITE_DONE) {
     reason = failureReason(db, code);
     return false;
   }
-  countSessions(figures);
-  return true;
-}
 
-// One pass over the turns gives every item's figures: SQLite's GROUP BY on
-// columns that no index holds in order (entry, session) sorts all the
-// turns first, which costs several times this pass on a large record.
-bool readItems(sqlite3* db, const std::vector<std::string>& names,
-               const std::string& leftOut,
-               const std::unordered_map<long long, sessionTotals>& totals,
-               recordFigures& figures, std::string& reason) {
-  statement query;
-  if (!query.prepare(db, turnRowsQuery(kSqliteDialect, names.size()), reason))
+  statement turnsQuery;
+  if (!turnsQuery.prepare(db, turnRowsQuery(kSqliteDialect, names.size()),
+                          reason))
     return false;
-  bindFilter(query, names, leftOut);
+  bindFilter(turnsQuery, names, leftOut);
   std::array<std::array<itemFigures, kQuestionCount>, 6> items{};
-  long long attempts = 0, correct = 0;
-  int code;
-  while ((code = query.step()) == SQLITE_ROW) {
-    const auto session = totals.find(query.integer(0));
-    const std::optional<unsigned> profile = profileNamed(query.text(1));
-    const long long questionId = query.integer(2);
-    const long long entry = query.integer(3);
-    const long long x = query.integer(4);
-    const long long settled = query.integer(5);
+  struct mark {
+    std::uint32_t session;  // position in figures.sessionList
+    std::uint8_t item;      // profile * kQuestionCount + question id
+    std::uint8_t correct;
+  };
+  std::vector<mark> marks;
+  while ((code = turnsQuery.step()) == SQLITE_ROW) {
+    const auto session = position.find(turnsQuery.integer(0));
+    const std::optional<unsigned> profile =
+        profileNamed(turnsQuery.textView(1));
+    const long long questionId = turnsQuery.integer(2);
+    const long long entry = turnsQuery.integer(3);
+    const long long x = turnsQuery.integer(4);
+    const long long settled = turnsQuery.integer(5);
+    const std::string_view answered = turnsQuery.textView(6);
     // A turn whose session is missing has lost it.
-    if (session == totals.end() || !profile ||
-        query.type(2) != SQLITE_INTEGER || questionId < 0 ||
+    if (session == position.end() || !profile ||
+        turnsQuery.type(2) != SQLITE_INTEGER || questionId < 0 ||
         questionId >= kQuestionCount || entry < 1 || (x != 0 && x != 1) ||
-        (settled != 0 && settled != 1)) {
+        (settled != 0 && settled != 1) || turnsQuery.type(6) != SQLITE_TEXT) {
       reason = kDamagedRecord;
       return false;
     }
@@ -280,28 +277,47 @@ bool readItems(sqlite3* db, const std::vector<std::string>& names,
     item.correct += x;
     item.unsettled += 1 - settled;
     item.typed[static_cast<std::size_t>(std::min(entry, 4LL) - 1)] += 1;
-    const sessionTotals& whole = session->second;
-    if (whole.attempts >= 2) {
-      const double y = static_cast<double>(whole.correct - x) /
-                       static_cast<double>(whole.attempts - 1);
-      item.pairs.count += 1;
-      item.pairs.sumX += x;
-      item.pairs.sumY += y;
-      item.pairs.sumYY += y * y;
-      item.pairs.sumXY += static_cast<double>(x) * y;
-    }
-    attempts += 1;
-    correct += x;
+    sessionFigures& whole = figures.sessionList[session->second];
+    whole.attempts += 1;
+    whole.correct += x;
+    whole.settledAttempts += settled;
+    whole.settledCorrect += x * settled;
+    std::string& latest = lastAnswer[session->second];
+    if (answered > latest) latest.assign(answered);
+    marks.push_back(
+        {static_cast<std::uint32_t>(session->second),
+         static_cast<std::uint8_t>(*profile * kQuestionCount + questionId),
+         static_cast<std::uint8_t>(x)});
   }
   if (code != SQLITE_DONE) {
     reason = failureReason(db, code);
     return false;
   }
-  // The turns count what the sessions count, or some have lost theirs.
-  if (attempts != figures.attempts || correct != figures.correct) {
-    reason = kDamagedRecord;
-    return false;
+  for (std::size_t at = 0; at < figures.sessionList.size(); ++at) {
+    if (lastAnswer[at].empty()) continue;
+    const std::optional<std::time_t> answered = recordedTime(lastAnswer[at]);
+    if (!answered) {
+      reason = kDamagedRecord;
+      return false;
+    }
+    sessionFigures& row = figures.sessionList[at];
+    row.lastActive = std::max(row.startedAt, *answered);
   }
+  for (const mark& attempt : marks) {
+    const sessionFigures& whole = figures.sessionList[attempt.session];
+    if (whole.attempts < 2) continue;
+    itemFigures& item =
+        items[attempt.item / kQuestionCount][attempt.item % kQuestionCount];
+    const double x = attempt.correct;
+    const double y = static_cast<double>(whole.correct - attempt.correct) /
+                     static_cast<double>(whole.attempts - 1);
+    item.pairs.count += 1;
+    item.pairs.sumX += attempt.correct;
+    item.pairs.sumY += y;
+    item.pairs.sumYY += y * y;
+    item.pairs.sumXY += x * y;
+  }
+  countSessions(figures);
   for (unsigned profile = 0; profile < items.size(); ++profile) {
     for (unsigned questionId = 0; questionId < kQuestionCount; ++questionId) {
       itemFigures& item = items[profile][questionId];
@@ -571,13 +587,11 @@ bool sqliteReader::readFigures(const std::optional<std::string>& student,
   if (read && student) read = matchingNames(db, *student, names, reason);
   std::vector<std::string> fresh, again;
   std::string leftOut;
-  std::unordered_map<long long, sessionTotals> totals;
   // A name that matches no one counts nothing.
   if (read && (!student || !names.empty())) {
     read = sortSessions(db, kind, identity_, names, sessions, fresh, again,
                         leftOut, reason) &&
-           readSessions(db, names, leftOut, figures, totals, reason) &&
-           readItems(db, names, leftOut, totals, figures, reason);
+           readSessionsAndItems(db, names, leftOut, figures, reason);
     // Over the whole record, the index that the pass does not read is
     // read too, so that every page of both tables and their indexes is.
     if (read && !student && again.empty())
