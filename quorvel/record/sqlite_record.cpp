@@ -284,10 +284,11 @@ bool readSessionsAndItems(sqlite3* db, const std::vector<std::string>& names,
     whole.settledCorrect += x * settled;
     std::string& latest = lastAnswer[session->second];
     if (answered > latest) latest.assign(answered);
-    marks.push_back(
-        {static_cast<std::uint32_t>(session->second),
-         static_cast<std::uint8_t>(*profile * kQuestionCount + questionId),
-         static_cast<std::uint8_t>(x)});
+    const unsigned itemIndex =
+        *profile * kQuestionCount + static_cast<unsigned>(questionId);
+    marks.push_back({static_cast<std::uint32_t>(session->second),
+                     static_cast<std::uint8_t>(itemIndex),
+                     static_cast<std::uint8_t>(x)});
   }
   if (code != SQLITE_DONE) {
     reason = failureReason(db, code);
