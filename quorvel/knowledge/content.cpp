@@ -143,4 +143,11 @@ void InitQuestions() {
   }
 }
 
+std::optional<unsigned> profileNamed(std::string_view name) {
+  for (unsigned index = 0; index < kProfiles.size(); ++index) {
+    if (kProfiles[index].name == name) return index;
+  }
+  return std::nullopt;
+}
+
 }  // namespace quorvel

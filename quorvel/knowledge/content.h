@@ -5,6 +5,7 @@
 #define QUORVEL_KNOWLEDGE_CONTENT_H_
 
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -71,6 +72,10 @@ struct namedProfile {
   std::string_view kind;
 };
 extern const std::array<namedProfile, 6> kProfiles;
+
+// The index into kProfiles of the profile whose name is `name`, as records
+// store it ("Covalent_Network"); nullopt for any other text.
+std::optional<unsigned> profileNamed(std::string_view name);
 
 }  // namespace quorvel
 

@@ -57,13 +57,6 @@ double realOf(const std::optional<std::string>& text) {
   return end != nullptr && *end == '\0' ? value : 0;
 }
 
-std::optional<unsigned> profileNamed(std::string_view name) {
-  for (unsigned index = 0; index < kProfiles.size(); ++index) {
-    if (kProfiles[index].name == name) return index;
-  }
-  return std::nullopt;
-}
-
 // Runs `sql` and returns whether it worked; on failure `reason` holds the
 // server's words, or kNotARecord when the schema is missing.
 bool run(const serverConnection& connection, const std::string& sql,

@@ -161,13 +161,6 @@ std::optional<std::time_t> recordedTime(std::string_view text) {
   return timegm(&parts);
 }
 
-std::optional<unsigned> profileNamed(std::string_view name) {
-  for (unsigned index = 0; index < kProfiles.size(); ++index) {
-    if (kProfiles[index].name == name) return index;
-  }
-  return std::nullopt;
-}
-
 // The names of the record's students that match `wanted` without regard to
 // case: none, one, or several that differ only in case.
 bool matchingNames(sqlite3* db, const std::string& wanted,
