@@ -23,28 +23,28 @@ class nullBuf : public std::streambuf {
 };
 
 void BM_Grab(benchmark::State& state) {
-  InitQuestions();
+  const bank& classic = builtInBank();
   std::srand(1);
-  const namedProfile& named =
-      kProfiles.at(static_cast<std::size_t>(state.range(0)));
   turn t;
-  t.profile = named.profile;
+  t.content = &classic;
+  t.kind = static_cast<unsigned>(state.range(0));
+  t.profile = t.drawn().profile;
   for (auto _ : state) {
     benchmark::DoNotOptimize(grab(t, randDraw));
   }
-  state.SetLabel(std::string(named.name));
+  state.SetLabel(std::string(t.drawn().id));
 }
 BENCHMARK(BM_Grab)->DenseRange(0, 5);
 
 void BM_WholeTurn(benchmark::State& state) {
-  InitQuestions();
+  const bank& classic = builtInBank();
   std::srand(1);
   nullBuf discard;
   std::ostream out(&discard);
   std::string pending;
   turn t;
   for (auto _ : state) {
-    composeTurn(t, randDraw);
+    composeTurn(t, classic, randDraw);
     writeTurn(t, pending);
     out.write(pending.data(), static_cast<std::streamsize>(pending.size()));
     out.flush();

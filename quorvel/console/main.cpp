@@ -28,6 +28,15 @@ int play(int argc, char** argv) {
   if (const std::optional<int> status = parseQuizCommand(
           argc, argv, "quorvel " QUORVEL_VERSION "\n", command))
     return *status;
+  if (command.listBanks) {
+    const int status = listBanks(std::cout, std::cerr);
+    if (status != 0) reportError(kProgram, "write error", streamError());
+    return status;
+  }
+  std::optional<loadedBank> bank;
+  if (const std::optional<int> status =
+          loadCommandBank(command, std::cerr, bank))
+    return *status;
   const unsigned seed = sessionSeed(command);
   std::srand(seed);
   if (command.recordPath && !clockFitsRecord(std::time(nullptr))) {

@@ -64,10 +64,10 @@ unsigned optionIndex(int entry) {
   return static_cast<std::uint32_t>(entry) - 1u;
 }
 
-void writeFacts(const bonding& profile, const factList& facts,
-                std::string& out) {
+void writeFacts(const bank& content, const bonding& profile,
+                const factList& facts, std::string& out) {
   if (facts.empty()) return;
-  appendLines(linesOf(profile, facts), "\n", out);
+  appendLines(content, linesOf(content, profile, facts), "\n", out);
   out += '\n';
 }
 
@@ -77,26 +77,26 @@ namespace {
 void writeTurn(const turn& t, const factLines& lines, std::string& out) {
   out += "\n\nMystery Substance:\n";
   if (!lines.empty()) {
-    appendLines(lines, "\n", out);
+    appendLines(*t.content, lines, "\n", out);
     out += '\n';
   }
   out += '\n';
-  t.asked.printAndOptions(out);
+  t.asked.printAndOptions(*t.content, out);
 }
 
 }  // namespace
 
 void writeTurn(const turn& t, std::string& out) {
-  writeTurn(t, linesOf(t.profile, t.facts), out);
+  writeTurn(t, linesOf(*t.content, t.profile, t.facts), out);
 }
 
 bool writeVerdict(const turn& t, int entry, std::string& out) {
-  if (t.profile.isCorrect(t.asked, optionIndex(entry))) {
+  if (t.profile.isCorrect(*t.content, t.asked, optionIndex(entry))) {
     out += "Correct.\n";
     return true;
   }
   out += "Incorrect, correct answer is ";
-  t.profile.printCorrect(t.asked, out);
+  t.profile.printCorrect(*t.content, t.asked, out);
   out += '\n';
   return false;
 }
@@ -104,20 +104,23 @@ bool writeVerdict(const turn& t, int entry, std::string& out) {
 namespace {
 
 // The kinds of `kinds`, as "A", "A and B", "A, B and C".
-void appendKinds(const profileIndexes& kinds, std::string& out) {
+void appendKinds(const bank& content, const profileIndexes& kinds,
+                 std::string& out) {
   for (std::size_t k = 0; k < kinds.size(); ++k) {
     if (k > 0) out += k + 1 == kinds.size() ? " and " : ", ";
-    out += kProfiles.at(kinds[k]).kind;
+    out += content.kinds.at(kinds[k]).is;
   }
 }
 
 // The line "Why not <chosen>: ..." for the option `chosen`, if it has one.
 void writeWhyNot(const turn& t, const factLines& lines, answer chosen,
                  std::string& out) {
-  const whyNot reasons = whyNotAnswer(t.drawnIndex(), lines, t.askedId, chosen);
+  const bank& content = *t.content;
+  const whyNot reasons =
+      whyNotAnswer(content, t.kind, lines, t.askedId, chosen);
   if (reasons.anyKind && reasons.groups.empty()) return;
   out += "Why not ";
-  print(chosen, out);
+  content.print(chosen, out);
   out += ": ";
   if (!reasons.anyKind) {
     out += "no kind of substance in this quiz has that answer.\n";
@@ -126,7 +129,7 @@ void writeWhyNot(const turn& t, const factLines& lines, answer chosen,
   for (std::size_t g = 0; g < reasons.groups.size(); ++g) {
     const ruledOut& group = reasons.groups[g];
     if (g > 0) out += "; ";
-    appendKinds(group.kinds, out);
+    appendKinds(content, group.kinds, out);
     out += " would show ";
     if (group.instead.empty()) {
       out += "no \"";
@@ -139,7 +142,7 @@ void writeWhyNot(const turn& t, const factLines& lines, answer chosen,
     out += ' ';
     for (std::size_t k = 0; k < group.instead.size(); ++k) {
       if (k > 0) out += " or ";
-      print(group.instead[k], out);
+      content.print(group.instead[k], out);
     }
     out += '"';
   }
@@ -150,20 +153,22 @@ void writeWhyNot(const turn& t, const factLines& lines, answer chosen,
 // `entry` names is the substance's answer given.
 void explain(const turn& t, const factLines& lines, int entry, bool correct,
              std::string& out) {
+  const bank& content = *t.content;
   out += "It was ";
-  out += t.drawn().kind;
+  out += t.drawn().is;
   out += ".\n";
   const unsigned chosen = optionIndex(entry);
   if (!correct && chosen < t.asked.options.size())
     writeWhyNot(t, lines, t.asked.options[chosen], out);
-  const profileIndexes others = unsettlingProfiles(t.profile, lines, t.askedId);
+  const profileIndexes others =
+      unsettlingProfiles(content, t.profile, lines, t.askedId);
   if (others.empty()) return;
   out += "The facts shown do not settle this question. They also fit:\n";
   for (unsigned p : others) {
     out += "  ";
-    out += kProfiles[p].kind;
+    out += content.kinds[p].is;
     out += ": ";
-    print(kProfiles[p].profile.getAnswer(t.askedId), out);
+    content.print(content.kinds[p].profile.getAnswer(t.askedId), out);
     out += '\n';
   }
 }
@@ -175,7 +180,7 @@ void writeExplanation(const turn& t, int entry, std::string& out) {
   const bool correct =
       chosen < t.asked.options.size() &&
       t.asked.options[chosen] == t.profile.getAnswer(t.askedId);
-  explain(t, linesOf(t.profile, t.facts), entry, correct, out);
+  explain(t, linesOf(*t.content, t.profile, t.facts), entry, correct, out);
 }
 
 namespace {
@@ -286,6 +291,10 @@ quizResult runQuiz(std::istream& in, std::ostream& out,
                    const quizOptions& options, const drawSource& source,
                    const answerSink& onAnswered) {
   InitQuestions();
+  const bank& content =
+      options.content != nullptr ? *options.content : builtInBank();
+  // A bank without the built-in rules has no default mode.
+  const bool strict = options.strict || !content.rules;
   std::string pending =
       "Year 11 Quorvel v1 (26/03/09)\n"
       "Please report any bugs or unanswerable questions.\n";
@@ -294,13 +303,13 @@ quizResult runQuiz(std::istream& in, std::ostream& out,
   turn t;
   std::uint64_t answered = 0, correct = 0;
   for (std::uint64_t number = 1;; ++number) {
-    if (options.strict) {
-      composeStrictTurn(t, source);
+    if (strict) {
+      composeStrictTurn(t, content, source);
     } else {
-      composeTurn(t, source);
+      composeTurn(t, content, source);
     }
     // The fact lines, shown now and explained after the verdict.
-    const factLines lines = linesOf(t.profile, t.facts);
+    const factLines lines = linesOf(content, t.profile, t.facts);
     writeTurn(t, lines, pending);
     const entryOutcome got =
         options.forgiving

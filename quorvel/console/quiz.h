@@ -69,10 +69,10 @@ lineEntry judgeLine(std::string_view line, std::size_t optionCount);
 // Entries of 0 or less give indexes beyond every option list.
 unsigned optionIndex(int entry);
 
-// Appends one line per shown fact: the bank entry's label, a space and the
-// profile's answer.
-void writeFacts(const bonding& profile, const factList& facts,
-                std::string& out);
+// Appends one line per shown fact: the question's label, a space and the
+// profile's answer, from `content`, the profile's bank.
+void writeFacts(const bank& content, const bonding& profile,
+                const factList& facts, std::string& out);
 
 // Appends a turn: two empty lines, the heading, one line per shown fact, an
 // empty line, then the question and its numbered options.
@@ -86,13 +86,16 @@ bool writeVerdict(const turn& t, int entry, std::string& out);
 // substance was; after an option that is not the substance's answer (an
 // incorrect verdict), what rules out the kinds of substance that would have
 // given it ("Why not <option>: ...", from whyNotAnswer); and, when the shown
-// facts do not settle the asked question, each other profile that fits them
-// and answers it otherwise. REQUIRES: InitQuestions has run; the profile
-// lists t.askedId, and t.asked is its bank entry or has its label.
+// facts do not settle the asked question, each other kind that fits them
+// and answers it otherwise. REQUIRES: the profile lists t.askedId, and
+// t.asked is its entry in the bank or has its label.
 void writeExplanation(const turn& t, int entry, std::string& out);
 
 // What a session may change. The defaults play the quiz as it always plays.
 struct quizOptions {
+  // The bank played; the built-in content when null. A bank without rules
+  // is played strict.
+  const bank* content = nullptr;
   bool strict = false;      // ask only questions the shown facts settle
   bool explain = false;     // say after each verdict what the substance was
   bool forgiving = false;   // prompt, and ask again after an entry that names
@@ -123,7 +126,8 @@ struct quizResult {
   std::string reason;  // for sinkFailed: what the sink said
 };
 
-// Fills the knowledge base, writes the banner and plays turns, drawing from
+// Fills the knowledge base, writes the banner and plays turns of
+// options.content, or of the built-in content, drawing from
 // `source`, until the quiz ends: an entry of 0 or less, the end of input, or
 // the last of options.turns. Output is flushed before each entry is read and
 // at the end. Stops at once when `out` fails to take output (writeFailed). A

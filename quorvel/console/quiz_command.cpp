@@ -1,7 +1,10 @@
 #include "quorvel/console/quiz_command.h"
 
+#include <algorithm>
 #include <array>
+#include <ostream>
 
+#include "quorvel/bank/shelf.h"
 #include "quorvel/knowledge/text.h"
 #include "quorvel/record/record.h"
 
@@ -12,6 +15,7 @@ namespace {
 const char kQuizHelp[] =
     "usage: quorvel [--tutor] [--strict] [--explain] [--forgiving] [--score]\n"
     "               [--turns N] [--seed N] [--record FILE [--student NAME]]\n"
+    "               [--bank NAME|FILE] [--list-banks]\n"
     "Practice quiz on chemical bonding: type an option's number, or 0 to "
     "stop.\n"
     "\n"
@@ -28,6 +32,9 @@ const char kQuizHelp[] =
     "                   a postgresql:// URI, in that server's record under\n"
     "                   the login role\n"
     "  --student NAME   record the answers under NAME, not the login name\n"
+    "  --bank NAME|FILE play a bank of questions (quorvel-bank(5)), strict:\n"
+    "                   a NAME from --list-banks, or a FILE\n"
+    "  --list-banks     list the banks that --bank finds by name, and exit\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n";
 
@@ -41,9 +48,11 @@ enum option : std::size_t {
   kSeed,
   kRecord,
   kStudent,
+  kBank,
+  kListBanks,
 };
 
-constexpr std::array<longOption, 9> kQuizOptions = {{
+constexpr std::array<longOption, 11> kQuizOptions = {{
     {"tutor", false},
     {"strict", false},
     {"explain", false},
@@ -53,6 +62,8 @@ constexpr std::array<longOption, 9> kQuizOptions = {{
     {"seed", true},
     {"record", true},
     {"student", true},
+    {"bank", true},
+    {"list-banks", false},
 }};
 
 }  // namespace
@@ -105,12 +116,26 @@ std::optional<int> parseQuizCommand(int argc, char** argv,
           return complaint{"invalid student name", false};
         command.student = std::string(value);
         break;
+      case kBank:
+        if (value.empty())
+          return complaint{"option '--bank' needs a bank's name or file"};
+        command.bank = std::string(value);
+        break;
+      case kListBanks:
+        command.listBanks = true;
+        break;
     }
     return std::nullopt;
   };
   const parsedCommand parsed =
       parseCommandLine(program, argc, argv, kQuizOptions, onOption);
   if (parsed.exitStatus) return parsed.exitStatus;
+  if (command.bank && command.recordPath) {
+    // The record's rows name the built-in kinds and question ids.
+    return misuse(program.name,
+                  "option '--record' does not apply to '--bank' yet: a "
+                  "record keeps only the built-in questions");
+  }
   if (command.student && !command.recordPath) {
     return misuse(program.name, "option '--student' needs '--record FILE'");
   }
@@ -127,6 +152,60 @@ std::optional<int> parseQuizCommand(int argc, char** argv,
     }
   }
   return std::nullopt;
+}
+
+std::optional<int> loadCommandBank(quizCommand& command, std::ostream& err,
+                                   std::optional<loadedBank>& loaded) {
+  if (!command.bank) return std::nullopt;
+  std::string path = *command.bank;
+  if (!isBankPath(path)) {
+    const std::vector<std::string> folders = bankFolders();
+    const std::optional<std::string> found = findBank(path, folders);
+    if (!found) {
+      std::string where;
+      for (std::size_t k = 0; k < folders.size(); ++k)
+        where += (k > 0 ? " or " : "") + printable(folders[k]);
+      return misuse("quorvel", "no bank named " + quoted(path) + " in " +
+                                   (where.empty() ? "any folder" : where) +
+                                   " (--list-banks lists them)",
+                    false);
+    }
+    path = *found;
+  }
+  provenBank proven = loadBank(path);
+  if (!proven.loaded) {
+    for (const std::string& fault : proven.faults)
+      err << "quorvel: " << fault << '\n';
+    return 1;
+  }
+  loaded = std::move(proven.loaded);
+  command.options.content = &loaded->content;
+  return std::nullopt;
+}
+
+int listBanks(std::ostream& out, std::ostream& err) {
+  const std::vector<std::string> folders = bankFolders();
+  const std::vector<shelvedBank> banks = shelvedBanks(folders);
+  if (banks.empty()) {
+    err << "quorvel: no banks in";
+    for (std::size_t k = 0; k < folders.size(); ++k)
+      err << (k > 0 ? " or " : " ") << printable(folders[k]);
+    err << '\n';
+    return 0;
+  }
+  std::size_t nameWidth = 0, titleWidth = 0;
+  for (const shelvedBank& b : banks) {
+    nameWidth = std::max(nameWidth, b.name.size());
+    titleWidth = std::max(titleWidth, characterCount(b.title));
+  }
+  std::string lines;
+  for (const shelvedBank& b : banks) {
+    lines += b.name + std::string(nameWidth - b.name.size() + 2, ' ');
+    lines += b.title + std::string(titleWidth - characterCount(b.title) + 2, ' ');
+    lines += printable(b.path) + '\n';
+  }
+  out << lines;
+  return out.flush() ? 0 : 1;
 }
 
 }  // namespace quorvel

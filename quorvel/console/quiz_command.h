@@ -4,17 +4,21 @@
 #ifndef QUORVEL_CONSOLE_QUIZ_COMMAND_H_
 #define QUORVEL_CONSOLE_QUIZ_COMMAND_H_
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "quorvel/bank/bank_file.h"
 #include "quorvel/cli/cli.h"
 #include "quorvel/console/quiz.h"
 
 namespace quorvel {
 
 struct quizCommand {
-  quizOptions options;
+  quizOptions options;  // options.content is set by loadCommandBank
+  std::optional<std::string> bank;  // --bank NAME or FILE
+  bool listBanks = false;           // --list-banks
   std::optional<unsigned> seed;  // seeds the generator; the clock when empty
   std::optional<std::string> recordPath;  // --record FILE
   std::optional<std::string> student;     // --student NAME
@@ -27,6 +31,20 @@ struct quizCommand {
 std::optional<int> parseQuizCommand(int argc, char** argv,
                                     std::string_view version,
                                     quizCommand& command);
+
+// Finds, reads and proves the bank that --bank names into `loaded`, and
+// points command.options.content at it; does nothing without --bank. A
+// NAME is looked up in bankFolders() (quorvel/bank/shelf.h), a value with
+// a '/' or ending in ".toml" is a path. Returns the status to exit with at
+// once, after writing "quorvel: ..." lines to `err`: 2 for a name found
+// nowhere, 1 for a bank with faults, each at its line. `loaded` must
+// outlive the session.
+std::optional<int> loadCommandBank(quizCommand& command, std::ostream& err,
+                                   std::optional<loadedBank>& loaded);
+
+// Writes --list-banks' lines to `out`: each bank's name, title and path,
+// in columns. Returns the status to exit with.
+int listBanks(std::ostream& out, std::ostream& err);
 
 }  // namespace quorvel
 

@@ -428,8 +428,12 @@ TEST_F(QuizTest, ExplainInStrictModeNeverFindsTheFactsUnsettled) {
 // display order, and the bank question `askedId`.
 turn turnOf(std::string_view drawn, const factList& shown, unsigned askedId) {
   InitQuestions();
+  const bank& classic = builtInBank();
   turn t;
-  while (profileForDraw(t.profileDraw).name != drawn) ++t.profileDraw;
+  t.content = &classic;
+  while (classic.kinds.at(classic.kindForDraw(t.profileDraw)).id != drawn)
+    ++t.profileDraw;
+  t.kind = classic.kindForDraw(t.profileDraw);
   t.profile = t.drawn().profile;
   t.facts = shown;
   t.askedId = askedId;
@@ -442,7 +446,7 @@ turn turnOf(std::string_view drawn, const factList& shown, unsigned askedId) {
 std::string whyNotLineOf(const turn& t, int entry) {
   std::string explanation;
   writeExplanation(t, entry, explanation);
-  const std::string first = "It was " + std::string(t.drawn().kind) + ".\n";
+  const std::string first = "It was " + std::string(t.drawn().is) + ".\n";
   EXPECT_EQ(0u, explanation.find(first)) << explanation;
   const std::string rest = explanation.substr(first.size());
   if (rest.rfind("Why not ", 0) != 0) return "";

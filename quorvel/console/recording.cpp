@@ -18,15 +18,16 @@ attempt attemptOf(const answeredTurn& answered, std::time_t answeredAt) {
   attempt a;
   a.turn = static_cast<unsigned>(answered.number);
   a.answeredAt = answeredAt;
-  a.substance = t.drawn().name;
-  appendLines(linesOf(t.profile, t.facts), "\n", a.facts);
+  const bank& content = *t.content;
+  a.substance = t.drawn().id;
+  appendLines(content, linesOf(content, t.profile, t.facts), "\n", a.facts);
   a.questionId = t.askedId;
   a.question = t.asked.text;
-  a.options = joinedOptions(t.asked);
+  a.options = joinedOptions(content, t.asked);
   a.entry = answered.entry;
-  a.answer = answerText(t.profile.getAnswer(t.askedId));
+  a.answer = content.answerText(t.profile.getAnswer(t.askedId));
   a.correct = answered.correct;
-  a.settled = settled(t.profile, t.facts, t.askedId);
+  a.settled = settled(content, t.profile, t.facts, t.askedId);
   return a;
 }
 

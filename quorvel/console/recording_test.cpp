@@ -15,12 +15,13 @@ namespace {
 // What the record keeps of a turn is what the student saw.
 TEST(RecordingTest, AnAttemptHoldsTheTurnAsShown) {
   InitQuestions();
+  const bank& classic = builtInBank();
   // Covalent_Network showing its primary bonding and melting point, asked
   // its state: the molecular substances answer that otherwise, but they
   // are not high-melting, so the two facts settle it.
   scriptedSource script{{rawFor(2, 6), 13107, 0, rawFor(2, 8), rawFor(2, 7)}};
   turn t;
-  composeTurn(t, std::ref(script));
+  composeTurn(t, classic, std::ref(script));
   ASSERT_EQ((factList{0, 4}), t.facts);
   ASSERT_EQ(5u, t.askedId);
 
@@ -41,7 +42,7 @@ TEST(RecordingTest, AnAttemptHoldsTheTurnAsShown) {
 
   // The primary bonding alone does not settle it.
   scriptedSource alone{{rawFor(2, 6), 0, 0, rawFor(3, 8)}};
-  composeTurn(t, std::ref(alone));
+  composeTurn(t, classic, std::ref(alone));
   ASSERT_EQ((factList{0}), t.facts);
   ASSERT_EQ(5u, t.askedId);
   const attempt unsettled = attemptOf({t, 1, 1, true}, 0);
@@ -84,7 +85,7 @@ TEST(RecordingTest, ARunRecordsItsSessionAndEachAnsweredTurn) {
   ASSERT_TRUE(sink);
   scriptedSource script{{rawFor(2, 6), 13107, 0, rawFor(2, 8), rawFor(2, 7)}};
   turn t;
-  composeTurn(t, std::ref(script));
+  composeTurn(t, builtInBank(), std::ref(script));
   EXPECT_EQ(std::nullopt, sink({t, 1, 1, true}));
   EXPECT_EQ((std::vector<std::vector<std::string>>{
                 {"ann", "42", "strict", "1", "Covalent_Network", "1", "1"}}),

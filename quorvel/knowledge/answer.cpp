@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "quorvel/knowledge/bank.h"
+
 namespace quorvel {
 
 namespace {
@@ -52,7 +54,7 @@ void print(answer a, std::ostream& out) {
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-void question::printAndOptions(std::string& out) const {
+void question::printAndOptions(const bank& content, std::string& out) const {
   out += text;
   out += '\n';
   for (unsigned n = 1; n <= options.size(); ++n) {
@@ -61,22 +63,22 @@ void question::printAndOptions(std::string& out) const {
     *end++ = '.';
     *end++ = ' ';
     out.append(number, static_cast<std::size_t>(end - number));
-    print(options.at(n - 1), out);
+    content.print(options.at(n - 1), out);
     out += '\n';
   }
 }
 
-std::string joinedOptions(const question& asked) {
+std::string joinedOptions(const bank& content, const question& asked) {
   std::string joined;
   for (answer option : asked.options) {
     if (!joined.empty()) joined += " / ";
-    print(option, joined);
+    content.print(option, joined);
   }
   return joined;
 }
 
-std::string textWithOptions(const question& asked) {
-  return std::string(asked.text) + " (" + joinedOptions(asked) + ")";
+std::string textWithOptions(const bank& content, const question& asked) {
+  return std::string(asked.text) + " (" + joinedOptions(content, asked) + ")";
 }
 
 }  // namespace quorvel

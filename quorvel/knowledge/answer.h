@@ -4,6 +4,7 @@
 #ifndef QUORVEL_KNOWLEDGE_ANSWER_H_
 #define QUORVEL_KNOWLEDGE_ANSWER_H_
 
+#include <cstddef>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -65,8 +66,12 @@ std::string_view answerText(answer a);
 void print(answer a, std::string& out);
 void print(answer a, std::ostream& out = std::cout);
 
-// A question offers at most three options.
-using optionList = fixedList<answer, 3>;
+struct bank;
+
+// A question offers at most nine options: a bank's bound, the built-in
+// questions offer two or three.
+constexpr std::size_t kMostOptions = 9;
+using optionList = fixedList<answer, kMostOptions>;
 
 // One question of the bank. A plain value: copying it copies every field and
 // allocates nothing.
@@ -84,17 +89,18 @@ struct question {
   bool operator==(const question& other) const = default;
 
   // Writes `text` and a line break, then each option as "n. <text>" and a
-  // line break, numbered from 1. Writes nothing of `info`.
-  void printAndOptions(std::string& out) const;
+  // line break, numbered from 1, in the display texts of `content`, the
+  // bank the question belongs to. Writes nothing of `info`.
+  void printAndOptions(const bank& content, std::string& out) const;
 };
 
 // The display texts of `asked`'s options in display order, joined by " / ":
-// "solid / liquid".
-std::string joinedOptions(const question& asked);
+// "solid / liquid". `content` is the bank `asked` belongs to.
+std::string joinedOptions(const bank& content, const question& asked);
 
 // `asked`'s text followed by its options in parentheses: "Which state is it
 // most likely to be at room temperature? (solid / liquid)".
-std::string textWithOptions(const question& asked);
+std::string textWithOptions(const bank& content, const question& asked);
 
 }  // namespace quorvel
 

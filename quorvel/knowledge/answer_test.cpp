@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "quorvel/knowledge/content.h"
+
 namespace quorvel {
 namespace {
 
@@ -17,7 +19,7 @@ std::string printed(answer a) {
 
 std::string displayed(const question& question) {
   std::string out;
-  question.printAndOptions(out);
+  question.printAndOptions(builtInBank(), out);
   return out;
 }
 
@@ -98,10 +100,16 @@ TEST(PrintAndOptionsTest, WithoutOptionsWritesTheTextLineOnly) {
   EXPECT_EQ("\n", displayed(question{}));
 }
 
-TEST(PrintAndOptionsTest, AFourthOptionIsRefused) {
-  question full{"", "Pick:", {low, high, gas}, NOTHING};
-  EXPECT_THROW(full.options.push_back(solid), std::length_error);
-  EXPECT_EQ("Pick:\n1. low\n2. high\n3. gas\n", displayed(full));
+TEST(PrintAndOptionsTest, ATenthOptionIsRefused) {
+  question full{"",
+                "Pick:",
+                {low, high, gas, solid, liquid, yes, no, always, never},
+                NOTHING};
+  EXPECT_THROW(full.options.push_back(molecular), std::length_error);
+  EXPECT_EQ(
+      "Pick:\n1. low\n2. high\n3. gas\n4. solid\n5. liquid\n6. yes\n"
+      "7. no\n8. always\n9. never\n",
+      displayed(full));
 }
 
 class QuestionEqualityTest : public ::testing::Test {

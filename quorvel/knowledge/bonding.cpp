@@ -1,6 +1,6 @@
 #include "quorvel/knowledge/bonding.h"
 
-#include "quorvel/knowledge/content.h"
+#include "quorvel/knowledge/bank.h"
 
 namespace quorvel {
 
@@ -21,17 +21,20 @@ answer bonding::getAnswer(unsigned id) const {
 // Grading takes the asked question by value, as a copy of its own; copies
 // of a question allocate nothing.
 // cppcheck-suppress passedByValue
-void bonding::printCorrect(question asked, std::string& out) const {
+void bonding::printCorrect(const bank& content, question asked,
+                           std::string& out) const {
   for (std::size_t k = 0; k < questions.size(); ++k) {
-    if (questionBank.at(questions[k]) == asked) print(answers[k], out);
+    if (content.questions.at(questions[k]) == asked)
+      content.print(answers[k], out);
   }
 }
 
-bool bonding::isCorrect(question asked, unsigned optionIndex) const {
+bool bonding::isCorrect(const bank& content, question asked,
+                        unsigned optionIndex) const {
   if (optionIndex >= asked.options.size()) return false;
   const answer wanted = asked.options[optionIndex];
   for (std::size_t k = 0; k < questions.size(); ++k) {
-    if (questionBank.at(questions[k]) == asked && answers[k] == wanted)
+    if (content.questions.at(questions[k]) == asked && answers[k] == wanted)
       return true;
   }
   return false;

@@ -15,11 +15,13 @@ class BondingTest : public ::testing::Test {
  protected:
   void SetUp() override { InitQuestions(); }
 
-  static std::string correctText(const bonding& b, const question& asked) {
+  std::string correctText(const bonding& b, const question& asked) const {
     std::string out;
-    b.printCorrect(asked, out);
+    b.printCorrect(classic, asked, out);
     return out;
   }
+
+  const bank& classic = builtInBank();
 };
 
 TEST_F(BondingTest, GradesAnOptionIndexAgainstTheProfile) {
@@ -50,7 +52,8 @@ TEST_F(BondingTest, GradesAnOptionIndexAgainstTheProfile) {
   };
   for (const auto& c : cases) {
     bonding profile = c.profile;
-    EXPECT_EQ(c.correct, profile.isCorrect(questionBank.at(c.id), c.index))
+    EXPECT_EQ(c.correct,
+              profile.isCorrect(classic, questionBank.at(c.id), c.index))
         << c.name << " entry " << c.id << " index " << c.index;
   }
 }
@@ -69,18 +72,18 @@ TEST_F(BondingTest, GradesByContentNotById) {
       "Which state is it most likely to be at room temperature?",
       {solid, liquid},
       NOT_JUST_MALLEABLE_BRITTLE};
-  EXPECT_TRUE(Dipole_Dipole.isCorrect(rebuilt, 1));
-  EXPECT_FALSE(Dipole_Dipole.isCorrect(rebuilt, 0));
+  EXPECT_TRUE(Dipole_Dipole.isCorrect(classic, rebuilt, 1));
+  EXPECT_FALSE(Dipole_Dipole.isCorrect(classic, rebuilt, 0));
   EXPECT_EQ("liquid", correctText(Dipole_Dipole, rebuilt));
 
   question swapped = questionBank.at(5);
   std::swap(swapped.options[0], swapped.options[1]);
-  EXPECT_FALSE(Dipole_Dipole.isCorrect(swapped, 0));
-  EXPECT_FALSE(Dipole_Dipole.isCorrect(swapped, 1));
+  EXPECT_FALSE(Dipole_Dipole.isCorrect(classic, swapped, 0));
+  EXPECT_FALSE(Dipole_Dipole.isCorrect(classic, swapped, 1));
   EXPECT_EQ("", correctText(Dipole_Dipole, swapped));
 
   // Entry 7 asks the same sentence, with gas on offer: a different answer.
-  EXPECT_TRUE(Dipole_Dipole.isCorrect(questionBank.at(7), 1));
+  EXPECT_TRUE(Dipole_Dipole.isCorrect(classic, questionBank.at(7), 1));
   EXPECT_EQ("gas", correctText(Dipole_Dipole, questionBank.at(7)));
 }
 
@@ -97,8 +100,8 @@ TEST_F(BondingTest, RepeatedIdUsesEveryPosition) {
   twice.add(5, solid);
   twice.add(5, liquid);
   EXPECT_EQ(liquid, twice.getAnswer(5));
-  EXPECT_TRUE(twice.isCorrect(questionBank.at(5), 0));
-  EXPECT_TRUE(twice.isCorrect(questionBank.at(5), 1));
+  EXPECT_TRUE(twice.isCorrect(classic, questionBank.at(5), 0));
+  EXPECT_TRUE(twice.isCorrect(classic, questionBank.at(5), 1));
   EXPECT_EQ("solidliquid", correctText(twice, questionBank.at(5)));
 }
 
@@ -106,7 +109,7 @@ TEST_F(BondingTest, EmptyProfileGradesNothingAndPrintsNothing) {
   const bonding empty;
   for (unsigned id = 0; id < kQuestionCount; ++id) {
     for (unsigned index = 0; index < 4; ++index) {
-      EXPECT_FALSE(empty.isCorrect(questionBank.at(id), index))
+      EXPECT_FALSE(empty.isCorrect(classic, questionBank.at(id), index))
           << id << " " << index;
     }
     EXPECT_EQ("", correctText(empty, questionBank.at(id))) << id;
@@ -121,12 +124,13 @@ TEST_F(BondingTest, AddAppendsBothListsInOrder) {
   EXPECT_EQ((answerList{only_metals, metallic}), b.answers);
 }
 
-TEST_F(BondingTest, AddRefusesAThirteenthPair) {
+TEST_F(BondingTest, AddRefusesASeventeenthPair) {
   bonding full;
-  for (unsigned id = 0; id < kQuestionCount; ++id) full.add(id, yes);
+  // Sixteen pairs, a bank's bound: more than the built-in ids, so some repeat.
+  for (unsigned k = 0; k < 16; ++k) full.add(k % kQuestionCount, yes);
   EXPECT_THROW(full.add(0, no), std::length_error);
-  EXPECT_EQ(12u, full.questions.size());
-  EXPECT_EQ(12u, full.answers.size());
+  EXPECT_EQ(16u, full.questions.size());
+  EXPECT_EQ(16u, full.answers.size());
 }
 
 TEST_F(BondingTest, CopySharesNothingWithTheGlobal) {

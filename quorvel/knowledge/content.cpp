@@ -110,11 +110,11 @@ const answer kAnswers[kQuestionCount][6] = {
 
 }  // namespace
 
-std::string questionInWords(unsigned id) {
-  const question& asked = questionBank.at(id);
-  for (const question& other : questionBank) {
+std::string questionInWords(const bank& content, unsigned id) {
+  const question& asked = content.questions.at(id);
+  for (const question& other : content.questions) {
     if (&other != &asked && other.text == asked.text)
-      return textWithOptions(asked);
+      return textWithOptions(content, asked);
   }
   return std::string(asked.text);
 }
@@ -148,6 +148,28 @@ std::optional<unsigned> profileNamed(std::string_view name) {
     if (kProfiles[index].name == name) return index;
   }
   return std::nullopt;
+}
+
+const bank& builtInBank() {
+  static const bank classic = [] {
+    InitQuestions();
+    bank made;
+    made.name = "classic";
+    made.title = "Year 11 chemical bonding";
+    made.questions.assign(questionBank.begin(), questionBank.end());
+    for (const namedProfile& entry : kProfiles)
+      made.kinds.push_back({entry.name, entry.kind, entry.profile, {}});
+    // kProfiles is in declaration order, where Covalent_Network precedes
+    // Metallic; the draw takes them the other way round, and gives both of
+    // its last outcomes to Dispersion.
+    made.drawOrder = {0, 2, 1, 3, 4, 5, 5};
+    for (int value = ionic; value <= noanswer; ++value)
+      made.answerTexts.push_back(answerText(static_cast<answer>(value)));
+    made.rules = true;
+    made.index();
+    return made;
+  }();
+  return classic;
 }
 
 }  // namespace quorvel

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "quorvel/knowledge/answer.h"
+#include "quorvel/knowledge/bank.h"
 #include "quorvel/knowledge/bonding.h"
 
 namespace quorvel {
@@ -57,11 +58,11 @@ extern bonding Dispersion;
 // rather than doubling it. Call before anything reads the bank or a profile.
 void InitQuestions();
 
-// Bank entry `id` in words for a reader who cannot see ids: its text, and,
-// when another entry asks the same text, its options after it, as in
-// "Which state is it most likely to be at room temperature? (solid /
-// liquid)". REQUIRES: InitQuestions has run; id < kQuestionCount.
-std::string questionInWords(unsigned id);
+// Question `id` of `content` in words for a reader who cannot see ids: its
+// text, and, when another question asks the same text, its options after
+// it, as in "Which state is it most likely to be at room temperature?
+// (solid / liquid)". REQUIRES: id is a question id of `content`.
+std::string questionInWords(const bank& content, unsigned id);
 
 // The six profiles in the order they are declared and filled, with the names
 // of their globals (the identifiers that records and reports store) and the
@@ -76,6 +77,14 @@ extern const std::array<namedProfile, 6> kProfiles;
 // The index into kProfiles of the profile whose name is `name`, as records
 // store it ("Covalent_Network"); nullopt for any other text.
 std::optional<unsigned> profileNamed(std::string_view name);
+
+// The built-in content as one bank, "classic": the bank and the six
+// profiles as InitQuestions fills them, the kinds in kProfiles' order, the
+// answers' display texts, the rules, and the draw of a profile: outcome 0
+// Ionic, 1 Metallic, 2 Covalent_Network, 3 Dipole_Dipole, 4
+// Hydrogen_Bonding, and 5 and 6 Dispersion. Made on the first call, which
+// runs InitQuestions; lives for the whole run.
+const bank& builtInBank();
 
 }  // namespace quorvel
 

@@ -14,6 +14,8 @@ class ContentTest : public ::testing::Test {
  protected:
   void SetUp() override { InitQuestions(); }
 
+  const bank& classic = builtInBank();
+
   static bool lists(const bonding& b, unsigned id) {
     return std::count(b.questions.begin(), b.questions.end(), id) > 0;
   }
@@ -75,7 +77,7 @@ TEST_F(ContentTest, BankEntriesReadExactly) {
   };
   for (const auto& c : cases) {
     std::string out;
-    questionBank.at(c.id).printAndOptions(out);
+    questionBank.at(c.id).printAndOptions(classic, out);
     EXPECT_EQ(c.info, questionBank.at(c.id).info) << c.id;
     EXPECT_EQ(c.display, out) << c.id;
     EXPECT_EQ(c.rule, questionBank.at(c.id).rule) << c.id;
@@ -144,7 +146,8 @@ TEST_F(ContentTest, InvariantsHold) {
           << named.name << " id " << b.questions[k];
       // Each listed entry grades its own answer correct, and only that one.
       for (unsigned i = 0; i < entry.options.size(); ++i) {
-        EXPECT_EQ(entry.options[i] == b.answers[k], b.isCorrect(entry, i))
+        EXPECT_EQ(entry.options[i] == b.answers[k],
+                  b.isCorrect(classic, entry, i))
             << named.name << " id " << b.questions[k] << " option " << i;
       }
     }

@@ -1,28 +1,25 @@
 #include "quorvel/turn/compose.h"
 
-#include <algorithm>
-#include <span>
-
-#include "quorvel/knowledge/content.h"
-
 namespace quorvel {
 
 namespace {
 
-// A drawn id takes the other ids of its exclusion group out of the pool, so
-// no label is shown twice in a turn, or asked about once shown.
-void removePartners(idList& pool, unsigned drawn) {
-  for (std::span<const unsigned> group : kExclusionGroups) {
-    if (std::find(group.begin(), group.end(), drawn) == group.end()) continue;
-    for (unsigned partner : group) {
-      if (partner != drawn) removeQuestion(pool, partner);
+// A drawn id takes the other ids with its label out of the pool, so no label
+// is shown twice in a turn, or asked about once shown. The pool keeps its
+// order.
+void removePartners(const bank& content, idList& pool, unsigned drawn) {
+  for (auto at = pool.begin(); at != pool.end();) {
+    if (*at != drawn && content.shareLabel(*at, drawn)) {
+      pool.erase(at);
+    } else {
+      ++at;
     }
   }
 }
 
 }  // namespace
 
-factList selectFacts(const bonding& profile, idList& pool,
+factList selectFacts(const bank& content, const bonding& profile, idList& pool,
                      const drawSource& source) {
   const unsigned factCountDraw = source(5);
   unsigned factCount = 1;
@@ -33,7 +30,7 @@ factList selectFacts(const bonding& profile, idList& pool,
   factList shown;
   while (shown.size() < factCount) {
     shown.push_back(pullRandom(pool, source));
-    removePartners(pool, shown.back());
+    removePartners(content, pool, shown.back());
   }
   return shown;
 }

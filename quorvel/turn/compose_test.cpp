@@ -23,6 +23,12 @@ constexpr unsigned kOneFact = 0;
 constexpr unsigned kTwoFacts = 13107;
 constexpr unsigned kThreeFacts = 26214;
 
+// The built-in kind that outcome `outcome` of the kind draw picks.
+const bankKind& kindForDraw(unsigned outcome) {
+  const bank& classic = builtInBank();
+  return classic.kinds.at(classic.kindForDraw(outcome));
+}
+
 class ComposeTest : public ::testing::Test {
  protected:
   void SetUp() override { InitQuestions(); }
@@ -31,11 +37,12 @@ class ComposeTest : public ::testing::Test {
   // must use.
   facts select(const bonding& b, const std::vector<unsigned>& raws) {
     scriptedSource script{raws};
-    const facts shown = selectFacts(b, pool, std::ref(script));
+    const facts shown = selectFacts(classic, b, pool, std::ref(script));
     EXPECT_EQ(raws.size(), script.used);
     return shown;
   }
 
+  const bank& classic = builtInBank();
   ids pool;
 };
 
@@ -104,6 +111,7 @@ TEST_F(ComposeTest, EachDrawnIdTakesExactlyItsGroupPartners) {
 TEST_F(ComposeTest, PoolRunsOutAndTheLastCandidateIsAsked) {
   // Shown 4, 5, 11 on Ionic: every candidate of 0, 2, 3, 8, 9 is rejected.
   turn t;
+  t.content = &classic;
   t.profile = Ionic;
   scriptedSource script{
       {kThreeFacts, rawFor(3, 9), rawFor(3, 8), rawFor(5, 6), 0, 0, 0, 0, 0}};
@@ -117,6 +125,7 @@ TEST_F(ComposeTest, PoolRunsOutAndTheLastCandidateIsAsked) {
 
 TEST_F(ComposeTest, EmptyPoolLeavesTheQuestionUntouched) {
   turn t;
+  t.content = &classic;
   t.profile.add(0, covalent);
   t.asked = question{"kept:", "untouched", {yes}, NOTHING};
   const question before = t.asked;
@@ -132,6 +141,7 @@ TEST_F(ComposeTest, EmptyPoolLeavesTheQuestionUntouched) {
 
 TEST_F(ComposeTest, AcceptedCandidateFillsTheQuestionFromTheBank) {
   turn t;
+  t.content = &classic;
   t.profile = Metallic;
   // Shows 0 and 4; candidate 8, at position 4 of 2, 3, 5, 7, 8, 9, 11.
   scriptedSource script{{kTwoFacts, 0, rawFor(2, 8), rawFor(4, 7)}};
@@ -179,9 +189,9 @@ TEST_F(ComposeTest, ScriptedTurnsComposeAsWorkedOut) {
     scriptedSource script{c.raws};
     const drawSource source = std::ref(script);
     turn t;
-    composeTurn(t, source);
-    EXPECT_EQ(c.profile, profileForDraw(t.profileDraw).name);
-    EXPECT_EQ(profileForDraw(t.profileDraw).profile.questions,
+    composeTurn(t, classic, source);
+    EXPECT_EQ(c.profile, kindForDraw(t.profileDraw).id);
+    EXPECT_EQ(kindForDraw(t.profileDraw).profile.questions,
               t.profile.questions);
     EXPECT_EQ(c.shown, t.facts) << c.profile;
     EXPECT_EQ(c.asked, t.askedId) << c.profile;
@@ -199,9 +209,9 @@ TEST_F(ComposeTest, StrictTurnRedrawsFactsThatSettleNothing) {
                          kOneFact, rawFor(8, 10), 0}};
   const drawSource source = std::ref(script);
   turn t;
-  composeStrictTurn(t, source);
+  composeStrictTurn(t, classic, source);
   EXPECT_EQ(15u, script.used);  // 1 + (1 + 3 + 7) + (1 + 1 + 1)
-  EXPECT_EQ("Dispersion", profileForDraw(t.profileDraw).name);
+  EXPECT_EQ("Dispersion", kindForDraw(t.profileDraw).id);
   EXPECT_EQ((facts{10}), t.facts);
   EXPECT_EQ(0u, t.askedId);
   EXPECT_TRUE(t.asked == questionBank.at(0));
@@ -215,8 +225,8 @@ TEST_F(ComposeTest, StrictTurnAsksTheFirstSettledCandidate) {
       {rawFor(2, 6), kOneFact, 0, rawFor(3, 8), rawFor(6, 7), rawFor(1, 6)}};
   const drawSource source = std::ref(script);
   turn t;
-  composeStrictTurn(t, source);
-  EXPECT_EQ("Covalent_Network", profileForDraw(t.profileDraw).name);
+  composeStrictTurn(t, classic, source);
+  EXPECT_EQ("Covalent_Network", kindForDraw(t.profileDraw).id);
   EXPECT_EQ((facts{0}), t.facts);
   EXPECT_EQ(3u, t.askedId);
   EXPECT_TRUE(t.asked == questionBank.at(3));
@@ -229,7 +239,7 @@ TEST(ProfileDrawTest, OutcomesSelectProfiles) {
       "Dipole_Dipole", "Hydrogen_Bonding", "Dispersion",
       "Dispersion"};
   for (unsigned outcome = 0; outcome <= 6; ++outcome) {
-    EXPECT_EQ(expected[outcome], profileForDraw(outcome).name) << outcome;
+    EXPECT_EQ(expected[outcome], kindForDraw(outcome).id) << outcome;
   }
 }
 

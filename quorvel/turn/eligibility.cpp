@@ -64,20 +64,21 @@ bool eligible(const bonding& profile, const factList& shown, flag rule) {
   return false;
 }
 
-factLines linesOf(const bonding& drawn, const factList& shown) {
+factLines linesOf(const bank& content, const bonding& drawn,
+                  const factList& shown) {
   factLines lines;
   for (unsigned id : shown)
-    lines.push_back({questionBank.at(id).info, drawn.getAnswer(id)});
+    lines.push_back({content.questions.at(id).info, drawn.getAnswer(id)});
   return lines;
 }
 
-void appendLines(const factLines& lines, std::string_view separator,
-                 std::string& out) {
+void appendLines(const bank& content, const factLines& lines,
+                 std::string_view separator, std::string& out) {
   for (std::size_t k = 0; k < lines.size(); ++k) {
     if (k > 0) out += separator;
     out += lines[k].label;
     out += ' ';
-    print(lines[k].shown, out);
+    content.print(lines[k].shown, out);
   }
 }
 
@@ -91,43 +92,42 @@ bool sameLabel(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool fitsLine(const bonding& profile, const factLine& line) {
+bool fitsLine(const bank& content, const bonding& profile,
+              const factLine& line) {
   // The parallel lists walked together; the answer, the cheaper test,
   // first. Every id a profile lists indexes the bank.
   const answer* given = profile.answers.begin();
   for (unsigned id : profile.questions) {
-    if (*given++ == line.shown && sameLabel(questionBank[id].info, line.label))
+    if (*given++ == line.shown &&
+        sameLabel(content.questions[id].info, line.label))
       return true;
   }
   return false;
 }
 
-const factLine* firstMissed(const bonding& profile, const factLines& lines) {
+const factLine* firstMissed(const bank& content, const bonding& profile,
+                            const factLines& lines) {
   return std::find_if(lines.begin(), lines.end(), [&](const factLine& line) {
-    return !fitsLine(profile, line);
+    return !fitsLine(content, profile, line);
   });
 }
 
-bool fits(const bonding& profile, const factLines& lines) {
-  return firstMissed(profile, lines) == lines.end();
+bool fits(const bank& content, const bonding& profile,
+          const factLines& lines) {
+  return firstMissed(content, profile, lines) == lines.end();
 }
 
-const profileIndexes& allProfiles() {
-  static const profileIndexes all = {0, 1, 2, 3, 4, 5};
-  return all;
-}
-
-profileIndexes fittingProfiles(const factLines& lines,
+profileIndexes fittingProfiles(const bank& content, const factLines& lines,
                                const profileIndexes& among) {
   profileIndexes fitting;
   for (unsigned p : among) {
-    if (fits(kProfiles[p].profile, lines)) fitting.push_back(p);
+    if (fits(content, content.kinds[p].profile, lines)) fitting.push_back(p);
   }
   return fitting;
 }
 
-profileIndexes fittingProfiles(const factLines& lines) {
-  return fittingProfiles(lines, allProfiles());
+profileIndexes fittingProfiles(const bank& content, const factLines& lines) {
+  return fittingProfiles(content, lines, content.everyKind);
 }
 
 namespace {
@@ -142,72 +142,77 @@ bool answersOtherwise(const bonding& other, unsigned id, answer expected) {
 
 }  // namespace
 
-profileIndexes answeringOtherwise(const bonding& drawn, unsigned id,
-                                  const profileIndexes& among) {
+profileIndexes answeringOtherwise(const bank& content, const bonding& drawn,
+                                  unsigned id, const profileIndexes& among) {
   const answer expected = drawn.getAnswer(id);
   profileIndexes found;
   for (unsigned p : among) {
-    if (answersOtherwise(kProfiles[p].profile, id, expected))
+    if (answersOtherwise(content.kinds[p].profile, id, expected))
       found.push_back(p);
   }
   return found;
 }
 
-profileIndexes unsettlingProfiles(const bonding& drawn, const factLines& lines,
-                                  unsigned id) {
-  // Whether a profile answers otherwise is the cheaper test, so the fit is
+profileIndexes unsettlingProfiles(const bank& content, const bonding& drawn,
+                                  const factLines& lines, unsigned id) {
+  // Whether a kind answers otherwise is the cheaper test, so the fit is
   // tested only on those that do.
-  return fittingProfiles(lines, answeringOtherwise(drawn, id, allProfiles()));
+  return fittingProfiles(
+      content, lines, answeringOtherwise(content, drawn, id, content.everyKind));
 }
 
-profileIndexes unsettlingProfiles(const bonding& drawn, const factList& shown,
-                                  unsigned id) {
-  return unsettlingProfiles(drawn, linesOf(drawn, shown), id);
+profileIndexes unsettlingProfiles(const bank& content, const bonding& drawn,
+                                  const factList& shown, unsigned id) {
+  return unsettlingProfiles(content, drawn, linesOf(content, drawn, shown),
+                            id);
 }
 
-bool settled(const bonding& drawn, const profileIndexes& fitting, unsigned id) {
-  // answeringOtherwise, stopping at the first profile found: strict turns
-  // ask it of every candidate they draw.
+bool settled(const bank& content, const bonding& drawn,
+             const profileIndexes& fitting, unsigned id) {
+  // answeringOtherwise, stopping at the first kind found: strict turns ask
+  // it of every candidate they draw.
   const answer expected = drawn.getAnswer(id);
   return std::none_of(fitting.begin(), fitting.end(), [&](unsigned p) {
-    return answersOtherwise(kProfiles[p].profile, id, expected);
+    return answersOtherwise(content.kinds[p].profile, id, expected);
   });
 }
 
-bool settled(const bonding& drawn, const factList& shown, unsigned id) {
-  return unsettlingProfiles(drawn, shown, id).empty();
+bool settled(const bank& content, const bonding& drawn, const factList& shown,
+             unsigned id) {
+  return unsettlingProfiles(content, drawn, shown, id).empty();
 }
 
-labelAnswers answersUnder(const bonding& profile, std::string_view label) {
+labelAnswers answersUnder(const bank& content, const bonding& profile,
+                          std::string_view label) {
   labelAnswers found;
-  for (unsigned id = 0; id < kQuestionCount; ++id) {
-    if (questionBank.at(id).info != label || !profile.lists(id)) continue;
+  for (unsigned id = 0; id < content.questions.size(); ++id) {
+    if (content.questions[id].info != label || !profile.lists(id)) continue;
     const answer given = profile.getAnswer(id);
     if (!found.contains(given)) found.push_back(given);
   }
   return found;
 }
 
-whyNot whyNotAnswer(unsigned drawn, const factLines& lines, unsigned askedId,
-                    answer chosen) {
+whyNot whyNotAnswer(const bank& content, unsigned drawn,
+                    const factLines& lines, unsigned askedId, answer chosen) {
   // A kind gives `chosen` under the asked label when it would show it as a
   // line of that label.
-  const factLine wouldGive = {questionBank.at(askedId).info, chosen};
+  const factLine wouldGive = {content.questions.at(askedId).info, chosen};
   profileIndexes kinds;
-  for (unsigned p = 0; p < kProfiles.size(); ++p) {
-    if (p != drawn && fitsLine(kProfiles[p].profile, wouldGive))
+  for (unsigned p = 0; p < content.kinds.size(); ++p) {
+    if (p != drawn && fitsLine(content, content.kinds[p].profile, wouldGive))
       kinds.push_back(p);
   }
   whyNot reasons;
   reasons.anyKind = !kinds.empty();
   for (unsigned p : kinds) {
-    const bonding& kind = kProfiles[p].profile;
+    const bonding& kind = content.kinds[p].profile;
     // The test that fittingProfiles filters with: a kind that misses no
     // line fits, and is left out; the first line it misses rules it out.
-    const factLine* missed = firstMissed(kind, lines);
+    const factLine* missed = firstMissed(content, kind, lines);
     if (missed == lines.end()) continue;
     const std::string_view label = missed->label;
-    const labelAnswers instead = answersUnder(kind, label);
+    const labelAnswers instead = answersUnder(content, kind, label);
     auto group = std::find_if(reasons.groups.begin(), reasons.groups.end(),
                               [&](const ruledOut& g) {
                                 return g.label == label && g.instead == instead;
@@ -221,9 +226,10 @@ whyNot whyNotAnswer(unsigned drawn, const factLines& lines, unsigned askedId,
   return reasons;
 }
 
-whyNot whyNotAnswer(unsigned drawn, const factList& shown, unsigned askedId,
-                    answer chosen) {
-  return whyNotAnswer(drawn, linesOf(kProfiles.at(drawn).profile, shown),
+whyNot whyNotAnswer(const bank& content, unsigned drawn, const factList& shown,
+                    unsigned askedId, answer chosen) {
+  return whyNotAnswer(content, drawn,
+                      linesOf(content, content.kinds.at(drawn).profile, shown),
                       askedId, chosen);
 }
 

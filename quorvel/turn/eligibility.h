@@ -1,8 +1,9 @@
 // Question eligibility: whether a candidate question may be asked, given the
-// facts a turn shows. Each question carries one rule, named by its flag.
-// Beside the rules, what the student sees decides: the fact lines, which
-// built-in profiles fit them, whether they settle a question, and what rules
-// out the kinds of substance that would have given a wrong answer.
+// facts a turn shows. Each built-in question carries one rule, named by its
+// flag. Beside the rules, what the student sees decides, on any bank: the
+// fact lines, which of the bank's kinds fit them, whether they settle a
+// question, and what rules out the kinds that would have given a wrong
+// answer.
 
 #ifndef QUORVEL_TURN_ELIGIBILITY_H_
 #define QUORVEL_TURN_ELIGIBILITY_H_
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "quorvel/knowledge/answer.h"
+#include "quorvel/knowledge/bank.h"
 #include "quorvel/knowledge/bonding.h"
 #include "quorvel/knowledge/content.h"
 
@@ -30,7 +32,7 @@ bool notJust(const shownAnswers& shown, std::initializer_list<answer> set);
 // REQUIRES: shown is not empty.
 bool eligible(const bonding& profile, const factList& shown, flag rule);
 
-// What the student sees of one shown fact: the bank entry's label and the
+// What the student sees of one shown fact: the question's label and the
 // drawn profile's answer to it.
 struct factLine {
   std::string_view label;  // with its colon: "Made of:"
@@ -38,99 +40,102 @@ struct factLine {
 };
 using factLines = fixedList<factLine, 3>;
 
+// Every function below reads the bank `content` that the profiles, the
+// kinds and the question ids it is given belong to.
+
 // The lines of the facts `shown` on profile `drawn`, in display order: what
 // the quiz shows, the record keeps and the audit lists.
-// REQUIRES: InitQuestions has run.
-factLines linesOf(const bonding& drawn, const factList& shown);
+factLines linesOf(const bank& content, const bonding& drawn,
+                  const factList& shown);
 
 // Appends each line as the quiz shows it, "<label> <answer text>", with
 // `separator` between two lines and nothing after the last.
-void appendLines(const factLines& lines, std::string_view separator,
-                 std::string& out);
+void appendLines(const bank& content, const factLines& lines,
+                 std::string_view separator, std::string& out);
 
 // Whether `profile` shows `line`: some id it lists has the line's label and
-// gets the line's answer. Ids that share a label (an exclusion group) stand
-// in for one another, since the student sees only the label.
-// REQUIRES: InitQuestions has run.
-bool fitsLine(const bonding& profile, const factLine& line);
+// gets the line's answer. Ids that share a label stand in for one another,
+// since the student sees only the label.
+bool fitsLine(const bank& content, const bonding& profile,
+              const factLine& line);
 
 // The first of `lines`, in display order, that `profile` does not show;
 // lines.end() when it shows them all.
-const factLine* firstMissed(const bonding& profile, const factLines& lines);
+const factLine* firstMissed(const bank& content, const bonding& profile,
+                            const factLines& lines);
 
 // Whether `profile` shows every one of `lines`: it misses none.
-bool fits(const bonding& profile, const factLines& lines);
+bool fits(const bank& content, const bonding& profile, const factLines& lines);
 
-// Built-in profiles, as indexes into kProfiles; allProfiles() lists all
-// six, in kProfiles' order.
-using profileIndexes = fixedList<unsigned, 6>;
-const profileIndexes& allProfiles();
-
-// Those of the profiles `among` (each below 6) that fit `lines`, in the
-// order of `among`: the one answer to which profiles a student could be
-// looking at. Settledness and the profiles that unsettle a question filter
-// its result, or hand it the profiles still in question, so as to test only
-// those; the Why-not reasoning asks the same test, firstMissed, of each kind
-// it names, since the line a kind misses first is what rules it out.
-profileIndexes fittingProfiles(const factLines& lines,
+// Those of the kinds `among` that fit `lines`, in the order of `among`: the
+// one answer to which kinds a student could be looking at. Settledness and
+// the kinds that unsettle a question filter its result, or hand it the
+// kinds still in question, so as to test only those; the Why-not reasoning
+// asks the same test, firstMissed, of each kind it names, since the line a
+// kind misses first is what rules it out.
+profileIndexes fittingProfiles(const bank& content, const factLines& lines,
                                const profileIndexes& among);
-profileIndexes fittingProfiles(const factLines& lines);  // among all
+profileIndexes fittingProfiles(const bank& content,
+                               const factLines& lines);  // among all
 
-// Those of the profiles `among` that list candidate `id` and answer it
+// Those of the kinds `among` that list candidate `id` and answer it
 // otherwise than `drawn` does, in the order of `among`.
-profileIndexes answeringOtherwise(const bonding& drawn, unsigned id,
-                                  const profileIndexes& among);
+profileIndexes answeringOtherwise(const bank& content, const bonding& drawn,
+                                  unsigned id, const profileIndexes& among);
 
-// The built-in profiles that keep `lines` from settling candidate `id`:
-// they fit them, list it and answer it otherwise than `drawn` does. In
-// kProfiles' order. REQUIRES: InitQuestions has run; drawn lists id.
-profileIndexes unsettlingProfiles(const bonding& drawn, const factLines& lines,
-                                  unsigned id);
+// The kinds that keep `lines` from settling candidate `id`: they fit them,
+// list it and answer it otherwise than `drawn` does. In the bank's order.
+// REQUIRES: drawn lists id.
+profileIndexes unsettlingProfiles(const bank& content, const bonding& drawn,
+                                  const factLines& lines, unsigned id);
 // The same for the lines of the facts `shown` on `drawn`.
-profileIndexes unsettlingProfiles(const bonding& drawn, const factList& shown,
-                                  unsigned id);
+profileIndexes unsettlingProfiles(const bank& content, const bonding& drawn,
+                                  const factList& shown, unsigned id);
 
-// Whether the profiles `fitting`, those that fit the shown facts, settle
+// Whether the kinds `fitting`, those that fit the shown facts, settle
 // candidate `id`: none of them answers it otherwise. Reads no rule.
 // REQUIRES: drawn lists id.
-bool settled(const bonding& drawn, const profileIndexes& fitting, unsigned id);
+bool settled(const bank& content, const bonding& drawn,
+             const profileIndexes& fitting, unsigned id);
 
-// Whether the facts `shown` on `drawn` settle candidate `id`: no built-in
-// profile unsettles it. REQUIRES: InitQuestions has run; drawn lists id.
-bool settled(const bonding& drawn, const factList& shown, unsigned id);
+// Whether the facts `shown` on `drawn` settle candidate `id`: no kind of the
+// bank unsettles it. REQUIRES: drawn lists id.
+bool settled(const bank& content, const bonding& drawn, const factList& shown,
+             unsigned id);
 
 // A profile's answers under one label, in question-id order, without
 // repeats: "liquid" then "gas" for Dipole_Dipole's state at room
 // temperature.
-using labelAnswers = fixedList<answer, kQuestionCount>;
-labelAnswers answersUnder(const bonding& profile, std::string_view label);
+using labelAnswers = fixedList<answer, kMostListed>;
+labelAnswers answersUnder(const bank& content, const bonding& profile,
+                          std::string_view label);
 
 // Kinds of substance ruled out by the same thing: the first shown line they
 // do not fit, and what they would show under its label instead.
 struct ruledOut {
-  profileIndexes kinds;    // indexes into kProfiles, in its order
+  profileIndexes kinds;    // indexes into the bank's kinds, in its order
   std::string_view label;  // the label of that line
   labelAnswers instead;    // answersUnder it; empty when they have none
 };
 
 // Why the answer `chosen` to the asked question `askedId` is not the drawn
-// substance's, given the facts `shown` on kProfiles[drawn]. The kinds that
-// would give it are the built-in profiles other than the drawn one with
-// `chosen` among their answers under the question's label; each is ruled out
-// by the first line, in display order, that it does not fit, and kinds ruled
-// out alike form one group.
+// substance's, given the facts `shown` on kind `drawn`. The kinds that
+// would give it are the bank's kinds other than the drawn one with `chosen`
+// among their answers under the question's label; each is ruled out by the
+// first line, in display order, that it does not fit, and kinds ruled out
+// alike form one group.
 struct whyNot {
   bool anyKind = false;  // some kind would give `chosen`
   // By their first kind. A kind that fits every line is in none; so no
   // group at all means that every kind that would give `chosen` fits.
-  fixedList<ruledOut, 5> groups;
+  fixedList<ruledOut, kMostKinds - 1> groups;
 };
-// REQUIRES: InitQuestions has run; drawn < 6; askedId < kQuestionCount.
-whyNot whyNotAnswer(unsigned drawn, const factList& shown, unsigned askedId,
-                    answer chosen);
+// REQUIRES: drawn is a kind of `content`; askedId one of its question ids.
+whyNot whyNotAnswer(const bank& content, unsigned drawn, const factList& shown,
+                    unsigned askedId, answer chosen);
 // The same, from the lines of those facts. REQUIRES: as above.
-whyNot whyNotAnswer(unsigned drawn, const factLines& lines, unsigned askedId,
-                    answer chosen);
+whyNot whyNotAnswer(const bank& content, unsigned drawn,
+                    const factLines& lines, unsigned askedId, answer chosen);
 
 }  // namespace quorvel
 

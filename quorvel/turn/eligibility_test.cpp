@@ -18,6 +18,8 @@ class EligibilityTest : public ::testing::Test {
   static bool accepts(const bonding& b, const factList& shown, unsigned id) {
     return eligible(b, shown, questionBank.at(id).rule);
   }
+
+  const bank& classic = builtInBank();
 };
 
 TEST_F(EligibilityTest, RulesAcceptAndReject) {
@@ -139,7 +141,7 @@ TEST_F(EligibilityTest, SettledByTheShownFacts) {
       {"Dispersion", Dispersion, {0, 3, 9}, 4, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.settled, settled(c.b, c.shown, c.candidate))
+    EXPECT_EQ(c.settled, settled(classic, c.b, c.shown, c.candidate))
         << c.profile << " candidate " << c.candidate << " after "
         << ::testing::PrintToString(c.shown);
   }
@@ -147,20 +149,23 @@ TEST_F(EligibilityTest, SettledByTheShownFacts) {
 
 TEST_F(EligibilityTest, FitsMatchesLabelsNotIds) {
   // gas, through id 7
-  EXPECT_TRUE(fits(Dipole_Dipole, linesOf(Dispersion, {6})));
-  EXPECT_FALSE(fits(Hydrogen_Bonding, linesOf(Dispersion, {6})));
+  EXPECT_TRUE(fits(classic, Dipole_Dipole, linesOf(classic, Dispersion, {6})));
+  EXPECT_FALSE(
+      fits(classic, Hydrogen_Bonding, linesOf(classic, Dispersion, {6})));
   // liquid, through id 5
-  EXPECT_TRUE(fits(Dipole_Dipole, linesOf(Hydrogen_Bonding, {6})));
-  EXPECT_FALSE(fits(Dispersion, linesOf(Hydrogen_Bonding, {6})));
-  EXPECT_TRUE(fits(Ionic, linesOf(Ionic, {4, 5, 11})));
-  EXPECT_FALSE(fits(Metallic, linesOf(Ionic, {4, 5, 8})));
+  EXPECT_TRUE(
+      fits(classic, Dipole_Dipole, linesOf(classic, Hydrogen_Bonding, {6})));
+  EXPECT_FALSE(
+      fits(classic, Dispersion, linesOf(classic, Hydrogen_Bonding, {6})));
+  EXPECT_TRUE(fits(classic, Ionic, linesOf(classic, Ionic, {4, 5, 11})));
+  EXPECT_FALSE(fits(classic, Metallic, linesOf(classic, Ionic, {4, 5, 8})));
 
   // The answer alone is not enough: it must stand under the same label.
   bonding meltsSolid, solidState;
   meltsSolid.add(4, solid);  // "Melting/boiling point: solid"
   solidState.add(5, solid);  // "State at room temperature: solid"
-  EXPECT_FALSE(fits(solidState, linesOf(meltsSolid, {4})));
-  EXPECT_TRUE(fits(solidState, linesOf(solidState, {5})));
+  EXPECT_FALSE(fits(classic, solidState, linesOf(classic, meltsSolid, {4})));
+  EXPECT_TRUE(fits(classic, solidState, linesOf(classic, solidState, {5})));
 }
 
 // The profiles that fit, and those of them that keep a question unsettled,
@@ -184,51 +189,54 @@ TEST_F(EligibilityTest, FittingAndUnsettlingProfilesInProfileOrder) {
       {"Dispersion", Dispersion, {0, 3, 9}, 4, {1, 3, 4, 5}, {1}},
   };
   for (const auto& c : cases) {
-    const profileIndexes fitting = fittingProfiles(linesOf(c.b, c.shown));
+    const profileIndexes fitting =
+        fittingProfiles(classic, linesOf(classic, c.b, c.shown));
     EXPECT_EQ(c.fitting, fitting)
         << c.profile << " after " << ::testing::PrintToString(c.shown);
-    EXPECT_EQ(c.unsettling, unsettlingProfiles(c.b, c.shown, c.candidate))
+    EXPECT_EQ(c.unsettling,
+              unsettlingProfiles(classic, c.b, c.shown, c.candidate))
         << c.profile << " candidate " << c.candidate << " after "
         << ::testing::PrintToString(c.shown);
-    EXPECT_EQ(c.unsettling.empty(), settled(c.b, fitting, c.candidate))
+    EXPECT_EQ(c.unsettling.empty(), settled(classic, c.b, fitting, c.candidate))
         << c.profile << " candidate " << c.candidate;
   }
 }
 
 TEST_F(EligibilityTest, LinesAreWhatTheStudentSees) {
-  const factLines lines = linesOf(Dispersion, {6, 2, 0});
+  const factLines lines = linesOf(classic, Dispersion, {6, 2, 0});
   ASSERT_EQ(3u, lines.size());
   EXPECT_EQ("State at room temperature:", lines[0].label);
   EXPECT_EQ(gas, lines[0].shown);
   std::string joined = "[";
-  appendLines(lines, " | ", joined);
+  appendLines(classic, lines, " | ", joined);
   EXPECT_EQ(
       "[State at room temperature: gas | Secondary forces: dispersion forces "
       "| Primary bonding type: covalent",
       joined);
   std::string none;
-  appendLines({}, "\n", none);
+  appendLines(classic, {}, "\n", none);
   EXPECT_EQ("", none);
 }
 
 TEST_F(EligibilityTest, AnswersUnderALabelByIdWithoutRepeats) {
   EXPECT_EQ((labelAnswers{liquid, gas}),
-            answersUnder(Dipole_Dipole, "State at room temperature:"));
+            answersUnder(classic, Dipole_Dipole, "State at room temperature:"));
   EXPECT_EQ((labelAnswers{gas}),
-            answersUnder(Dispersion, "State at room temperature:"));
-  EXPECT_EQ((labelAnswers{}), answersUnder(Ionic, "Has polar molecules:"));
+            answersUnder(classic, Dispersion, "State at room temperature:"));
+  EXPECT_EQ((labelAnswers{}),
+            answersUnder(classic, Ionic, "Has polar molecules:"));
   bonding reversed;
   reversed.add(7, gas);
   reversed.add(5, solid);
   EXPECT_EQ((labelAnswers{solid, gas}),
-            answersUnder(reversed, "State at room temperature:"));
+            answersUnder(classic, reversed, "State at room temperature:"));
 }
 
 // What whyNotAnswer hands the console; the console's tests pin the words.
 TEST_F(EligibilityTest, WhyNotGroupsTheKindsRuledOutAlike) {
   // Ionic showing it conducts only when not solid, asked its bonding: every
   // covalent kind conducts never instead.
-  const whyNot covalentKinds = whyNotAnswer(0, {9}, 0, covalent);
+  const whyNot covalentKinds = whyNotAnswer(classic, 0, {9}, 0, covalent);
   EXPECT_TRUE(covalentKinds.anyKind);
   ASSERT_EQ(1u, covalentKinds.groups.size());
   EXPECT_EQ((profileIndexes{1, 3, 4, 5}), covalentKinds.groups[0].kinds);
@@ -236,13 +244,13 @@ TEST_F(EligibilityTest, WhyNotGroupsTheKindsRuledOutAlike) {
   EXPECT_EQ((labelAnswers{never}), covalentKinds.groups[0].instead);
 
   // The drawn kind itself is never among them, nor is one that fits.
-  const whyNot solidKinds = whyNotAnswer(1, {0}, 5, liquid);
+  const whyNot solidKinds = whyNotAnswer(classic, 1, {0}, 5, liquid);
   EXPECT_TRUE(solidKinds.anyKind);
   EXPECT_TRUE(solidKinds.groups.empty());
-  EXPECT_FALSE(whyNotAnswer(0, {4}, 0, yes).anyKind);
+  EXPECT_FALSE(whyNotAnswer(classic, 0, {4}, 0, yes).anyKind);
   // Only the drawn kind itself gives ionic bonding: no other kind does.
-  EXPECT_FALSE(whyNotAnswer(0, {4}, 0, ionic).anyKind);
-  EXPECT_TRUE(whyNotAnswer(1, {4}, 0, ionic).anyKind);
+  EXPECT_FALSE(whyNotAnswer(classic, 0, {4}, 0, ionic).anyKind);
+  EXPECT_TRUE(whyNotAnswer(classic, 1, {4}, 0, ionic).anyKind);
 }
 
 TEST_F(EligibilityTest, RuleFourRejectsWhatIonicAndCovalentNetworkShare) {

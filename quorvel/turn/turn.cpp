@@ -4,31 +4,27 @@
 
 namespace quorvel {
 
-const namedProfile& profileForDraw(unsigned outcome) {
-  // kProfiles is in declaration order, where Covalent_Network precedes
-  // Metallic; the draw takes them the other way round.
-  static constexpr unsigned kByDraw[] = {0, 2, 1, 3, 4};
-  return kProfiles.at(outcome < std::size(kByDraw) ? kByDraw[outcome] : 5);
-}
-
-void drawProfile(turn& t, const drawSource& source) {
-  t.profileDraw = source(6);
-  t.profile = profileForDraw(t.profileDraw).profile;
+void drawProfile(turn& t, const bank& content, const drawSource& source) {
+  t.content = &content;
+  t.profileDraw = source(static_cast<unsigned>(content.kinds.size()));
+  t.kind = content.kindForDraw(t.profileDraw);
+  t.profile = content.kinds[t.kind].profile;
 }
 
 bool grab(turn& t, const drawSource& source) {
+  const bank& content = *t.content;
   idList pool;
-  t.facts = selectFacts(t.profile, pool, source);
+  t.facts = selectFacts(content, t.profile, pool, source);
   if (pool.empty()) return false;
   // Accepted or not, the candidate drawn last is the one asked.
   drawCandidate(t, pool, source, [&](unsigned id) {
-    return eligible(t.profile, t.facts, questionBank.at(id).rule);
+    return eligible(t.profile, t.facts, content.questions.at(id).rule);
   });
   return true;
 }
 
-void composeTurn(turn& t, const drawSource& source) {
-  drawProfile(t, source);
+void composeTurn(turn& t, const bank& content, const drawSource& source) {
+  drawProfile(t, content, source);
   t.asked = question{};
   t.askedId = 0;
   while (!grab(t, source)) {
@@ -36,22 +32,24 @@ void composeTurn(turn& t, const drawSource& source) {
 }
 
 bool settlesCandidate(const turn& t, unsigned id) {
-  return settled(t.profile, t.facts, id);
+  return settled(*t.content, t.profile, t.facts, id);
 }
 
 bool attemptSettled(turn& t, const drawSource& source) {
+  const bank& content = *t.content;
   idList pool;
-  t.facts = selectFacts(t.profile, pool, source);
-  // The profiles that fit depend on the facts alone: found once, they judge
+  t.facts = selectFacts(content, t.profile, pool, source);
+  // The kinds that fit depend on the facts alone: found once, they judge
   // every candidate of the attempt.
-  const profileIndexes fitting = fittingProfiles(linesOf(t.profile, t.facts));
+  const profileIndexes fitting =
+      fittingProfiles(content, linesOf(content, t.profile, t.facts));
   return drawSettledCandidate(t, pool, source, [&](const turn&, unsigned id) {
-    return settled(t.profile, fitting, id);
+    return settled(content, t.profile, fitting, id);
   });
 }
 
-void composeStrictTurn(turn& t, const drawSource& source) {
-  drawProfile(t, source);
+void composeStrictTurn(turn& t, const bank& content, const drawSource& source) {
+  drawProfile(t, content, source);
   while (!attemptSettled(t, source)) {
   }
 }

@@ -1,13 +1,14 @@
-// One whole turn: the profile draw and the composition of the turn on a copy
-// of the drawn profile. The quiz loop and the maintainers' tools both compose
-// their turns here, in either of two modes: the default one, whose questions
-// pass their eligibility rules, and the strict one, whose questions are
-// settled by the shown facts.
+// One whole turn on a bank: the kind draw and the composition of the turn on
+// a copy of the drawn kind's profile. The quiz loop and the maintainers'
+// tools both compose their turns here, in either of two modes: the default
+// one, whose questions pass their eligibility rules (the built-in content's
+// alone), and the strict one, whose questions are settled by the shown facts.
 
 #ifndef QUORVEL_TURN_TURN_H_
 #define QUORVEL_TURN_TURN_H_
 
 #include "quorvel/knowledge/answer.h"
+#include "quorvel/knowledge/bank.h"
 #include "quorvel/knowledge/bonding.h"
 #include "quorvel/knowledge/content.h"
 #include "quorvel/turn/compose.h"
@@ -15,32 +16,27 @@
 
 namespace quorvel {
 
-// The profile selected by the outcome of a scaled draw over six: 0 Ionic,
-// 1 Metallic, 2 Covalent_Network, 3 Dipole_Dipole, 4 Hydrogen_Bonding, and
-// any other value Dispersion.
-const namedProfile& profileForDraw(unsigned outcome);
-
 struct turn {
-  unsigned profileDraw = 0;  // the outcome of the profile draw
-  bonding profile;           // copy of the drawn profile
-  question asked;            // the asked question, a copy of a bank entry
-  unsigned askedId = 0;      // its id
-  factList facts;            // the shown facts, in display order
+  const bank* content = nullptr;  // the bank played; set by the kind draw
+  unsigned profileDraw = 0;       // the outcome of the kind draw
+  unsigned kind = 0;              // the kind drawn: an index into its kinds
+  bonding profile;                // copy of the drawn kind's profile
+  question asked;                 // the asked question, a copy of its entry
+  unsigned askedId = 0;           // its id
+  factList facts;                 // the shown facts, in display order
 
-  // The entry of kProfiles that was drawn, and its index there.
-  const namedProfile& drawn() const { return profileForDraw(profileDraw); }
-  unsigned drawnIndex() const {
-    return static_cast<unsigned>(&drawn() - kProfiles.data());
-  }
+  // The kind that was drawn. REQUIRES: a kind was drawn.
+  const bankKind& drawn() const { return content->kinds.at(kind); }
 };
 
-// Takes one draw over six from `source` into t.profileDraw and copies the
-// profile it selects into t.profile.
-void drawProfile(turn& t, const drawSource& source);
+// Takes one draw over the number of kinds of `content` from `source` into
+// t.profileDraw, and copies the kind it picks into t.kind and t.profile.
+void drawProfile(turn& t, const bank& content, const drawSource& source);
 
 // Draws candidates from `pool`, one draw each, into t.askedId and t.asked,
 // until `accept(id)` is true for one. Returns false when the pool runs out
 // with none accepted; t then holds the last one drawn, if any was.
+// REQUIRES: a kind was drawn into t.
 template <typename Accept>
 bool drawCandidate(turn& t, idList& pool, const drawSource& source,
                    Accept accept) {
@@ -50,7 +46,7 @@ bool drawCandidate(turn& t, idList& pool, const drawSource& source,
     drawn = true;
     accepted = accept(t.askedId);
   }
-  if (drawn) t.asked = questionBank.at(t.askedId);
+  if (drawn) t.asked = t.content->questions.at(t.askedId);
   return accepted;
 }
 
@@ -58,19 +54,19 @@ bool drawCandidate(turn& t, idList& pool, const drawSource& source,
 // the facts into t.facts, then draws candidates until one passes its rule.
 // When none passes, the last one drawn is asked anyway. Returns false, with
 // t.asked and t.askedId untouched, when fact selection left no candidate to
-// draw. REQUIRES: InitQuestions has run.
+// draw. REQUIRES: a kind of a bank with rules (the built-in content) was
+// drawn into t.
 bool grab(turn& t, const drawSource& source);
 
-// Draws a profile and composes a new default turn in t on a copy of it,
-// drawing the facts again for as long as grab finds no candidate; nothing of
-// t's previous turn remains. Takes one draw for the profile, one for the
-// number of facts, one per shown fact and one per candidate.
-// REQUIRES: InitQuestions has run.
-void composeTurn(turn& t, const drawSource& source);
+// Draws a kind of `content` and composes a new default turn in t on a copy
+// of it, drawing the facts again for as long as grab finds no candidate;
+// nothing of t's previous turn remains. Takes one draw for the kind, one for
+// the number of facts, one per shown fact and one per candidate.
+// REQUIRES: content has rules (the built-in content).
+void composeTurn(turn& t, const bank& content, const drawSource& source);
 
 // Whether t's shown facts settle the candidate `id` (settled, in
 // quorvel/turn/eligibility.h): the judge of strict turns.
-// REQUIRES: InitQuestions has run.
 bool settlesCandidate(const turn& t, unsigned id);
 
 // The candidate loop of a strict attempt: draws candidates from `pool`
@@ -88,13 +84,14 @@ bool drawSettledCandidate(turn& t, idList& pool, const drawSource& source,
 // One strict attempt on t.profile: selects the facts into t.facts as a
 // default turn does, then runs drawSettledCandidate on the pool, judging as
 // settlesCandidate does. No rule is consulted. Returns false when no candidate
-// is settled. REQUIRES: InitQuestions has run.
+// is settled. REQUIRES: a kind was drawn into t.
 bool attemptSettled(turn& t, const drawSource& source);
 
-// Draws a profile, then makes strict attempts on it until one succeeds; the
-// profile is not drawn again. REQUIRES: InitQuestions has run, and every
-// profile has facts that settle some candidate (every built-in one does).
-void composeStrictTurn(turn& t, const drawSource& source);
+// Draws a kind of `content`, then makes strict attempts on it until one
+// succeeds; the kind is not drawn again. REQUIRES: every kind has facts that
+// settle some candidate (every built-in one does, and loading a bank from a
+// file proves it of each of its kinds).
+void composeStrictTurn(turn& t, const bank& content, const drawSource& source);
 
 }  // namespace quorvel
 

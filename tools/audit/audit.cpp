@@ -1,12 +1,13 @@
 #include "tools/audit/audit.h"
 
 #include <algorithm>
-#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <iomanip>
 #include <map>
 #include <ostream>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "quorvel/cli/cli.h"
 #include "quorvel/console/quiz.h"
@@ -96,90 +97,153 @@ bool isForced(const turn& t) {
 }
 
 bool isUnsettled(const turn& t) {
-  return !settled(t.profile, t.facts, t.askedId);
+  return !settled(*t.content, t.profile, t.facts, t.askedId);
 }
 
-audit auditTurns(bool strict) {
-  // A turn's key packs the profile, each fact id plus one (0 where fewer
-  // than three are shown, so that a shorter list sorts first) and the
-  // question, in that order of significance; keys index `slot`, which holds
-  // each turn's place in `rows`, or -1.
-  constexpr std::size_t kFactValues = kQuestionCount + 1;
-  constexpr std::size_t kKeys =
-      6 * kFactValues * kFactValues * kFactValues * kQuestionCount;
-  std::vector<int> slot(kKeys, -1);
-  std::vector<auditedTurn> rows;
-  // Per profile: every path's probability, and that of failed attempts.
-  std::array<double, 6> mass{}, failed{};
-  turn current;
-  bool composed = true;
-  const auto record = [&](double p) {
-    const unsigned profile = current.drawnIndex();
-    mass.at(profile) += p;
-    if (!composed) {
-      failed.at(profile) += p;
-      return;
+namespace {
+
+// How one strict attempt's candidate loop ends, from a pool that is left of
+// the starting one after some unsettled candidates were drawn: the chance
+// that each candidate is the one asked, by its position in the starting
+// pool, and the chance that the pool runs out first.
+struct candidateOutcomes {
+  std::vector<double> asked;
+  double exhausted = 0;
+};
+
+// The candidate loop of drawSettledCandidate, summed exactly rather than
+// walked path by path: the pool after some unsettled draws depends only on
+// which were drawn, so each such pool is worked out once. A walk would visit
+// every order of the unsettled candidates, which a bank's kinds of 16
+// questions make too many. Each draw is pullRandom's own.
+class candidateLoop {
+ public:
+  candidateLoop(const idList& start, const std::vector<bool>& isSettled)
+      : start_(start), isSettled_(isSettled) {}
+
+  // The outcomes from the pool left after drawing the positions in
+  // `drawnMask` (bit k: position k of the starting pool).
+  const candidateOutcomes& from(std::uint32_t drawnMask) {
+    auto found = memo_.find(drawnMask);
+    if (found != memo_.end()) return found->second;
+    candidateOutcomes result;
+    result.asked.assign(start_.size(), 0);
+    idList pool;
+    for (std::size_t k = 0; k < start_.size(); ++k) {
+      if ((drawnMask >> k & 1u) == 0) pool.push_back(start_[k]);
     }
-    std::size_t key = profile;
+    if (pool.empty()) {
+      result.exhausted = 1;
+    } else {
+      const auto n = static_cast<unsigned>(pool.size());
+      for (unsigned outcome = 0; outcome <= n; ++outcome) {
+        const double p = outcomeProbability(outcome, n);
+        idList left = pool;
+        const unsigned id = pullRandom(left, [outcome](unsigned) {
+          return outcome;
+        });
+        const auto position = static_cast<std::size_t>(
+            std::find(start_.begin(), start_.end(), id) - start_.begin());
+        if (isSettled_[id]) {
+          result.asked[position] += p;
+          continue;
+        }
+        const candidateOutcomes& after = from(drawnMask | 1u << position);
+        for (std::size_t k = 0; k < after.asked.size(); ++k)
+          result.asked[k] += p * after.asked[k];
+        result.exhausted += p * after.exhausted;
+      }
+    }
+    return memo_.emplace(drawnMask, std::move(result)).first->second;
+  }
+
+ private:
+  const idList& start_;
+  const std::vector<bool>& isSettled_;
+  std::unordered_map<std::uint32_t, candidateOutcomes> memo_;
+};
+
+}  // namespace
+
+audit auditTurns(const bank& content, bool strict) {
+  // A turn's key packs the kind, each fact id plus one (0 where fewer than
+  // three are shown, so that a shorter list sorts first) and the question,
+  // in that order of significance; the map from keys to turns is ordered by
+  // key, which is the order of the result.
+  const std::uint64_t questions = content.questions.size();
+  const std::uint64_t factValues = questions + 1;
+  std::map<std::uint64_t, auditedTurn> rows;
+  // Per kind: every path's probability, and that of failed attempts.
+  std::vector<double> mass(content.kinds.size()), failed(mass.size());
+  turn current;
+  const auto keyOf = [&](unsigned askedId) {
+    std::uint64_t key = current.kind;
     for (std::size_t j = 0; j < 3; ++j) {
-      key = key * kFactValues +
+      key = key * factValues +
             (j < current.facts.size() ? current.facts[j] + 1 : 0);
     }
-    key = key * kQuestionCount + current.askedId;
-    if (slot.at(key) < 0) {
-      slot[key] = static_cast<int>(rows.size());
-      auditedTurn& row = rows.emplace_back();
-      row.profile = profile;
+    return key * questions + askedId;
+  };
+  // Adds probability p to the turn now in `current`, asking `askedId`.
+  const auto record = [&](unsigned askedId, double p) {
+    auto [at, isNew] = rows.try_emplace(keyOf(askedId));
+    auditedTurn& row = at->second;
+    if (isNew) {
+      current.askedId = askedId;
+      current.asked = content.questions.at(askedId);
+      row.profile = current.kind;
       row.facts = current.facts;
-      row.question = current.askedId;
+      row.question = askedId;
       // A strict turn asks only an accepted candidate.
       row.forced = !strict && isForced(current);
       row.unsettled = isUnsettled(current);
     }
-    rows[static_cast<std::size_t>(slot[key])].probability += p;
+    row.probability += p;
   };
 
   if (strict) {
-    // A strict attempt in two walks, through the quiz's own steps: the
-    // profile and the facts, then, for each outcome of those, the candidate
-    // loop. Whether a candidate is settled depends only on the facts, so it
-    // is judged once per outcome of the first walk rather than once per
-    // path of the second.
+    // A strict attempt through the quiz's own steps: the kind and the facts
+    // walked, then, for each outcome of those, the candidate loop summed.
+    // Whether a candidate is settled depends only on the facts, so it is
+    // judged once per outcome of the walk.
     idList pool;
+    std::vector<bool> isSettled(content.questions.size());
     walkOutcomes(
         [&](const drawSource& source) {
-          drawProfile(current, source);
-          current.facts = selectFacts(current.profile, pool, source);
+          drawProfile(current, content, source);
+          current.facts = selectFacts(content, current.profile, pool, source);
         },
         [&](double facts) {
-          bool isSettled[kQuestionCount] = {};
-          for (unsigned id : pool)
-            isSettled[id] = settlesCandidate(current, id);
-          const idList start = pool;
-          walkOutcomes(
-              [&](const drawSource& source) {
-                idList left = start;
-                composed = drawSettledCandidate(
-                    current, left, source,
-                    [&](const turn&, unsigned id) { return isSettled[id]; });
-              },
-              [&](double candidates) { record(facts * candidates); });
+          for (unsigned id : pool) isSettled[id] = settlesCandidate(current, id);
+          candidateLoop loop(pool, isSettled);
+          const candidateOutcomes& outcomes = loop.from(0);
+          mass.at(current.kind) += facts;
+          failed.at(current.kind) += facts * outcomes.exhausted;
+          for (std::size_t k = 0; k < pool.size(); ++k) {
+            if (outcomes.asked[k] > 0)
+              record(pool[k], facts * outcomes.asked[k]);
+          }
         });
   } else {
     walkOutcomes(
-        [&](const drawSource& source) { composeTurn(current, source); },
-        record);
+        [&](const drawSource& source) {
+          composeTurn(current, content, source);
+        },
+        [&](double p) {
+          mass.at(current.kind) += p;
+          record(current.askedId, p);
+        });
   }
 
   audit result;
+  result.content = &content;
   result.strict = strict;
+  result.redraw.assign(mass.size(), 0);
   for (unsigned p = 0; p < mass.size(); ++p) {
-    result.redraw.at(p) = mass.at(p) > 0 ? failed.at(p) / mass.at(p) : 0;
+    result.redraw[p] = mass[p] > 0 ? failed[p] / mass[p] : 0;
   }
   result.turns.reserve(rows.size());
-  for (int at : slot) {
-    if (at < 0) continue;
-    auditedTurn& row = rows[static_cast<std::size_t>(at)];
+  for (auto& [key, row] : rows) {
     // Redraws repeat the attempt until it asks: a geometric series summed.
     row.probability /= 1 - result.redraw.at(row.profile);
     result.turns.push_back(row);
@@ -191,20 +255,22 @@ void writeCsv(const audit& a, std::ostream& out) {
   out << csvRecord({"profile", "kind", "facts", "facts_displayed", "question",
                     "question_displayed", "forced", "ambiguous",
                     "probability"});
+  const bank& content = *a.content;
   char probability[32];
   for (const auditedTurn& t : a.turns) {
-    const namedProfile& drawn = kProfiles.at(t.profile);
+    const bankKind& drawn = content.kinds.at(t.profile);
     std::string ids;
     for (std::size_t j = 0; j < t.facts.size(); ++j) {
       ids += (j ? " " : "") + std::to_string(t.facts[j]);
     }
     std::string facts;
-    appendLines(linesOf(drawn.profile, t.facts), "; ", facts);
+    appendLines(content, linesOf(content, drawn.profile, t.facts), "; ", facts);
     std::snprintf(probability, sizeof probability, "%.17g", t.probability);
-    out << csvRecord(
-        {drawn.name, drawn.kind, ids, facts, std::to_string(t.question),
-         textWithOptions(questionBank.at(t.question)), t.forced ? "1" : "0",
-         t.unsettled ? "1" : "0", probability});
+    out << csvRecord({drawn.id, drawn.is, ids, facts,
+                      std::to_string(t.question),
+                      textWithOptions(content, content.questions.at(t.question)),
+                      t.forced ? "1" : "0", t.unsettled ? "1" : "0",
+                      probability});
   }
 }
 
@@ -236,11 +302,15 @@ constexpr char kTallyHeading[] = "      turns  ambiguous     forced  ";
 }  // namespace
 
 void writeReport(const audit& a, std::ostream& out) {
+  const bank& content = *a.content;
+  const std::size_t kinds = content.kinds.size();
+  const auto questions = static_cast<unsigned>(content.questions.size());
   tally total;
-  tally byProfile[6];
+  std::vector<tally> byProfile(kinds);
   std::map<unsigned, tally> byQuestion;
-  // P(asked question | profile), as sums of turn probabilities first.
-  double asks[6][kQuestionCount] = {};
+  // P(asked question | kind), as sums of turn probabilities first.
+  std::vector<std::vector<double>> asks(kinds,
+                                        std::vector<double>(questions));
   for (const auditedTurn& t : a.turns) {
     total.add(t);
     byProfile[t.profile].add(t);
@@ -255,12 +325,12 @@ void writeReport(const audit& a, std::ostream& out) {
       << "Forced turns:    " << percent(total.forced) << " of all turns\n\n"
       << "Each share below is of all turns.\n\n"
       << kTallyHeading << "substance drawn\n";
-  for (unsigned p = 0; p < kProfiles.size(); ++p) {
-    writeTally(byProfile[p], kProfiles[p].kind, out);
+  for (unsigned p = 0; p < kinds; ++p) {
+    writeTally(byProfile[p], content.kinds[p].is, out);
   }
   out << '\n' << kTallyHeading << "question asked\n";
   for (const auto& [id, t] : byQuestion)
-    writeTally(t, questionInWords(id), out);
+    writeTally(t, questionInWords(content, id), out);
 
   out << "\nAsked question by substance: the share of each substance's turns "
          "that ask\neach question (ids below), in percent"
@@ -268,26 +338,26 @@ void writeReport(const audit& a, std::ostream& out) {
                      " no\nquestion, so that they are drawn again"
                    : "")
       << ".\n\n  ";
-  for (unsigned id = 0; id < kQuestionCount; ++id)
+  for (unsigned id = 0; id < questions; ++id)
     out << std::setw(6) << std::right << id;
   if (a.strict) out << "     redraw";
   out << "  substance\n";
-  for (unsigned p = 0; p < kProfiles.size(); ++p) {
+  for (unsigned p = 0; p < kinds; ++p) {
     out << "  ";
     char cell[32];
-    for (unsigned id = 0; id < kQuestionCount; ++id) {
+    for (unsigned id = 0; id < questions; ++id) {
       const double share =
           byProfile[p].all > 0 ? asks[p][id] / byProfile[p].all : 0;
       std::snprintf(cell, sizeof cell, "%6.2f", 100 * share);
       out << cell;
     }
     if (a.strict) out << "  " << percent(a.redraw.at(p));
-    out << "  " << kProfiles[p].kind << '\n';
+    out << "  " << content.kinds[p].is << '\n';
   }
   out << "\n  Question ids:\n";
-  for (unsigned id = 0; id < kQuestionCount; ++id) {
+  for (unsigned id = 0; id < questions; ++id) {
     out << "  " << std::setw(4) << std::right << id << "  "
-        << questionInWords(id) << '\n';
+        << questionInWords(content, id) << '\n';
   }
 
   std::vector<const auditedTurn*> unsettled;
@@ -306,20 +376,22 @@ void writeReport(const audit& a, std::ostream& out) {
   out << "\nThe " << shown << " most likely ambiguous turns:\n";
   for (std::size_t i = 0; i < shown; ++i) {
     const auditedTurn& t = *unsettled[i];
-    const bonding& drawn = kProfiles.at(t.profile).profile;
+    const bonding& drawn = content.kinds.at(t.profile).profile;
     out << '\n'
         << i + 1 << ". " << percent(t.probability) << " of turns, drawn as "
-        << kProfiles.at(t.profile).kind << (t.forced ? ", forced" : "") << '\n';
+        << content.kinds.at(t.profile).is << (t.forced ? ", forced" : "")
+        << '\n';
     std::string facts;
-    writeFacts(drawn, t.facts, facts);
-    out << facts << questionInWords(t.question) << '\n';
-    // The profiles that fit the facts and list the question: those whose
+    writeFacts(content, drawn, t.facts, facts);
+    out << facts << questionInWords(content, t.question) << '\n';
+    // The kinds that fit the facts and list the question: those whose
     // answers left it unsettled.
-    for (unsigned p : fittingProfiles(linesOf(drawn, t.facts))) {
-      if (!kProfiles[p].profile.lists(t.question)) continue;
-      out << "   " << kProfiles[p].kind << " answers ";
-      print(kProfiles[p].profile.getAnswer(t.question), out);
-      out << '\n';
+    for (unsigned p :
+         fittingProfiles(content, linesOf(content, drawn, t.facts))) {
+      const bonding& other = content.kinds[p].profile;
+      if (!other.lists(t.question)) continue;
+      out << "   " << content.kinds[p].is << " answers "
+          << content.answerText(other.getAnswer(t.question)) << '\n';
     }
   }
 }

@@ -4,7 +4,6 @@
 #ifndef QUORVEL_TOOLS_AUDIT_AUDIT_H_
 #define QUORVEL_TOOLS_AUDIT_AUDIT_H_
 
-#include <array>
 #include <functional>
 #include <iosfwd>
 #include <vector>
@@ -36,7 +35,7 @@ bool isForced(const turn& t);
 bool isUnsettled(const turn& t);
 
 struct auditedTurn {
-  unsigned profile = 0;   // index into kProfiles
+  unsigned profile = 0;   // the kind drawn: an index into the bank's kinds
   factList facts;         // in display order
   unsigned question = 0;  // the asked question's id
   bool forced = false;
@@ -45,20 +44,22 @@ struct auditedTurn {
 };
 
 struct audit {
+  const bank* content = nullptr;  // the bank audited
   bool strict = false;
-  // Every distinct turn, ordered by profile, facts and question.
+  // Every distinct turn, ordered by kind, facts and question.
   std::vector<auditedTurn> turns;
-  // Per profile (index into kProfiles): the probability that one strict
-  // attempt settles no candidate and the facts are drawn again. 0 in the
-  // default mode.
-  std::array<double, 6> redraw{};
+  // Per kind: the probability that one strict attempt settles no candidate
+  // and the facts are drawn again. 0 in the default mode.
+  std::vector<double> redraw;
 };
 
-// Every distinct turn the quiz can compose, in the default or the strict
-// mode, with exact probabilities. A strict turn's probability counts every
-// redraw: one attempt's, divided by 1 - its profile's redraw probability.
-// REQUIRES: InitQuestions has run.
-audit auditTurns(bool strict = false);
+// Every distinct turn the quiz can compose on `content`, in the default or
+// the strict mode, with exact probabilities. A strict turn's probability
+// counts every redraw: one attempt's, divided by 1 - its kind's redraw
+// probability; a kind whose attempts never succeed has no turns and a
+// redraw probability of 1. `content` must outlive the result.
+// REQUIRES: strict, or content has rules (the built-in content).
+audit auditTurns(const bank& content, bool strict = false);
 
 // One row per turn under the header "profile,kind,facts,facts_displayed,
 // question,question_displayed,forced,ambiguous,probability": the facts as

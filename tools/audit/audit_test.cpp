@@ -16,7 +16,7 @@ class AuditTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     InitQuestions();
-    turns = new std::vector<auditedTurn>(auditTurns().turns);
+    turns = new std::vector<auditedTurn>(auditTurns(builtInBank()).turns);
   }
   static void TearDownTestSuite() {
     delete turns;
@@ -35,6 +35,7 @@ class AuditTest : public ::testing::Test {
   }
 
   static std::vector<auditedTurn>* turns;
+  const bank& classic = builtInBank();
 };
 
 std::vector<auditedTurn>* AuditTest::turns = nullptr;
@@ -108,19 +109,21 @@ TEST_F(AuditTest, DefaultFiguresArePinned) {
 
 TEST(StrictAuditTest, FiguresArePinnedAndNothingIsUnsettled) {
   InitQuestions();
-  const audit strict = auditTurns(true);
+  const audit strict = auditTurns(builtInBank(), true);
   const shares s = sharesOf(strict.turns);
   EXPECT_EQ(17104u, strict.turns.size());
   EXPECT_EQ(0.0, s.unsettled);
   EXPECT_EQ(0.0, s.forced);
   EXPECT_NEAR(1.0, s.sum, 1e-12);
   // Only the molecular profiles ever redraw, after 0, 3 and 9 are shown.
+  // The exact fractions are 0.0023813156285398696 and
+  // 0.0016669548287380565; the sums of doubles stop a few units short.
   const double redraw[6] = {0,
                             0,
                             0,
-                            0.0023813156285415805,
-                            0.0023813156285415584,
-                            0.0016669548287399202};
+                            0.0023813156285398579,
+                            0.0023813156285398579,
+                            0.0016669548287380244};
   for (unsigned p = 0; p < 6; ++p) {
     EXPECT_DOUBLE_EQ(redraw[p], strict.redraw[p]) << kProfiles[p].name;
   }
@@ -192,9 +195,10 @@ TEST_F(AuditTest, KnownUnsettledAndSettledTurns) {
 // sums to 100, and a question the profile does not list is never asked.
 TEST(AuditReportTest, QuestionSharesPerSubstance) {
   InitQuestions();
+  const bank& classic = builtInBank();
   for (const bool strict : {false, true}) {
     std::ostringstream out;
-    writeReport(auditTurns(strict), out);
+    writeReport(auditTurns(classic, strict), out);
     const std::string report = out.str();
     const std::size_t table = report.find("Asked question by substance");
     ASSERT_NE(std::string::npos, table);
@@ -233,7 +237,7 @@ TEST(AuditReportTest, QuestionSharesPerSubstance) {
 // The totals and the most likely unsettled turn, in the report's words.
 TEST_F(AuditTest, ReportPinsItsTotalsAndTheLikeliestUnsettledTurn) {
   std::ostringstream out;
-  writeReport(audit{false, *turns, {}}, out);
+  writeReport(audit{&classic, false, *turns, {}}, out);
   const std::string report = out.str();
   EXPECT_NE(std::string::npos,
             report.find("\nAmbiguous turns:   6.6594% of all turns\n"));
@@ -258,7 +262,7 @@ TEST_F(AuditTest, ReportPinsItsTotalsAndTheLikeliestUnsettledTurn) {
 
   std::ostringstream strict;
   InitQuestions();
-  writeReport(auditTurns(true), strict);
+  writeReport(auditTurns(classic, true), strict);
   const std::string ending = "\n\nNo turn is ambiguous.\n";
   ASSERT_GE(strict.str().size(), ending.size());
   EXPECT_EQ(ending, strict.str().substr(strict.str().size() - ending.size()));
@@ -275,7 +279,7 @@ std::string blockOf(const std::string& report, const std::string& heading) {
 // question asks the same text.
 TEST_F(AuditTest, ReportPinsItsQuestionLinesAndTheIdLegend) {
   std::ostringstream out;
-  writeReport(audit{false, *turns, {}}, out);
+  writeReport(audit{&classic, false, *turns, {}}, out);
   EXPECT_EQ(
       "      turns  ambiguous     forced  question asked\n"
       "   10.7882%    0.0555%    0.0555%  Which kind of primary bonding does "
@@ -328,7 +332,7 @@ TEST_F(AuditTest, ReportPinsItsQuestionLinesAndTheIdLegend) {
 
 TEST_F(AuditTest, CsvHasOneRowPerTurnWithItsWords) {
   std::ostringstream out;
-  writeCsv(audit{false, *turns, {}}, out);
+  writeCsv(audit{&classic, false, *turns, {}}, out);
   std::istringstream in(out.str());
   std::string line;
   std::getline(in, line);

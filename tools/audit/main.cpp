@@ -1,9 +1,12 @@
 // quorvel-audit: enumerates every turn the quiz can compose and reports which
 // of them ask a question that their shown facts do not settle.
 
+#include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
+#include "quorvel/bank/shelf.h"
 #include "quorvel/cli/cli.h"
 #include "quorvel/knowledge/content.h"
 #include "tools/audit/audit.h"
@@ -13,33 +16,71 @@ namespace {
 constexpr std::string_view kProgram = "quorvel-audit";
 
 const char kHelp[] =
-    "usage: quorvel-audit [--strict] [--csv]\n"
+    "usage: quorvel-audit [--strict] [--bank NAME|FILE] [--csv]\n"
     "Enumerates every turn the quiz can compose, with its exact probability,\n"
     "and reports the ambiguous turns (shown facts that do not settle the\n"
     "question) and the forced ones (no candidate question passed its rule).\n"
     "\n"
-    "  --strict   audit the turns of quorvel --strict\n"
-    "  --csv      one row per distinct turn instead of the report\n"
+    "  --strict            audit the turns of quorvel --strict\n"
+    "  --bank NAME|FILE    prove a bank of questions playable, then audit\n"
+    "                      the turns of quorvel --bank, which plays it strict\n"
+    "  --csv               one row per distinct turn instead of the report\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n";
 
-constexpr quorvel::longOption kOptions[] = {{"csv", false}, {"strict", false}};
+constexpr quorvel::longOption kOptions[] = {
+    {"csv", false}, {"strict", false}, {"bank", true}};
 
 int run(int argc, char** argv) {
   using namespace quorvel;
   const programInfo program = {kProgram, kHelp,
                                "quorvel-audit " QUORVEL_VERSION "\n"};
   bool csv = false, strict = false;
+  std::optional<std::string> bankValue;
   const parsedCommand command = parseCommandLine(
       program, argc, argv, kOptions,
-      [&](std::size_t index, std::string_view) -> std::optional<complaint> {
-        (index == 0 ? csv : strict) = true;
+      [&](std::size_t index, std::string_view value) -> std::optional<complaint> {
+        if (index == 0) csv = true;
+        if (index == 1) strict = true;
+        if (index == 2) {
+          if (value.empty())
+            return complaint{"option '--bank' needs a bank's name or file"};
+          bankValue = std::string(value);
+        }
         return std::nullopt;
       });
   if (command.exitStatus) return *command.exitStatus;
 
   InitQuestions();
-  const audit result = auditTurns(strict);
+  std::optional<loadedBank> loaded;
+  if (bankValue) {
+    std::string path = *bankValue;
+    if (!isBankPath(path)) {
+      const std::vector<std::string> folders = bankFolders();
+      const std::optional<std::string> found = findBank(path, folders);
+      if (!found) {
+        std::string where;
+        for (std::size_t k = 0; k < folders.size(); ++k)
+          where += (k > 0 ? " or " : "") + printable(folders[k]);
+        return misuse(kProgram, "no bank named " + quoted(path) + " in " +
+                                    (where.empty() ? "any folder" : where),
+                      false);
+      }
+      path = *found;
+    }
+    provenBank proven = loadBank(path);
+    // Warnings go first, so that a refused bank shows them beside its faults.
+    for (const std::string& warning : proven.warnings)
+      std::cerr << kProgram << ": " << warning << '\n';
+    if (!proven.loaded) {
+      for (const std::string& fault : proven.faults)
+        std::cerr << kProgram << ": " << fault << '\n';
+      return 1;
+    }
+    loaded = std::move(proven.loaded);
+  }
+  const bank& content = loaded ? loaded->content : builtInBank();
+  const audit result = auditTurns(content, strict || !content.rules);
   std::ostringstream text;
   if (csv) {
     writeCsv(result, text);

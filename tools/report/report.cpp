@@ -170,7 +170,7 @@ std::vector<rankedItem> rankedBy(const recordFigures& figures, Key key) {
 }
 
 std::string questionName(unsigned questionId) {
-  return textWithOptions(questionBank.at(questionId));
+  return textWithOptions(builtInBank(), questionBank.at(questionId));
 }
 
 std::string kindName(unsigned profile) {
@@ -445,7 +445,7 @@ std::vector<rankedItem> rankKinds(const recordFigures& figures) {
 
 std::string itemName(unsigned profile, unsigned questionId) {
   return std::string(kProfiles.at(profile).kind) + " \u00b7 " +
-         textWithOptions(questionBank.at(questionId));
+         textWithOptions(builtInBank(), questionBank.at(questionId));
 }
 
 bool namedBefore(std::string_view a, std::string_view b) {
@@ -561,7 +561,7 @@ void writeCsv(const recordFigures& figures, csvTable table, std::ostream& out) {
         const question& asked = questionBank.at(item.figures.questionId);
         out << csvLine({textField(kProfiles.at(item.figures.profile).name),
                         std::to_string(item.figures.questionId),
-                        textField(asked.text), textField(joinedOptions(asked))},
+                        textField(asked.text), textField(joinedOptions(builtInBank(), asked))},
                        figureFields(item));
       }
       return;
@@ -574,7 +574,7 @@ void writeCsv(const recordFigures& figures, csvTable table, std::ostream& out) {
       for (const rankedItem& row : rows) {
         const question& asked = questionBank.at(row.figures.questionId);
         out << csvLine({std::to_string(row.figures.questionId),
-                        textField(asked.text), textField(joinedOptions(asked))},
+                        textField(asked.text), textField(joinedOptions(builtInBank(), asked))},
                        figureFields(row));
       }
       return;

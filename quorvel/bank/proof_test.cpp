@@ -1,0 +1,116 @@
+#include "quorvel/bank/proof.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "quorvel/bank/bank_file.h"
+
+namespace quorvel {
+namespace {
+
+// A bank in TOML: kinds K0, K1, ... and one question per row, labelled
+// "Q<n>:" and asking "q<n>?", with the options "yes" and "no"; row[k] is
+// kind k's answer, 'y' or 'n', or '-' where the kind does not answer it.
+std::string bankOf(std::size_t kinds, const std::vector<std::string>& rows) {
+  std::string text = "name = \"b\"\ntitle = \"t\"\n";
+  for (std::size_t k = 0; k < kinds; ++k) {
+    text += "[[kind]]\nid = \"K" + std::to_string(k) + "\"\nis = \"kind " +
+            std::to_string(k) + "\"\n";
+  }
+  for (std::size_t q = 0; q < rows.size(); ++q) {
+    text += "[[question]]\nlabel = \"Q" + std::to_string(q) +
+            ":\"\ntext = \"q" + std::to_string(q) +
+            "?\"\noptions = [\"yes\", \"no\"]\nanswers = {";
+    const char* comma = " ";
+    for (std::size_t k = 0; k < rows[q].size(); ++k) {
+      if (rows[q][k] == '-') continue;
+      text += std::string(comma) + "K" + std::to_string(k) + " = \"" +
+              (rows[q][k] == 'y' ? "yes" : "no") + "\"";
+      comma = ", ";
+    }
+    text += " }\n";
+  }
+  return text;
+}
+
+struct proofLines {
+  std::vector<std::string> refusals, warnings;
+};
+
+proofLines proofOf(const std::string& text) {
+  const bankReading read = parseBank(text);
+  EXPECT_TRUE(read.loaded);
+  proofLines lines;
+  if (!read.loaded) return lines;
+  const bankProof proof = proveBank(*read.loaded);
+  for (const bankFault& f : proof.refusals)
+    lines.refusals.push_back(describeFault("b.toml", f));
+  for (const bankFault& f : proof.warnings)
+    lines.warnings.push_back(describeFault("b.toml", f));
+  return lines;
+}
+
+// Kind 0 answers yes to all four questions, and each of kinds 1 to 4
+// differs from it on one: whichever question kind 0 is asked, the kind that
+// differs from it there shows every other fact, so nothing is ever settled
+// for it, and strict play would draw its facts again for ever. The others
+// are told apart by the one fact on which they differ.
+TEST(BankProofTest, RefusesAKindThatNoFactsLetTheQuizAskAnything) {
+  const proofLines proof = proofOf(bankOf(5, {"ynyyy", "yynyy", "yyyny",
+                                              "yyyyn"}));
+  EXPECT_EQ(std::vector<std::string>{"b.toml:3:1: no facts of the kind 'K0' "
+                                     "settle any question it answers, so the "
+                                     "quiz could never ask it one"},
+            proof.refusals);
+  ASSERT_FALSE(proof.warnings.empty());
+  EXPECT_EQ("b.toml:18:1: 'K0' is never asked 'q0?' settled: 'K1' "
+            "shows every other fact it shows and answers it otherwise; they "
+            "differ on no other question",
+            proof.warnings[0]);
+}
+
+TEST(BankProofTest, RefusesTwoKindsThatAnswerAlike) {
+  const proofLines proof =
+      proofOf(bankOf(3, {"yyn", "yyn", "nny", "yyn"}));
+  EXPECT_EQ(std::vector<std::string>{"b.toml:6:1: the kind 'K1' answers the "
+                                     "same questions alike as 'K0' (line 3), "
+                                     "so no turn can tell them apart"},
+            proof.refusals);
+}
+
+TEST(BankProofTest, RefusesAKindWithFewerThanFourLabels) {
+  const proofLines proof = proofOf(bankOf(2, {"yn", "ny", "yn", "-y"}));
+  EXPECT_EQ(std::vector<std::string>{"b.toml:3:1: the kind 'K0' answers "
+                                     "questions under 3 labels; a turn shows "
+                                     "up to three facts and asks about a "
+                                     "fourth, so a kind needs at least four"},
+            proof.refusals);
+}
+
+// K0 and K1 differ only on q3, so K0 is never asked it settled; K1 also
+// answers q4, which K0 does not, and the warning says so: answering q4 for
+// K0 is the row that tells them apart. K1 is asked q3 settled once q4 is
+// shown, which K0 cannot show. Both stay playable.
+TEST(BankProofTest, WarnsOfEachPairThatIsNeverSettledAndWhereTheyDiffer) {
+  const proofLines proof = proofOf(
+      bankOf(3, {"yyn", "yyn", "yyn", "yny", "-yn"}));
+  EXPECT_TRUE(proof.refusals.empty())
+      << testing::PrintToString(proof.refusals);
+  EXPECT_EQ(std::vector<std::string>{
+                "b.toml:27:1: 'K0' is never asked 'q3?' settled: 'K1' shows "
+                "every other fact it shows and answers it otherwise; 'K1' "
+                "answers 'q4?', which 'K0' does not"},
+            proof.warnings);
+}
+
+// Every kind's every question is settled by some facts: no word at all.
+TEST(BankProofTest, SaysNothingOfABankThatSettlesEverything) {
+  const proofLines proof = proofOf(bankOf(2, {"yn", "yn", "ny", "ny"}));
+  EXPECT_TRUE(proof.refusals.empty());
+  EXPECT_TRUE(proof.warnings.empty());
+}
+
+}  // namespace
+}  // namespace quorvel
