@@ -124,12 +124,13 @@ class bankReader {
       const std::string_view name = key.str();
       if (std::find(known.begin(), known.end(), name) != known.end()) continue;
       const std::string_view* nearest = std::min_element(
-          known.begin(), known.end(), [&](std::string_view a, std::string_view b) {
+          known.begin(), known.end(),
+          [&](std::string_view a, std::string_view b) {
             return editDistance(name, a) < editDistance(name, b);
           });
       fault(positionOf(key.source()), "unknown key " + quoted(name) +
-                                          "; did you mean " +
-                                          quoted(*nearest) + "?");
+                                          "; did you mean " + quoted(*nearest) +
+                                          "?");
     }
   }
 
@@ -149,8 +150,10 @@ class bankReader {
       fault(at, what + " is longer than " + std::to_string(kLongestBankText) +
                     " bytes");
     } else if (!isSafeText(*text)) {
-      fault(at, what + " holds a control character or a character that "
-                       "reorders text: " + quoted(*text));
+      fault(at, what +
+                    " holds a control character or a character that "
+                    "reorders text: " +
+                    quoted(*text));
     } else {
       return keep(*text);
     }
@@ -176,9 +179,9 @@ class bankReader {
         textAt(root, "name", {1, 1}, "the bank");
     if (!name) return;
     if (!validBankName(*name)) {
-      fault(positionOf(root.get("name")->source()),
-            "the name " + quoted(*name) +
-                " must be 1 to 40 of a-z, 0-9 and '-'");
+      fault(
+          positionOf(root.get("name")->source()),
+          "the name " + quoted(*name) + " must be 1 to 40 of a-z, 0-9 and '-'");
       return;
     }
     loaded_.content.name = *name;
@@ -220,8 +223,10 @@ class bankReader {
       const sourcePosition at = positionOf(table->source());
       const std::string owner = "this kind";
       checkKeys(*table, {"id", "is"});
-      const std::optional<std::string_view> id = textAt(*table, "id", at, owner);
-      const std::optional<std::string_view> is = textAt(*table, "is", at, owner);
+      const std::optional<std::string_view> id =
+          textAt(*table, "id", at, owner);
+      const std::optional<std::string_view> is =
+          textAt(*table, "is", at, owner);
       if (!id) continue;
       // A kind with a fault still stands under its id, so that the
       // questions that name it are not faulted for it too.
@@ -253,10 +258,9 @@ class bankReader {
   answer answerFor(std::string_view text) {
     std::vector<std::string_view>& texts = loaded_.content.answerTexts;
     if (texts.empty()) texts.assign(kFirstFileAnswer, "<error>");
-    const auto found = std::find(texts.begin() + kFirstFileAnswer, texts.end(),
-                                 text);
-    if (found != texts.end())
-      return static_cast<answer>(found - texts.begin());
+    const auto found =
+        std::find(texts.begin() + kFirstFileAnswer, texts.end(), text);
+    if (found != texts.end()) return static_cast<answer>(found - texts.begin());
     texts.push_back(text);
     return static_cast<answer>(texts.size() - 1);
   }
@@ -319,8 +323,8 @@ class bankReader {
     for (std::size_t kind = 0; kind < listed.size(); ++kind) {
       if (listed[kind] <= kMostListed) continue;
       fault(loaded_.kindAt[kind],
-            "the kind " + quoted(loaded_.content.kinds[kind].id) +
-                " answers " + std::to_string(listed[kind]) +
+            "the kind " + quoted(loaded_.content.kinds[kind].id) + " answers " +
+                std::to_string(listed[kind]) +
                 " questions; a kind may answer at most " +
                 std::to_string(kMostListed));
     }
@@ -370,9 +374,9 @@ class bankReader {
                                     std::string_view table) {
     const std::optional<unsigned> kind = kindNamed(key.str());
     if (!kind) {
-      fault(positionOf(key.source()),
-            quoted(table) + " names " + quoted(key.str()) +
-                ", which is not the id of a kind");
+      fault(positionOf(key.source()), quoted(table) + " names " +
+                                          quoted(key.str()) +
+                                          ", which is not the id of a kind");
     }
     return kind;
   }
@@ -486,7 +490,8 @@ bankReading readBankFile(const std::string& path) {
   while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
     text.append(chunk, static_cast<std::size_t>(file.gcount()));
     if (text.size() > kLargestBankFile) {
-      refused.faults.push_back({{}, "larger than 1 MiB, the most a bank may be"});
+      refused.faults.push_back(
+          {{}, "larger than 1 MiB, the most a bank may be"});
       return refused;
     }
   }

@@ -16,7 +16,7 @@
 
 namespace quorvel {
 
-constexpr std::size_t kLargestBankFile = 1024 * 1024;
+constexpr std::size_t kLargestBankFile = std::size_t{1024} * 1024;
 constexpr std::size_t kLongestBankText = 200;
 constexpr std::size_t kMostFaults = 20;
 

@@ -9,6 +9,8 @@
 
 #include "quorvel/bank/proof.h"
 #include "quorvel/knowledge/content.h"
+#include "quorvel/turn/testutil.h"
+#include "quorvel/turn/turn.h"
 
 namespace quorvel {
 namespace {
@@ -170,7 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
         faultCase{"a label without its colon",
                   edited("label = \"Rusts:\"", "label = \"Rusts\""),
                   {"b.toml:20:9: the label 'Rusts' must end in ':'"}},
-        faultCase{"an empty text", edited("is = \"iron\"", "is = \"\""),
+        faultCase{"an empty text",
+                  edited("is = \"iron\"", "is = \"\""),
                   {"b.toml:6:6: 'is' is empty"}},
         faultCase{"an unsafe text",
                   edited("Iron or gold", "Iron\\u001b[2J or gold"),
@@ -220,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "id of a kind",
                    "b.toml:32:27: 'answers' names 'Gold', which is not the "
                    "id of a kind"}},
-        faultCase{"no question", "name = \"x\"\ntitle = \"y\"\n"
+        faultCase{"no question",
+                  "name = \"x\"\ntitle = \"y\"\n"
                   "[[kind]]\nid = \"A\"\nis = \"a\"\n"
                   "[[kind]]\nid = \"B\"\nis = \"b\"\n",
                   {"b.toml:1:1: a bank has 1 to 64 questions ([[question]]); "
@@ -248,7 +252,8 @@ TEST(BankFileTest, ReportsTwentyFaultsAtMost) {
   // The first faults in file order: the bound on kinds, then the repeats.
   EXPECT_EQ("a bank has 2 to 32 kinds ([[kind]]); this one has 33",
             read.faults[0].what);
-  EXPECT_EQ("a second kind 'Iron'; the first is on line 4", read.faults[1].what);
+  EXPECT_EQ("a second kind 'Iron'; the first is on line 4",
+            read.faults[1].what);
 }
 
 TEST(BankFileTest, AFileOverOneMebibyteIsOneFault) {
@@ -308,6 +313,46 @@ TEST(ShippedBankTest, ClassicIsTheBuiltInContent) {
     }
   }
   EXPECT_TRUE(proveBank(*read.loaded).refusals.empty());
+}
+
+// Played, the classic bank composes the turns that --strict composes on the
+// built-in content from the same raw values, but for the kind draw: file
+// order puts Covalent_Network at outcome 1 and Metallic at 2.
+TEST(ShippedBankTest, ClassicPlaysAsStrictWithItsKindsInFileOrder) {
+  const bankReading read =
+      readBankFile(std::string(QUORVEL_SOURCE_DIR) + "/banks/classic.toml");
+  ASSERT_TRUE(read.loaded);
+  const bank& file = read.loaded->content;
+  const bank& built = builtInBank();
+  unsigned swapped = 0;
+  for (unsigned seed = 0; seed < 3000; ++seed) {
+    // Raw values from a small generator of the test's own, plenty per turn.
+    std::vector<unsigned> raws;
+    unsigned state = seed * 2654435761u + 1;
+    for (int k = 0; k < 200; ++k) {
+      state = state * 1103515245u + 12345u;
+      raws.push_back((state >> 16) & kRawMax);
+    }
+    scriptedSource builtSource{raws};
+    turn expected;
+    composeStrictTurn(expected, built, std::ref(builtSource));
+    // The same raw values, but for the kind draw's, moved from Metallic's
+    // outcome to Covalent_Network's and back.
+    std::vector<unsigned> fileRaws = raws;
+    const unsigned outcome = scaledDraw(raws[0], 6);
+    if (outcome == 1 || outcome == 2) {
+      fileRaws[0] = rawFor(3 - outcome, 6);
+      ++swapped;
+    }
+    scriptedSource fileSource{fileRaws};
+    turn played;
+    composeStrictTurn(played, file, std::ref(fileSource));
+    ASSERT_EQ(expected.drawn().id, played.drawn().id) << seed;
+    ASSERT_EQ(expected.facts, played.facts) << seed;
+    ASSERT_EQ(expected.askedId, played.askedId) << seed;
+    ASSERT_EQ(builtSource.used, fileSource.used) << seed;
+  }
+  EXPECT_GT(swapped, 500u);
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ void eachFactSet(const bank& content, const idList& ids,
   extend(0);
 }
 
-std::string kindsInWords(const bank& content, const std::vector<unsigned>& kinds) {
+std::string kindsInWords(const bank& content,
+                         const std::vector<unsigned>& kinds) {
   std::string words;
   for (std::size_t k = 0; k < kinds.size(); ++k) {
     if (k > 0) words += k + 1 == kinds.size() ? " and " : ", ";
@@ -51,8 +52,8 @@ std::string whyNeverSettled(const bank& content, unsigned drawn, unsigned id) {
   const std::string asked = quoted(kind.id) + " is never asked " +
                             quoted(content.questions[id].text) + " settled: ";
   std::vector<unsigned> inDoubt, ruledOutAlone;
-  for (unsigned other : answeringOtherwise(content, kind.profile, id,
-                                           content.everyKind)) {
+  for (unsigned other :
+       answeringOtherwise(content, kind.profile, id, content.everyKind)) {
     const bonding& profile = content.kinds[other].profile;
     bool ruledOut = false;
     for (unsigned fact : kind.profile.questions) {
@@ -65,8 +66,7 @@ std::string whyNeverSettled(const bank& content, unsigned drawn, unsigned id) {
   }
   if (inDoubt.empty()) {
     return asked + "no three of its facts rule out all of " +
-           kindsInWords(content, ruledOutAlone) +
-           ", which answer it otherwise";
+           kindsInWords(content, ruledOutAlone) + ", which answer it otherwise";
   }
   const unsigned first = inDoubt.front();
   std::string words = asked + kindsInWords(content, inDoubt) +
@@ -154,7 +154,8 @@ bankProof proveBank(const loadedBank& loaded) {
     }
   }
   const auto byPosition = [](const bankFault& a, const bankFault& b) {
-    return std::pair(a.at.line, a.at.column) < std::pair(b.at.line, b.at.column);
+    return std::pair(a.at.line, a.at.column) <
+           std::pair(b.at.line, b.at.column);
   };
   std::stable_sort(proof.refusals.begin(), proof.refusals.end(), byPosition);
   std::stable_sort(proof.warnings.begin(), proof.warnings.end(), byPosition);

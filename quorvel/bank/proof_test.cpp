@@ -58,22 +58,22 @@ proofLines proofOf(const std::string& text) {
 // for it, and strict play would draw its facts again for ever. The others
 // are told apart by the one fact on which they differ.
 TEST(BankProofTest, RefusesAKindThatNoFactsLetTheQuizAskAnything) {
-  const proofLines proof = proofOf(bankOf(5, {"ynyyy", "yynyy", "yyyny",
-                                              "yyyyn"}));
+  const proofLines proof =
+      proofOf(bankOf(5, {"ynyyy", "yynyy", "yyyny", "yyyyn"}));
   EXPECT_EQ(std::vector<std::string>{"b.toml:3:1: no facts of the kind 'K0' "
                                      "settle any question it answers, so the "
                                      "quiz could never ask it one"},
             proof.refusals);
   ASSERT_FALSE(proof.warnings.empty());
-  EXPECT_EQ("b.toml:18:1: 'K0' is never asked 'q0?' settled: 'K1' "
-            "shows every other fact it shows and answers it otherwise; they "
-            "differ on no other question",
-            proof.warnings[0]);
+  EXPECT_EQ(
+      "b.toml:18:1: 'K0' is never asked 'q0?' settled: 'K1' "
+      "shows every other fact it shows and answers it otherwise; they "
+      "differ on no other question",
+      proof.warnings[0]);
 }
 
 TEST(BankProofTest, RefusesTwoKindsThatAnswerAlike) {
-  const proofLines proof =
-      proofOf(bankOf(3, {"yyn", "yyn", "nny", "yyn"}));
+  const proofLines proof = proofOf(bankOf(3, {"yyn", "yyn", "nny", "yyn"}));
   EXPECT_EQ(std::vector<std::string>{"b.toml:6:1: the kind 'K1' answers the "
                                      "same questions alike as 'K0' (line 3), "
                                      "so no turn can tell them apart"},
@@ -94,15 +94,15 @@ TEST(BankProofTest, RefusesAKindWithFewerThanFourLabels) {
 // K0 is the row that tells them apart. K1 is asked q3 settled once q4 is
 // shown, which K0 cannot show. Both stay playable.
 TEST(BankProofTest, WarnsOfEachPairThatIsNeverSettledAndWhereTheyDiffer) {
-  const proofLines proof = proofOf(
-      bankOf(3, {"yyn", "yyn", "yyn", "yny", "-yn"}));
-  EXPECT_TRUE(proof.refusals.empty())
-      << testing::PrintToString(proof.refusals);
-  EXPECT_EQ(std::vector<std::string>{
-                "b.toml:27:1: 'K0' is never asked 'q3?' settled: 'K1' shows "
-                "every other fact it shows and answers it otherwise; 'K1' "
-                "answers 'q4?', which 'K0' does not"},
-            proof.warnings);
+  const proofLines proof =
+      proofOf(bankOf(3, {"yyn", "yyn", "yyn", "yny", "-yn"}));
+  EXPECT_TRUE(proof.refusals.empty()) << testing::PrintToString(proof.refusals);
+  EXPECT_EQ(
+      std::vector<std::string>{
+          "b.toml:27:1: 'K0' is never asked 'q3?' settled: 'K1' shows "
+          "every other fact it shows and answers it otherwise; 'K1' "
+          "answers 'q4?', which 'K0' does not"},
+      proof.warnings);
 }
 
 // Every kind's every question is settled by some facts: no word at all.

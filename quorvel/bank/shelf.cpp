@@ -39,7 +39,8 @@ std::vector<shelvedBank> shelvedBanks(const std::vector<std::string>& folders) {
   for (const std::string& folder : folders) {
     std::error_code error;
     std::vector<std::string> paths;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(folder, error)) {
       if (entry.path().extension() == ".toml") paths.push_back(entry.path());
     }
     std::sort(paths.begin(), paths.end());
@@ -47,13 +48,12 @@ std::vector<shelvedBank> shelvedBanks(const std::vector<std::string>& folders) {
       const bankReading read = readBankFile(path);
       if (!read.loaded) continue;
       const bank& content = read.loaded->content;
-      const bool shadowed =
-          std::any_of(found.begin(), found.end(), [&](const shelvedBank& b) {
-            return b.name == content.name;
-          });
+      const bool shadowed = std::any_of(
+          found.begin(), found.end(),
+          [&](const shelvedBank& b) { return b.name == content.name; });
       if (!shadowed) {
-        found.push_back({std::string(content.name), std::string(content.title),
-                         path});
+        found.push_back(
+            {std::string(content.name), std::string(content.title), path});
       }
     }
   }
@@ -72,7 +72,8 @@ provenBank loadBank(const std::string& path) {
     result.faults.push_back(describeFault(path, fault));
   }
   for (const bankFault& fault : proof.warnings)
-    result.warnings.push_back(describeFault(path, {fault.at, "warning: " + fault.what}));
+    result.warnings.push_back(
+        describeFault(path, {fault.at, "warning: " + fault.what}));
   if (result.faults.empty()) result.loaded = std::move(read.loaded);
   return result;
 }

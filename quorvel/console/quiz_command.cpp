@@ -165,9 +165,10 @@ std::optional<int> loadCommandBank(quizCommand& command, std::ostream& err,
       std::string where;
       for (std::size_t k = 0; k < folders.size(); ++k)
         where += (k > 0 ? " or " : "") + printable(folders[k]);
-      return misuse("quorvel", "no bank named " + quoted(path) + " in " +
-                                   (where.empty() ? "any folder" : where) +
-                                   " (--list-banks lists them)",
+      return misuse("quorvel",
+                    "no bank named " + quoted(path) + " in " +
+                        (where.empty() ? "any folder" : where) +
+                        " (--list-banks lists them)",
                     false);
     }
     path = *found;
@@ -201,7 +202,8 @@ int listBanks(std::ostream& out, std::ostream& err) {
   std::string lines;
   for (const shelvedBank& b : banks) {
     lines += b.name + std::string(nameWidth - b.name.size() + 2, ' ');
-    lines += b.title + std::string(titleWidth - characterCount(b.title) + 2, ' ');
+    lines +=
+        b.title + std::string(titleWidth - characterCount(b.title) + 2, ' ');
     lines += printable(b.path) + '\n';
   }
   out << lines;

@@ -16,10 +16,10 @@
 namespace quorvel {
 
 struct quizCommand {
-  quizOptions options;  // options.content is set by loadCommandBank
+  quizOptions options;              // options.content is set by loadCommandBank
   std::optional<std::string> bank;  // --bank NAME or FILE
   bool listBanks = false;           // --list-banks
-  std::optional<unsigned> seed;  // seeds the generator; the clock when empty
+  std::optional<unsigned> seed;     // seeds the generator; the clock when empty
   std::optional<std::string> recordPath;  // --record FILE
   std::optional<std::string> student;     // --student NAME
 };

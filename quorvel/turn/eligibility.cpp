@@ -112,8 +112,7 @@ const factLine* firstMissed(const bank& content, const bonding& profile,
   });
 }
 
-bool fits(const bank& content, const bonding& profile,
-          const factLines& lines) {
+bool fits(const bank& content, const bonding& profile, const factLines& lines) {
   return firstMissed(content, profile, lines) == lines.end();
 }
 
@@ -158,13 +157,13 @@ profileIndexes unsettlingProfiles(const bank& content, const bonding& drawn,
   // Whether a kind answers otherwise is the cheaper test, so the fit is
   // tested only on those that do.
   return fittingProfiles(
-      content, lines, answeringOtherwise(content, drawn, id, content.everyKind));
+      content, lines,
+      answeringOtherwise(content, drawn, id, content.everyKind));
 }
 
 profileIndexes unsettlingProfiles(const bank& content, const bonding& drawn,
                                   const factList& shown, unsigned id) {
-  return unsettlingProfiles(content, drawn, linesOf(content, drawn, shown),
-                            id);
+  return unsettlingProfiles(content, drawn, linesOf(content, drawn, shown), id);
 }
 
 bool settled(const bank& content, const bonding& drawn,
@@ -193,8 +192,8 @@ labelAnswers answersUnder(const bank& content, const bonding& profile,
   return found;
 }
 
-whyNot whyNotAnswer(const bank& content, unsigned drawn,
-                    const factLines& lines, unsigned askedId, answer chosen) {
+whyNot whyNotAnswer(const bank& content, unsigned drawn, const factLines& lines,
+                    unsigned askedId, answer chosen) {
   // A kind gives `chosen` under the asked label when it would show it as a
   // line of that label.
   const factLine wouldGive = {content.questions.at(askedId).info, chosen};

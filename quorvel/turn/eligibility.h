@@ -134,8 +134,8 @@ struct whyNot {
 whyNot whyNotAnswer(const bank& content, unsigned drawn, const factList& shown,
                     unsigned askedId, answer chosen);
 // The same, from the lines of those facts. REQUIRES: as above.
-whyNot whyNotAnswer(const bank& content, unsigned drawn,
-                    const factLines& lines, unsigned askedId, answer chosen);
+whyNot whyNotAnswer(const bank& content, unsigned drawn, const factLines& lines,
+                    unsigned askedId, answer chosen);
 
 }  // namespace quorvel
 

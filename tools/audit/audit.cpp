@@ -139,9 +139,8 @@ class candidateLoop {
       for (unsigned outcome = 0; outcome <= n; ++outcome) {
         const double p = outcomeProbability(outcome, n);
         idList left = pool;
-        const unsigned id = pullRandom(left, [outcome](unsigned) {
-          return outcome;
-        });
+        const unsigned id =
+            pullRandom(left, [outcome](unsigned) { return outcome; });
         const auto position = static_cast<std::size_t>(
             std::find(start_.begin(), start_.end(), id) - start_.begin());
         if (isSettled_[id]) {
@@ -214,7 +213,8 @@ audit auditTurns(const bank& content, bool strict) {
           current.facts = selectFacts(content, current.profile, pool, source);
         },
         [&](double facts) {
-          for (unsigned id : pool) isSettled[id] = settlesCandidate(current, id);
+          for (unsigned id : pool)
+            isSettled[id] = settlesCandidate(current, id);
           candidateLoop loop(pool, isSettled);
           const candidateOutcomes& outcomes = loop.from(0);
           mass.at(current.kind) += facts;
@@ -266,11 +266,10 @@ void writeCsv(const audit& a, std::ostream& out) {
     std::string facts;
     appendLines(content, linesOf(content, drawn.profile, t.facts), "; ", facts);
     std::snprintf(probability, sizeof probability, "%.17g", t.probability);
-    out << csvRecord({drawn.id, drawn.is, ids, facts,
-                      std::to_string(t.question),
-                      textWithOptions(content, content.questions.at(t.question)),
-                      t.forced ? "1" : "0", t.unsettled ? "1" : "0",
-                      probability});
+    out << csvRecord(
+        {drawn.id, drawn.is, ids, facts, std::to_string(t.question),
+         textWithOptions(content, content.questions.at(t.question)),
+         t.forced ? "1" : "0", t.unsettled ? "1" : "0", probability});
   }
 }
 
@@ -309,8 +308,7 @@ void writeReport(const audit& a, std::ostream& out) {
   std::vector<tally> byProfile(kinds);
   std::map<unsigned, tally> byQuestion;
   // P(asked question | kind), as sums of turn probabilities first.
-  std::vector<std::vector<double>> asks(kinds,
-                                        std::vector<double>(questions));
+  std::vector<std::vector<double>> asks(kinds, std::vector<double>(questions));
   for (const auditedTurn& t : a.turns) {
     total.add(t);
     byProfile[t.profile].add(t);

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "quorvel/bank/bank_file.h"
 #include "quorvel/knowledge/content.h"
 #include "quorvel/turn/draws.h"
 
@@ -134,6 +135,33 @@ TEST(StrictAuditTest, FiguresArePinnedAndNothingIsUnsettled) {
                             t.facts == factList{3} && t.question == 2;
   }
   EXPECT_TRUE(secondaryAfterMadeOf);
+}
+
+// The classic bank, audited, gives the strict audit's turns with the same
+// probabilities: outcomes 1 and 2 of a draw over six have the same raw
+// values, so the swapped order of Metallic and Covalent_Network moves
+// nothing.
+TEST(BankAuditTest, ClassicGivesTheStrictTurns) {
+  const bankReading read =
+      readBankFile(std::string(QUORVEL_SOURCE_DIR) + "/banks/classic.toml");
+  ASSERT_TRUE(read.loaded);
+  const audit fromFile = auditTurns(read.loaded->content, true);
+  const audit strict = auditTurns(builtInBank(), true);
+  ASSERT_EQ(strict.turns.size(), fromFile.turns.size());
+  for (std::size_t k = 0; k < strict.turns.size(); ++k) {
+    const auditedTurn& a = strict.turns[k];
+    const auditedTurn& b = fromFile.turns[k];
+    ASSERT_EQ(a.profile, b.profile) << k;
+    ASSERT_EQ(a.facts, b.facts) << k;
+    ASSERT_EQ(a.question, b.question) << k;
+    ASSERT_EQ(a.unsettled, b.unsettled) << k;
+    ASSERT_DOUBLE_EQ(a.probability, b.probability) << k;
+  }
+  EXPECT_EQ(strict.redraw, fromFile.redraw);
+  std::ostringstream fromFileCsv, strictCsv;
+  writeCsv(fromFile, fromFileCsv);
+  writeCsv(strict, strictCsv);
+  EXPECT_EQ(strictCsv.str(), fromFileCsv.str());
 }
 
 TEST_F(AuditTest, ProfileDrawSharesMatchTheirRawValues) {

@@ -39,7 +39,8 @@ int run(int argc, char** argv) {
   std::optional<std::string> bankValue;
   const parsedCommand command = parseCommandLine(
       program, argc, argv, kOptions,
-      [&](std::size_t index, std::string_view value) -> std::optional<complaint> {
+      [&](std::size_t index,
+          std::string_view value) -> std::optional<complaint> {
         if (index == 0) csv = true;
         if (index == 1) strict = true;
         if (index == 2) {
@@ -62,8 +63,9 @@ int run(int argc, char** argv) {
         std::string where;
         for (std::size_t k = 0; k < folders.size(); ++k)
           where += (k > 0 ? " or " : "") + printable(folders[k]);
-        return misuse(kProgram, "no bank named " + quoted(path) + " in " +
-                                    (where.empty() ? "any folder" : where),
+        return misuse(kProgram,
+                      "no bank named " + quoted(path) + " in " +
+                          (where.empty() ? "any folder" : where),
                       false);
       }
       path = *found;

@@ -420,7 +420,8 @@ void writeHtml(const recordFigures& figures, const reportScope& scope,
   writeRankedSection(
       "Questions", "question", rankQuestions(figures),
       [](const rankedItem& row) {
-        return textWithOptions(builtInBank(), questionBank.at(row.figures.questionId));
+        return textWithOptions(builtInBank(),
+                               questionBank.at(row.figures.questionId));
       },
       out);
   writeRankedSection(

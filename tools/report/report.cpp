@@ -559,10 +559,11 @@ void writeCsv(const recordFigures& figures, csvTable table, std::ostream& out) {
       for (const itemFigures& figuresOfItem : figures.items) {
         const rankedItem item = rollUp({&figuresOfItem});
         const question& asked = questionBank.at(item.figures.questionId);
-        out << csvLine({textField(kProfiles.at(item.figures.profile).name),
-                        std::to_string(item.figures.questionId),
-                        textField(asked.text), textField(joinedOptions(builtInBank(), asked))},
-                       figureFields(item));
+        out << csvLine(
+            {textField(kProfiles.at(item.figures.profile).name),
+             std::to_string(item.figures.questionId), textField(asked.text),
+             textField(joinedOptions(builtInBank(), asked))},
+            figureFields(item));
       }
       return;
     case csvTable::questions: {
@@ -573,9 +574,10 @@ void writeCsv(const recordFigures& figures, csvTable table, std::ostream& out) {
       });
       for (const rankedItem& row : rows) {
         const question& asked = questionBank.at(row.figures.questionId);
-        out << csvLine({std::to_string(row.figures.questionId),
-                        textField(asked.text), textField(joinedOptions(builtInBank(), asked))},
-                       figureFields(row));
+        out << csvLine(
+            {std::to_string(row.figures.questionId), textField(asked.text),
+             textField(joinedOptions(builtInBank(), asked))},
+            figureFields(row));
       }
       return;
     }
