@@ -86,6 +86,11 @@ std::optional<unsigned> profileNamed(std::string_view name);
 // runs InitQuestions; lives for the whole run.
 const bank& builtInBank();
 
+// The exact text of the shipped bank file classic.toml, which reads as the
+// built-in content: what the record keeps, under its SHA-256, as the bank
+// of the sessions of the built-in content.
+std::string_view classicBankText();
+
 }  // namespace quorvel
 
 #endif  // QUORVEL_KNOWLEDGE_CONTENT_H_
