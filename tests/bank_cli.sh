@@ -95,11 +95,15 @@ out=$(printf '1\n2\n0\n' | "$quiz" --bank bonding --seed 7 2>"$dir/err")
 [ $? -eq 0 ] || fail "quiz --bank bonding: status, '$(cat "$dir/err")'"
 [ "$(grep -c '^Mystery Substance:$' <<<"$out")" -eq 3 ] || fail "quiz --bank bonding: '$out'"
 
-# A bank's session cannot go into the record yet, whose rows name the
-# built-in kinds: misuse, before anything is opened.
-out=$("$quiz" --bank classic --record "$dir/class.db" 2>"$dir/err")
-[ $? -eq 2 ] || fail "--bank --record: status"
-[ ! -e "$dir/class.db" ] || fail "--bank --record: made a record"
+# A bank's session goes into the record with its bank, kept once.
+for student in ann bob; do
+  printf '1\n0\n' | "$quiz" --bank bonding --record "$dir/class.db" --student $student >/dev/null 2>"$dir/err" ||
+    fail "--bank --record: $(cat "$dir/err")"
+done
+[ "$(sqlite3 "$dir/class.db" 'SELECT count(*) FROM banks; SELECT DISTINCT mode, bank FROM attempts')" = $'1\nbank|bonding' ] ||
+  fail "--bank --record: $(sqlite3 "$dir/class.db" 'SELECT name FROM banks')"
+[ "$(sqlite3 "$dir/class.db" 'SELECT text FROM banks')" = "$(cat "$banks/bonding.toml")" ] ||
+  fail "--bank --record: the record does not keep the bank's text"
 
 [ "$failures" -eq 0 ] && echo "bank command lines behave"
 exit $((failures > 0))

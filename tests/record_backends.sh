@@ -92,7 +92,7 @@ case_contents() {
   all=$(($(grep -c '^Mystery Substance:$' explained.txt) - 1 + 3))
   right=$((correct + $(grep -c '^Correct\.$' out.txt)))
   "$report" --csv "$(readable contents)" > report.csv 2>err.txt || fail "report: $(cat err.txt)"
-  [ "$(awk -F, 'NR > 1 { a += $5; c += $6 } END { print a "|" c }' report.csv)" = "$all|$right" ] ||
+  [ "$(awk -F, 'NR > 1 { a += $6; c += $7 } END { print a "|" c }' report.csv)" = "$all|$right" ] ||
     fail "the report's items do not add up to $all attempts, $right correct"
   "$report" "$(readable contents)" > report.txt 2>err.txt || fail "report: $(cat err.txt)"
   grep -q "^Totals: 2 students, 2 sessions, $all attempts, " report.txt ||

@@ -5,6 +5,7 @@ set -u
 quorvel=$(realpath "$1")
 planted_objects=$(realpath "$(dirname "$0")/planted_objects.txt")
 version1=$(realpath "$(dirname "$0")/record_version1.sql")
+version2=$(realpath "$(dirname "$0")/record_version2.sql")
 # shellcheck source=tests/sqlite_lock.sh
 . "$(dirname "$0")/sqlite_lock.sh"
 failures=0
@@ -112,7 +113,9 @@ status=$?
 ls old.db-* > /dev/null 2>&1 && fail "an upgrade that cannot be written left a journal"
 printf '1\n1\n0\n' | quiz --record old.db --student Dee > /dev/null 2>err.txt ||
   fail "upgrade: status $?: $(cat err.txt)"
-[ "$(sqlite3 old.db 'PRAGMA user_version')" = 2 ] || fail "upgrade: not version 2"
+[ "$(sqlite3 old.db 'PRAGMA user_version')" = 3 ] || fail "upgrade: not version 3"
+[ "$(sqlite3 old.db 'SELECT DISTINCT bank FROM attempts')" = classic ] ||
+  fail "upgrade: the old sessions are not the classic bank's"
 [ "$(old_rows)" = "$rows_before" ] || fail "upgrade: an old value changed"
 uuids=$(sqlite3 old.db 'SELECT uuid FROM sessions')
 [ "$(grep -cE '^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$' <<<"$uuids")" = 4 ] &&
@@ -218,6 +221,29 @@ wait
 mkdir empty
 (cd empty && echo 0 | "$quorvel" > /dev/null) || fail "plain run in an empty folder"
 [ -z "$(ls -A empty)" ] || fail "a plain run left $(ls -A empty)"
+
+# A record of version 2, from before banks: read as it is, then upgraded
+# by the first quiz that records into it, its sessions the classic bank's
+# and every old value kept, and a bank's session beside them.
+rm -f v2.db && sqlite3 v2.db < "$version2" && chmod 600 v2.db
+v2_rows() {
+  sqlite3 v2.db "SELECT id, student, seed, mode, started_at, uuid FROM sessions WHERE id <= 2 ORDER BY id;
+    SELECT * FROM turns WHERE session <= 2 ORDER BY session, turn"
+}
+v2_before=$(v2_rows)
+"$(dirname "$quorvel")/quorvel-report" --csv=sessions v2.db > v2.csv 2>err.txt ||
+  fail "version 2: the report refused it: $(cat err.txt)"
+[ "$(grep -c ',classic,' v2.csv)" = 2 ] || fail "version 2: not two classic sessions: $(cat v2.csv)"
+printf '1\n0\n' | quiz --bank bonding --record v2.db --student Cy > /dev/null 2>err.txt ||
+  fail "version 2: upgrade: status $?: $(cat err.txt)"
+[ "$(sqlite3 v2.db 'PRAGMA user_version')" = 3 ] || fail "version 2: not version 3"
+[ "$(v2_rows)" = "$v2_before" ] || fail "version 2: an old value changed"
+[ "$(sqlite3 v2.db 'SELECT name, count(*) FROM banks JOIN sessions ON sessions.bank = banks.id GROUP BY name ORDER BY name')" = $'bonding|1\nclassic|2' ] ||
+  fail "version 2: the sessions' banks: $(sqlite3 v2.db 'SELECT bank, mode FROM sessions')"
+[ "$(sqlite3 v2.db "SELECT mode FROM sessions WHERE student = 'Cy'")" = bank ] ||
+  fail "version 2: the bank's session is not of mode bank"
+[ "$(sqlite3 v2.db 'PRAGMA integrity_check; PRAGMA foreign_key_check')" = ok ] ||
+  fail "version 2: the upgraded record is not intact"
 
 [ "$failures" -eq 0 ] && echo "all record end-to-end checks passed"
 exit $((failures > 0))

@@ -68,7 +68,7 @@ out=$("$report" --student 'student 1' "$record") || fail "--student: status $?"
 grep -qx 'Totals: 1 student, 1 session, 5 attempts, 60.0% correct' <<<"$out" ||
   fail "--student: no totals line in '$out'"
 csv=$("$report" --csv "$record") || fail "--csv: status $?"
-[ "$(head -n 1 <<<"$csv")" = $'substance,question_id,question,options,attempts,correct,facility,facility_low,facility_high,chance,unsettled,discrimination,chose_1,chose_2,chose_3,chose_other\r' ] ||
+[ "$(head -n 1 <<<"$csv")" = $'bank,substance,question_id,question,options,attempts,correct,facility,facility_low,facility_high,chance,unsettled,discrimination,chose_1,chose_2,chose_3,chose_other\r' ] ||
   fail "--csv: header '$(head -n 1 <<<"$csv")'"
 [ "$(wc -l <<<"$csv")" -eq 16 ] || fail "--csv: $(wc -l <<<"$csv") lines, not 1 + 15 items"
 [ "$("$report" --csv=items "$record")" = "$csv" ] || fail "--csv=items differs from --csv"
@@ -78,10 +78,10 @@ while IFS='|' read -r table header rows; do
   [ "$(head -n 1 <<<"$out")" = "$header"$'\r' ] || fail "--csv=$table: header '$(head -n 1 <<<"$out")'"
   [ "$(wc -l <<<"$out")" -eq $((rows + 1)) ] || fail "--csv=$table: $(wc -l <<<"$out") lines"
 done <<'TABLES'
-questions|question_id,question,options,attempts,correct,facility,facility_low,facility_high,chance,unsettled,discrimination,chose_1,chose_2,chose_3,chose_other|3
-kinds|substance,kind,attempts,correct,facility,facility_low,facility_high,chance,unsettled,discrimination,chose_1,chose_2,chose_3,chose_other|6
+questions|bank,question_id,question,options,attempts,correct,facility,facility_low,facility_high,chance,unsettled,discrimination,chose_1,chose_2,chose_3,chose_other|3
+kinds|bank,substance,kind,attempts,correct,facility,facility_low,facility_high,chance,unsettled,discrimination,chose_1,chose_2,chose_3,chose_other|6
 students|student,sessions,attempts,correct,facility,settled_attempts,settled_correct,fair_score,first_active,last_active|3
-sessions|student,started_at,mode,seed,attempts,correct,facility,settled_attempts,fair_score|3
+sessions|student,started_at,mode,bank,seed,attempts,correct,facility,settled_attempts,fair_score|3
 TABLES
 
 # Times follow TZ.

@@ -476,7 +476,11 @@ bool validBankName(std::string_view name) {
          });
 }
 
-bankReading parseBank(std::string_view text) { return bankReader().read(text); }
+bankReading parseBank(std::string_view text) {
+  bankReading read = bankReader().read(text);
+  if (read.loaded) read.loaded->text = std::string(text);
+  return read;
+}
 
 bankReading readBankFile(const std::string& path) {
   bankReading refused;

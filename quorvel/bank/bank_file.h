@@ -37,7 +37,8 @@ struct bankFault {
 // begins, for the faults that the proof finds.
 struct loadedBank {
   bank content;
-  std::vector<sourcePosition> kindAt;      // by kind index
+  std::string text;                    // the file as it was read, byte for byte
+  std::vector<sourcePosition> kindAt;  // by kind index
   std::vector<sourcePosition> questionAt;  // by question id
 };
 

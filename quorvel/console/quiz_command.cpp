@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "quorvel/bank/shelf.h"
+#include "quorvel/knowledge/sha256.h"
 #include "quorvel/knowledge/text.h"
 #include "quorvel/record/record.h"
 
@@ -130,12 +131,6 @@ std::optional<int> parseQuizCommand(int argc, char** argv,
   const parsedCommand parsed =
       parseCommandLine(program, argc, argv, kQuizOptions, onOption);
   if (parsed.exitStatus) return parsed.exitStatus;
-  if (command.bank && command.recordPath) {
-    // The record's rows name the built-in kinds and question ids.
-    return misuse(program.name,
-                  "option '--record' does not apply to '--bank' yet: a "
-                  "record keeps only the built-in questions");
-  }
   if (command.student && !command.recordPath) {
     return misuse(program.name, "option '--student' needs '--record FILE'");
   }
@@ -181,6 +176,9 @@ std::optional<int> loadCommandBank(quizCommand& command, std::ostream& err,
   }
   loaded = std::move(proven.loaded);
   command.options.content = &loaded->content;
+  command.recordedBank =
+      storedBank{sha256Hex(loaded->text), std::string(loaded->content.name),
+                 std::string(loaded->content.title), loaded->text};
   return std::nullopt;
 }
 

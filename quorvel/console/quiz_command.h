@@ -12,14 +12,18 @@
 #include "quorvel/bank/bank_file.h"
 #include "quorvel/cli/cli.h"
 #include "quorvel/console/quiz.h"
+#include "quorvel/record/record.h"
 
 namespace quorvel {
 
 struct quizCommand {
   quizOptions options;              // options.content is set by loadCommandBank
   std::optional<std::string> bank;  // --bank NAME or FILE
-  bool listBanks = false;           // --list-banks
-  std::optional<unsigned> seed;     // seeds the generator; the clock when empty
+  // The bank that --bank loaded, as the record keeps it; set by
+  // loadCommandBank.
+  std::optional<storedBank> recordedBank;
+  bool listBanks = false;        // --list-banks
+  std::optional<unsigned> seed;  // seeds the generator; the clock when empty
   std::optional<std::string> recordPath;  // --record FILE
   std::optional<std::string> student;     // --student NAME
 };

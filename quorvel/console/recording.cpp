@@ -81,8 +81,12 @@ bool openRunRecord(const quizCommand& command, unsigned seed, std::ostream& err,
       });
   if (writer == nullptr ||
       !writer->beginSession(
-          {student, seed, command.options.strict ? "strict" : "default",
-           std::time(nullptr)},
+          {student, seed,
+           command.recordedBank     ? "bank"
+           : command.options.strict ? "strict"
+                                    : "default",
+           std::time(nullptr),
+           command.recordedBank ? &*command.recordedBank : nullptr},
           reason)) {
     err << "quorvel: " << shown << ": " << printable(reason) << '\n';
     return false;

@@ -32,7 +32,8 @@ constexpr char kSessionFigures[] =
     "{if-students}  AND s.student IN ({names})\n{end}";
 
 constexpr char kSessionList[] =
-    "SELECT s.id, s.student, {time}s.started_at{/time}, s.mode, s.seed\n"
+    "SELECT s.id, s.student, {time}s.started_at{/time}, s.mode, s.seed,\n"
+    "  {bank}\n"
     "FROM {sessions} AS s\n"
     "WHERE s.id {not-listed}\n"
     "{if-students}  AND s.student IN ({names})\n{end}";
@@ -132,8 +133,11 @@ std::string sessionFiguresQuery(const sqlDialect& dialect,
   return filled(kSessionFigures, dialect, students);
 }
 
-std::string sessionListQuery(const sqlDialect& dialect, std::size_t students) {
-  return filled(kSessionList, dialect, students);
+std::string sessionListQuery(const sqlDialect& dialect, std::size_t students,
+                             bool bank) {
+  std::string text = filled(kSessionList, dialect, students);
+  replaceAll(text, "{bank}", bank ? "s.bank" : "NULL");
+  return text;
 }
 
 std::string turnRowsQuery(const sqlDialect& dialect, std::size_t students) {

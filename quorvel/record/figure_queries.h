@@ -70,9 +70,11 @@ std::string sessionIdentitiesQuery(const sqlDialect& dialect,
 std::string sessionFiguresQuery(const sqlDialect& dialect,
                                 std::size_t students);
 
-// One row per session of the students: its id, student, started_at, mode
-// and seed, for a back end that counts the turns in its own pass.
-std::string sessionListQuery(const sqlDialect& dialect, std::size_t students);
+// One row per session of the students: its id, student, started_at, mode,
+// seed and, with `bank`, its bank's row id, else NULL (a record from before
+// banks), for a back end that counts the turns in its own pass.
+std::string sessionListQuery(const sqlDialect& dialect, std::size_t students,
+                             bool bank);
 
 // One row per turn of the students' sessions, in no set order: its
 // session, substance, question_id, entry, correct, settled and

@@ -198,6 +198,12 @@ std::unique_ptr<postgresqlWriter> postgresqlWriter::open(
 
 bool postgresqlWriter::beginSession(const sessionStart& start,
                                     std::string& reason) {
+  // The server's schema keeps the built-in content's sessions alone.
+  if (start.bank != nullptr && start.bank->sha256 != classicBank().sha256) {
+    reason = "this server keeps the built-in questions only, not the bank " +
+             start.bank->name + "; record the bank's sessions in a file";
+    return false;
+  }
   std::string uuid;
   if (!newSessionUuid(uuid, reason)) return false;
   std::vector<serverRow> rows;
@@ -307,6 +313,7 @@ bool postgresqlReader::readFigures(const std::optional<std::string>& student,
     session.startedAt = static_cast<std::time_t>(integerOf(row[2]));
     session.mode = *row[3];
     session.seed = static_cast<unsigned>(integerOf(row[4]));
+    session.bank = classicBank().sha256;
     session.attempts = integerOf(row[5]);
     session.correct = integerOf(row[6]);
     session.settledAttempts = integerOf(row[7]);
@@ -318,6 +325,7 @@ bool postgresqlReader::readFigures(const std::optional<std::string>& student,
     counted.sessionList.push_back(std::move(session));
   }
   countSessions(counted);
+  if (!counted.sessionList.empty()) counted.banks.push_back(classicBank());
   for (const serverRow& row : itemRows) {
     const std::optional<unsigned> profile =
         row.size() == 15 && row[0] ? profileNamed(*row[0]) : std::nullopt;
@@ -328,7 +336,8 @@ bool postgresqlReader::readFigures(const std::optional<std::string>& student,
       return false;
     }
     itemFigures item;
-    item.profile = *profile;
+    item.bank = classicBank().sha256;
+    item.substance = *row[0];
     item.questionId = static_cast<unsigned>(questionId);
     item.attempts = integerOf(row[2]);
     item.correct = integerOf(row[3]);
@@ -344,8 +353,8 @@ bool postgresqlReader::readFigures(const std::optional<std::string>& student,
   }
   std::sort(counted.items.begin(), counted.items.end(),
             [](const itemFigures& a, const itemFigures& b) {
-              return std::pair(a.profile, a.questionId) <
-                     std::pair(b.profile, b.questionId);
+              return std::pair(a.substance, a.questionId) <
+                     std::pair(b.substance, b.questionId);
             });
   figures = std::move(counted);
   sessions.counted.insert(fresh.begin(), fresh.end());

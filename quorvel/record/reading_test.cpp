@@ -23,7 +23,7 @@ void PrintTo(const studentFigures& s, std::ostream* out) {
 }
 
 void PrintTo(const itemFigures& i, std::ostream* out) {
-  *out << "{profile " << i.profile << ", question " << i.questionId << ", "
+  *out << "{" << i.substance << ", question " << i.questionId << ", "
        << i.attempts << " attempts, " << i.correct << " correct, "
        << i.unsettled << " unsettled, typed " << i.typed[0] << "/" << i.typed[1]
        << "/" << i.typed[2] << "/" << i.typed[3] << ", " << i.pairs.count
@@ -58,11 +58,10 @@ recordFigures classFigures() {
       {"Ada", kAda2, "strict", 11, 20, 1, 8, 0, kAda2 + 600},
       {"Ben", kBen, "default", 5, 4, 4, 4, 4, kBen + 120},
       {"Cy", kCy, "default", 6, 0, 0, 0, 0, kCy}};
-  // Ionic, Metallic and Dispersion are profiles 0, 2 and 5.
   figures.items = {
-      {0, 9, 20, 1, 12, {1, 19, 0, 0}, {20, 1, 1, 1.0 / 19, 0}},
-      {2, 8, 10, 3, 2, {3, 7, 0, 0}, {10, 3, 3, 75.0 / 81, 6.0 / 9}},
-      {5, 10, 4, 4, 0, {4, 0, 0, 0}, {4, 4, 4, 4, 4}}};
+      {"Ionic", 9, 20, 1, 12, {1, 19, 0, 0}, {20, 1, 1, 1.0 / 19, 0}},
+      {"Metallic", 8, 10, 3, 2, {3, 7, 0, 0}, {10, 3, 3, 75.0 / 81, 6.0 / 9}},
+      {"Dispersion", 10, 4, 4, 0, {4, 0, 0, 0}, {4, 4, 4, 4, 4}}};
   return figures;
 }
 
@@ -83,8 +82,24 @@ void expectItems(const std::vector<itemFigures>& expected,
   }
 }
 
-void expectFigures(const recordFigures& expected, const recordFigures& actual,
+void expectFigures(recordFigures expected, const recordFigures& actual,
                    const std::string& label) {
+  // Every session of these records is of the built-in content, the classic
+  // bank's, and its items come by kind id and question id.
+  for (sessionFigures& session : expected.sessionList) {
+    if (session.bank.empty()) session.bank = classicBank().sha256;
+  }
+  for (itemFigures& item : expected.items) {
+    if (item.bank.empty()) item.bank = classicBank().sha256;
+  }
+  std::sort(expected.items.begin(), expected.items.end(),
+            [](const itemFigures& a, const itemFigures& b) {
+              return std::pair(a.substance, a.questionId) <
+                     std::pair(b.substance, b.questionId);
+            });
+  if (expected.banks.empty() && !expected.sessionList.empty())
+    expected.banks = {classicBank()};
+  EXPECT_EQ(expected.banks, actual.banks) << label;
   EXPECT_EQ(expected.sessions, actual.sessions) << label;
   EXPECT_EQ(expected.attempts, actual.attempts) << label;
   EXPECT_EQ(expected.correct, actual.correct) << label;
@@ -174,8 +189,8 @@ TEST_F(ReadingTest, AddsRecordsByStudentAndItem) {
       {"Ada", 1773223200, "default", 3, 1, 1, 0, 0, 1773223230}};
   expected.items = {
       classFigures().items[0],
-      {1, 11, 1, 0, 0, {0, 1, 0, 0}, {}},
-      {2, 8, 11, 4, 3, {4, 7, 0, 0}, {10, 3, 3, 75.0 / 81, 6.0 / 9}},
+      {"Covalent_Network", 11, 1, 0, 0, {0, 1, 0, 0}, {}},
+      {"Metallic", 8, 11, 4, 3, {4, 7, 0, 0}, {10, 3, 3, 75.0 / 81, 6.0 / 9}},
       classFigures().items[2]};
   expectFigures(expected, total, "two records");
   expectFigures(expected, newerFirst, "two records, the newer first");
@@ -192,7 +207,7 @@ TEST_F(ReadingTest, TheServersItemQueryAgreesWithTheFilesPass) {
     ASSERT_EQ(15u, row.size());
     const auto item = std::find_if(
         figures.items.begin(), figures.items.end(), [&](const itemFigures& i) {
-          return kProfiles[i.profile].name == row[0] &&
+          return i.substance == row[0] &&
                  std::to_string(i.questionId) == row[1];
         });
     ASSERT_NE(figures.items.end(), item) << row[0];
@@ -256,7 +271,7 @@ TEST_F(ReadingTest, CountsEachSessionOnceOverRecordsThatHoldIt) {
   oneMore.attempts = 1;
   oneMore.students = {{"Ada", 1, 1, 0, 1, 0, kAda1, kAda1 + 30}};
   oneMore.sessionList = {{"Ada", kAda1, "default", 11, 1, 0, 1, 0, kAda1 + 30}};
-  oneMore.items = {{2, 8, 1, 0, 0, {0, 1, 0, 0}, {}}};
+  oneMore.items = {{"Metallic", 8, 1, 0, 0, {0, 1, 0, 0}, {}}};
   expectFigures(oneMore, more, "a copy with one more session");
   EXPECT_EQ(5u, sessions.counted.size());
   EXPECT_EQ(4u, sessions.repeated.size());
@@ -337,7 +352,7 @@ const refusalCase kRefusals[] = {
      "not a quorvel record"},
     {"newer schema",
      [](auto&, const std::string& path) {
-       runSql(path, "PRAGMA user_version = 3");
+       runSql(path, "PRAGMA user_version = 4");
      },
      "record of a newer version"},
     {"table replaced by a view",
@@ -357,14 +372,14 @@ const refusalCase kRefusals[] = {
      [](auto&, const std::string& path) {
        runSql(path,
               "PRAGMA ignore_check_constraints = ON;"
-              " UPDATE turns SET question_id = 12 WHERE turn = 3");
+              " UPDATE turns SET question_id = 64 WHERE turn = 3");
      },
      "damaged or altered record"},
-    {"unknown substance",
+    {"a substance that is no kind's id",
      [](auto&, const std::string& path) {
        runSql(path,
               "PRAGMA ignore_check_constraints = ON;"
-              " UPDATE turns SET substance = 'Plasma' WHERE turn = 3");
+              " UPDATE turns SET substance = 'Pla sma' WHERE turn = 3");
      },
      "damaged or altered record"},
     {"correct out of range",

@@ -6,6 +6,8 @@
 #include <tuple>
 #include <utility>
 
+#include "quorvel/knowledge/content.h"
+#include "quorvel/knowledge/sha256.h"
 #include "quorvel/knowledge/text.h"
 #include "quorvel/record/postgresql_module.h"
 #include "quorvel/record/postgresql_record.h"
@@ -35,6 +37,16 @@ bool validStudentName(std::string_view name) {
   }
   return !isWhiteSpace(decodeUtf8(name, 0).codePoint) &&
          !isWhiteSpace(decodeUtf8(name, last).codePoint);
+}
+
+const storedBank& classicBank() {
+  static const storedBank classic = [] {
+    const bank& built = builtInBank();
+    const std::string_view text = classicBankText();
+    return storedBank{sha256Hex(text), std::string(built.name),
+                      std::string(built.title), std::string(text)};
+  }();
+  return classic;
 }
 
 void addItem(itemFigures& a, const itemFigures& b) {
@@ -83,17 +95,29 @@ void addFigures(recordFigures& total, const recordFigures& more) {
              std::back_inserter(sessions), startsBefore);
   total.sessionList = std::move(sessions);
 
-  std::map<std::pair<unsigned, unsigned>, itemFigures> items;
+  std::map<std::tuple<std::string, std::string, unsigned>, itemFigures> items;
   for (const recordFigures* figures : {&std::as_const(total), &more}) {
     for (const itemFigures& row : figures->items) {
-      itemFigures& merged = items[{row.profile, row.questionId}];
-      merged.profile = row.profile;
+      itemFigures& merged = items[{row.bank, row.substance, row.questionId}];
+      merged.bank = row.bank;
+      merged.substance = row.substance;
       merged.questionId = row.questionId;
       addItem(merged, row);
     }
   }
   total.items.clear();
   for (const auto& entry : items) total.items.push_back(entry.second);
+
+  for (const storedBank& stored : more.banks) {
+    const bool held = std::any_of(
+        total.banks.begin(), total.banks.end(),
+        [&](const storedBank& b) { return b.sha256 == stored.sha256; });
+    if (!held) total.banks.push_back(stored);
+  }
+  std::sort(total.banks.begin(), total.banks.end(),
+            [](const storedBank& a, const storedBank& b) {
+              return a.sha256 < b.sha256;
+            });
 }
 
 bool startsBefore(const sessionFigures& a, const sessionFigures& b) {

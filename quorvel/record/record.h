@@ -57,12 +57,31 @@ namespace quorvel {
 // of the teacher who reads it.
 bool validStudentName(std::string_view name);
 
+// A bank as the record keeps it, once however many sessions use it: under
+// the SHA-256 of its exact text, which with the seed replays each of its
+// sessions years later.
+struct storedBank {
+  std::string sha256;  // 64 lower-case hex digits, of `text`
+  std::string name;    // "classic"
+  std::string title;
+  std::string text;  // the bank file, byte for byte
+
+  bool operator==(const storedBank&) const = default;
+};
+
+// The classic bank, the built-in content's: the sessions of the built-in
+// content, and every session of a record from before banks, refer to it.
+const storedBank& classicBank();
+
 // What a run records about itself once, before its first turn.
 struct sessionStart {
-  std::string student;    // a valid student name
-  unsigned seed = 0;      // the generator's seed: replays the session
-  std::string_view mode;  // "default" or "strict"
+  std::string student;  // a valid student name
+  unsigned seed = 0;    // the generator's seed: replays the session
+  // How to replay it: "default" or "strict" on the built-in content,
+  // "bank" for a bank played.
+  std::string_view mode;
   std::time_t startedAt = 0;
+  const storedBank* bank = nullptr;  // the bank played; classicBank() if null
 };
 
 // One answered turn (entry 1 or more). The views need to live only for the
@@ -70,10 +89,10 @@ struct sessionStart {
 struct attempt {
   unsigned turn = 0;  // 1, 2, ... within the session
   std::time_t answeredAt = 0;
-  std::string_view substance;  // profile identifier, e.g. "Covalent_Network"
+  std::string_view substance;  // the kind's id, e.g. "Covalent_Network"
   // The shown fact lines exactly as displayed, joined by '\n'.
   std::string facts;
-  unsigned questionId = 0;    // 0..11
+  unsigned questionId = 0;    // the question's id in its bank, 0..63
   std::string_view question;  // the question's text
   // The options' texts in display order, joined by " / ".
   std::string options;
@@ -87,13 +106,14 @@ struct attempt {
 struct sessionFigures {
   std::string student;
   std::time_t startedAt = 0;
-  std::string mode;  // "default" or "strict"
+  std::string mode;  // "default", "strict" or "bank"
   unsigned seed = 0;
   long long attempts = 0;
   long long correct = 0;
   long long settledAttempts = 0;  // attempts whose shown facts settled it
   long long settledCorrect = 0;
   std::time_t lastActive = 0;  // its start or its latest answer
+  std::string bank;            // the SHA-256 of its bank (storedBank)
 
   bool operator==(const sessionFigures&) const = default;
 };
@@ -127,16 +147,17 @@ struct discriminationSums {
   bool operator==(const discriminationSums&) const = default;
 };
 
-// One item's figures: the attempts at one question on one substance.
+// One item's figures: the attempts at one question on one kind of one bank.
 struct itemFigures {
-  unsigned profile = 0;     // index into kProfiles
-  unsigned questionId = 0;  // 0..11
+  std::string substance;    // the kind's id in its bank
+  unsigned questionId = 0;  // the question's id in that bank
   long long attempts = 0;
   long long correct = 0;
   long long unsettled = 0;  // attempts whose shown facts did not settle it
   // Attempts by the number typed: 1, 2, 3, and 4 or more.
   std::array<long long, 4> typed{};
   discriminationSums pairs;
+  std::string bank;  // the SHA-256 of its bank (storedBank)
 
   bool operator==(const itemFigures&) const = default;
 };
@@ -150,8 +171,11 @@ struct recordFigures {
   std::vector<studentFigures> students;
   // Every session, ordered by start, then by student bytewise.
   std::vector<sessionFigures> sessionList;
-  // Ordered by profile, then question id; only items with attempts.
+  // Ordered by bank, kind and question id, the first two bytewise; only
+  // items with attempts.
   std::vector<itemFigures> items;
+  // The banks of the sessions, by SHA-256.
+  std::vector<storedBank> banks;
 
   bool operator==(const recordFigures&) const = default;
 };
@@ -178,8 +202,8 @@ struct countedSessions {
 
 // Adds `more` to `total`: sums the counts, merges the students by name
 // (their counts summed, the earlier first and the later last activity
-// kept), the sessions into one order and the items by profile and question
-// id, keeping each order.
+// kept), the sessions into one order, the items by bank, kind and question
+// id, and the banks by SHA-256, keeping each order.
 void addFigures(recordFigures& total, const recordFigures& more);
 
 // The writing side: the sessions and attempts of one run. Not thread-safe:
@@ -190,9 +214,11 @@ class recordWriter {
  public:
   virtual ~recordWriter() = default;
 
-  // Stores one session; later attempts belong to it. False, with `reason`,
-  // when the commit fails. REQUIRES: start.student is a valid student name;
-  // start.mode is "default" or "strict".
+  // Stores one session, and its bank if the record does not hold it yet;
+  // later attempts belong to it. False, with `reason`, when the commit
+  // fails, or when the record cannot keep the bank. REQUIRES: start.student
+  // is a valid student name; start.mode is "default" or "strict" with the
+  // classic bank, or "bank".
   virtual bool beginSession(const sessionStart& start, std::string& reason) = 0;
 
   // Stores and commits one attempt of the current session before returning.

@@ -157,7 +157,7 @@ const openCase kOpens[] = {
     {"newer schema",
      [](const temporaryFolder& f) {
        makeRecord(f.file("class.db"));
-       runSql(f.file("class.db"), "PRAGMA user_version = 3");
+       runSql(f.file("class.db"), "PRAGMA user_version = 4");
        return f.file("class.db");
      },
      "record of a newer version"},
@@ -465,10 +465,10 @@ TEST(RecordSessionTest, RefusesAnAttemptOutsideItsRangesOrBeforeASession) {
     attempt refused;
     const char* reasonStart;
   } kRefusals[] = {
-      {scriptedAttempt(2, "Metal", 8, true, true),
-       "CHECK constraint failed: substance IN"},
-      {scriptedAttempt(2, "Metallic", 12, true, true),
-       "CHECK constraint failed: question_id BETWEEN 0 AND 11"},
+      {scriptedAttempt(2, "", 8, true, true),
+       "CHECK constraint failed: length(substance) BETWEEN 1 AND 200"},
+      {scriptedAttempt(2, "Metallic", 64, true, true),
+       "CHECK constraint failed: question_id BETWEEN 0 AND 63"},
       {scriptedAttempt(1, "Metallic", 8, true, true),
        "UNIQUE constraint failed: turns.session, turns.turn"},
   };

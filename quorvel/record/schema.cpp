@@ -12,13 +12,15 @@
 #include <utility>
 #include <vector>
 
+#include "quorvel/record/record.h"
 #include "quorvel/record/session_uuid.h"
 
 namespace quorvel {
 
 namespace {
 
-// The texts that versions 1 and 2 share.
+// The texts that versions 1 and 2 share, and those of them that version 3
+// keeps.
 constexpr char kTurnsTable[] =
     "CREATE TABLE turns (\n"
     "  session INTEGER NOT NULL REFERENCES sessions (id),\n"
@@ -67,22 +69,82 @@ constexpr char kSessionsByStudent[] =
 
 }  // namespace
 
+namespace {
+
+// Version 3's own texts: the banks, each session's bank and its mode, and
+// turns of any bank's kinds and questions.
+constexpr char kBanksTable[] =
+    "CREATE TABLE banks (\n"
+    "  id INTEGER PRIMARY KEY,\n"
+    "  sha256 TEXT NOT NULL UNIQUE CHECK (length(sha256) = 64),\n"
+    "  name TEXT NOT NULL,\n"
+    "  title TEXT NOT NULL,\n"
+    "  text TEXT NOT NULL\n"
+    ") STRICT";
+constexpr char kSessionsTable[] =
+    "CREATE TABLE sessions (\n"
+    "  id INTEGER PRIMARY KEY,\n"
+    "  student TEXT NOT NULL,\n"
+    "  seed INTEGER NOT NULL CHECK (seed BETWEEN 0 AND 4294967295),\n"
+    "  mode TEXT NOT NULL CHECK (mode IN ('default', 'strict', 'bank',\n"
+    "    'adaptive')),\n"
+    "  started_at TEXT NOT NULL,\n"
+    "  uuid TEXT NOT NULL UNIQUE CHECK (length(uuid) = 36),\n"
+    "  bank INTEGER NOT NULL REFERENCES banks (id)\n"
+    ") STRICT";
+constexpr char kAnyBankTurnsTable[] =
+    "CREATE TABLE turns (\n"
+    "  session INTEGER NOT NULL REFERENCES sessions (id),\n"
+    "  turn INTEGER NOT NULL CHECK (turn >= 1),\n"
+    "  answered_at TEXT NOT NULL,\n"
+    "  substance TEXT NOT NULL CHECK (length(substance) BETWEEN 1 AND 200),\n"
+    "  facts TEXT NOT NULL,\n"
+    "  question_id INTEGER NOT NULL CHECK (question_id BETWEEN 0 AND 63),\n"
+    "  question TEXT NOT NULL,\n"
+    "  options TEXT NOT NULL,\n"
+    "  entry INTEGER NOT NULL CHECK (entry >= 1),\n"
+    "  answer TEXT NOT NULL,\n"
+    "  correct INTEGER NOT NULL CHECK (correct IN (0, 1)),\n"
+    "  settled INTEGER NOT NULL CHECK (settled IN (0, 1)),\n"
+    "  PRIMARY KEY (session, turn)\n"
+    ") STRICT";
+
+}  // namespace
+
 // The texts are the file format: SQLite keeps each one verbatim, and both
 // sides compare them character for character. Change one only with a new
 // kSchemaVersion.
-const std::array<schemaObject, 7> kOwnObjects = {{
-    {"table", "sessions", "sessions",
-     QUORVEL_SESSIONS_COLUMNS
-     ",\n  uuid TEXT NOT NULL UNIQUE CHECK (length(uuid) = 36)\n) STRICT"},
+const std::array<schemaObject, 9> kOwnObjects = {{
+    {"table", "banks", "banks", kBanksTable},
+    // The SHA-256's own index, which SQLite makes and names.
+    {"index", "sqlite_autoindex_banks_1", "banks", ""},
+    {"table", "sessions", "sessions", kSessionsTable},
     // The UUID's own index, which SQLite makes and names.
     {"index", "sqlite_autoindex_sessions_1", "sessions", ""},
-    {"table", "turns", "turns", kTurnsTable},
+    {"table", "turns", "turns", kAnyBankTurnsTable},
     // The primary key's own index, which SQLite makes and names.
     {"index", "sqlite_autoindex_turns_1", "turns", ""},
     // The report's per-item GROUP BY reads this index alone.
     {"index", "turns_by_item", "turns", kTurnsByItem},
     {"index", "sessions_by_student", "sessions", kSessionsByStudent},
     // For people and their own queries; the reader never reads it.
+    {"view", "attempts", "attempts",
+     QUORVEL_ATTEMPTS_COLUMNS
+     ", s.uuid AS session_uuid,\n  b.name AS bank" QUORVEL_ATTEMPTS_FROM
+     "\n  JOIN banks AS b ON b.id = s.bank"},
+}};
+
+// The objects of a record of version 2, before banks, as that version
+// wrote them.
+const std::array<schemaObject, 7> kVersion2Objects = {{
+    {"table", "sessions", "sessions",
+     QUORVEL_SESSIONS_COLUMNS
+     ",\n  uuid TEXT NOT NULL UNIQUE CHECK (length(uuid) = 36)\n) STRICT"},
+    {"index", "sqlite_autoindex_sessions_1", "sessions", ""},
+    {"table", "turns", "turns", kTurnsTable},
+    {"index", "sqlite_autoindex_turns_1", "turns", ""},
+    {"index", "turns_by_item", "turns", kTurnsByItem},
+    {"index", "sessions_by_student", "sessions", kSessionsByStudent},
     {"view", "attempts", "attempts",
      QUORVEL_ATTEMPTS_COLUMNS ", s.uuid AS session_uuid" QUORVEL_ATTEMPTS_FROM},
 }};
@@ -239,13 +301,14 @@ bool admitFile(sqlite3* db, fileKind& kind, std::string& reason) {
     reason = kNotARecord;
     return false;
   }
-  if (version != kSchemaVersion && version != 1) {
+  if (version < 1 || version > kSchemaVersion) {
     reason = version > kSchemaVersion ? kNewerRecord : kDamagedRecord;
     return false;
   }
   const std::span<const schemaObject> own =
-      version == 1 ? std::span<const schemaObject>(kVersion1Objects)
-                   : std::span<const schemaObject>(kOwnObjects);
+      version == 1   ? std::span<const schemaObject>(kVersion1Objects)
+      : version == 2 ? std::span<const schemaObject>(kVersion2Objects)
+                     : std::span<const schemaObject>(kOwnObjects);
   // Every object, ours or not: one that is missing, changed or added means
   // the file has been altered. Compared by name, so that the order in which
   // SQLite lists them does not matter.
@@ -287,66 +350,118 @@ bool admitFile(sqlite3* db, fileKind& kind, std::string& reason) {
     reason = kDamagedRecord;
     return false;
   }
-  kind = version == 1 ? fileKind::version1 : fileKind::record;
+  kind = version == 1   ? fileKind::version1
+         : version == 2 ? fileKind::version2
+                        : fileKind::record;
   return true;
 }
 
-bool upgradeFromVersion1(sqlite3* db, std::string& reason) {
+bool upgradeRecord(sqlite3* db, fileKind from, std::string& reason) {
   struct oldSession {
     long long id, seed;
-    std::string student, mode, startedAt;
+    std::string student, mode, startedAt, uuid;
   };
   std::vector<oldSession> sessions;
   statement listed;
   if (!listed.prepare(db,
-                      "SELECT id, student, seed, mode, started_at"
-                      " FROM main.sessions ORDER BY id",
+                      from == fileKind::version1
+                          ? "SELECT id, student, seed, mode, started_at, NULL"
+                            " FROM main.sessions ORDER BY id"
+                          : "SELECT id, student, seed, mode, started_at, uuid"
+                            " FROM main.sessions ORDER BY id",
                       reason)) {
     return false;
   }
   int code;
   while ((code = listed.step()) == SQLITE_ROW) {
-    sessions.push_back({listed.integer(0), listed.integer(2), listed.text(1),
-                        listed.text(3), listed.text(4)});
+    oldSession& session = sessions.emplace_back();
+    session.id = listed.integer(0);
+    session.student = listed.text(1);
+    session.seed = listed.integer(2);
+    session.mode = listed.text(3);
+    session.startedAt = listed.text(4);
+    if (from == fileKind::version1) {
+      if (!newSessionUuid(session.uuid, reason)) return false;
+    } else {
+      session.uuid = listed.text(5);
+    }
   }
   if (code != SQLITE_DONE) {
     reason = failureReason(db, code);
     return false;
   }
-  // The table is made anew, since SQLite cannot add a unique column to one;
-  // its index and the view that name it go with it and come back.
-  std::string sql = "DROP VIEW main.attempts; DROP TABLE main.sessions;\n";
+  // SQLite cannot change a column's checks, or add a column that refers to
+  // another table, so both tables are made anew: the turns are moved aside
+  // and copied back, the sessions written again with the classic bank. The
+  // index and the view that name them go with them and come back.
+  std::string sql =
+      "DROP VIEW main.attempts; DROP INDEX main.turns_by_item;\n"
+      "ALTER TABLE main.turns RENAME TO turns_before;\n"
+      "DROP TABLE main.sessions;\n";
   for (const schemaObject& object : kOwnObjects) {
-    if (!object.sql.empty() &&
-        (object.table == "sessions" || object.type == "view")) {
-      sql.append(object.sql).append(";\n");
-    }
+    if (!object.sql.empty()) sql.append(object.sql).append(";\n");
   }
-  sql.append("PRAGMA user_version = ").append(std::to_string(kSchemaVersion));
+  sql.append(
+      "INSERT INTO main.turns SELECT * FROM main.turns_before;\n"
+      "DROP TABLE main.turns_before;\n"
+      "PRAGMA user_version = ");
+  sql.append(std::to_string(kSchemaVersion));
   code = execute(db, sql.c_str());
   if (code != SQLITE_OK) {
     reason = failureReason(db, code);
     return false;
   }
+  long long bankId = 0;
+  if (!storeBank(db, classicBank(), bankId, reason)) return false;
   statement insert;
   if (!insert.prepare(db,
                       "INSERT INTO main.sessions"
-                      " (id, student, seed, mode, started_at, uuid)"
-                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                      " (id, student, seed, mode, started_at, uuid, bank)"
+                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
                       reason)) {
     return false;
   }
   for (const oldSession& session : sessions) {
-    std::string uuid;
-    if (!newSessionUuid(uuid, reason)) return false;
     insert.bind(1, session.id);
     insert.bind(2, std::string_view(session.student));
     insert.bind(3, session.seed);
     insert.bind(4, std::string_view(session.mode));
     insert.bind(5, std::string_view(session.startedAt));
-    insert.bind(6, std::string_view(uuid));
+    insert.bind(6, std::string_view(session.uuid));
+    insert.bind(7, bankId);
     if (!insert.run(reason)) return false;
   }
+  return true;
+}
+
+bool storeBank(sqlite3* db, const storedBank& stored, long long& id,
+               std::string& reason) {
+  statement insert;
+  if (!insert.prepare(
+          db,
+          "INSERT INTO main.banks (sha256, name, title, text)"
+          " VALUES (?1, ?2, ?3, ?4) ON CONFLICT (sha256) DO NOTHING",
+          reason)) {
+    return false;
+  }
+  insert.bind(1, std::string_view(stored.sha256));
+  insert.bind(2, std::string_view(stored.name));
+  insert.bind(3, std::string_view(stored.title));
+  insert.bind(4, std::string_view(stored.text));
+  if (!insert.run(reason)) return false;
+  statement found;
+  if (!found.prepare(db, "SELECT id FROM main.banks WHERE sha256 = ?1",
+                     reason)) {
+    return false;
+  }
+  found.bind(1, std::string_view(stored.sha256));
+  const int stepped = found.step();
+  if (stepped != SQLITE_ROW) {
+    reason =
+        stepped == SQLITE_DONE ? kDamagedRecord : failureReason(db, stepped);
+    return false;
+  }
+  id = found.integer(0);
   return true;
 }
 

@@ -18,13 +18,16 @@
 #include <string_view>
 #include <utility>
 
+#include "quorvel/record/record.h"
+
 namespace quorvel {
 
 // PRAGMA application_id of every quorvel record: 'QRVL' in ASCII.
 constexpr int kApplicationId = 0x5152564C;
-// PRAGMA user_version: the schema version this build writes. It reads
-// version 1 too, whose sessions have no UUID; a writer upgrades it.
-constexpr int kSchemaVersion = 2;
+// PRAGMA user_version: the schema version this build writes, whose sessions
+// name their banks. It reads versions 1 (sessions without a UUID) and 2
+// (without banks) too; a writer upgrades them.
+constexpr int kSchemaVersion = 3;
 
 // The refusals both sides give, word for word.
 constexpr char kNotARecord[] = "not a quorvel record";
@@ -40,9 +43,10 @@ struct schemaObject {
   std::string_view table;  // the table it belongs to; its own name otherwise
   std::string_view sql;    // empty for an index SQLite makes itself
 };
-extern const std::array<schemaObject, 7> kOwnObjects;
-// The objects of a record of version 1, as that version wrote them.
+extern const std::array<schemaObject, 9> kOwnObjects;
+// The objects of records of versions 1 and 2, as those versions wrote them.
 extern const std::array<schemaObject, 6> kVersion1Objects;
+extern const std::array<schemaObject, 7> kVersion2Objects;
 
 // A connection that closes itself.
 struct databaseCloser {
@@ -149,11 +153,12 @@ enum class fileKind {
   record,    // a quorvel record of this version, its objects exactly ours
   version1,  // a quorvel record of version 1, its objects exactly that
              // version's
+  version2,  // the same of version 2
 };
 
 // The one decision of what the file on `db` is, from its marks and its
-// schema, which must hold kOwnObjects (kVersion1Objects for version 1) and
-// nothing else. False, with `reason`,
+// schema, which must hold kOwnObjects (kVersion1Objects or kVersion2Objects
+// for an older version) and nothing else. False, with `reason`,
 // for a file that is neither kind: kNotARecord, kNewerRecord, kDamagedRecord,
 // or SQLite's refusal. REQUIRES: inside a transaction on `db`, so that the
 // decision and what follows see the same file.
@@ -164,13 +169,19 @@ bool admitFile(sqlite3* db, fileKind& kind, std::string& reason);
 // REQUIRES: inside the write transaction that found the file blank.
 bool createSchema(sqlite3* db, std::string& reason);
 
-// Upgrades a record of version 1 to this version: sessions gets its uuid
-// column, each old session a new random UUID (newSessionUuid), every other
-// value kept as it was; the attempts view gains session_uuid. False, with
-// `reason`, on failure, when the caller rolls back. REQUIRES: inside the
-// write transaction that found the file of version 1, with foreign keys off
-// (the sessions table is made anew under the turns that refer to it).
-bool upgradeFromVersion1(sqlite3* db, std::string& reason);
+// Upgrades a record of version 1 or 2 (`from`) to this version: the banks
+// table holds the classic bank, every session refers to it, a session of
+// version 1 gets a new random UUID (newSessionUuid), and every other value
+// is kept as it was. False, with `reason`, on failure, when the caller rolls
+// back. REQUIRES: inside the write transaction that found the file of that
+// version, with foreign keys off (both tables are made anew).
+bool upgradeRecord(sqlite3* db, fileKind from, std::string& reason);
+
+// Stores `stored` in the banks table unless it holds that SHA-256 already,
+// and gives its row's id. False, with `reason`, on failure. REQUIRES: inside
+// a write transaction on a record of this version.
+bool storeBank(sqlite3* db, const storedBank& stored, long long& id,
+               std::string& reason);
 
 // The refusal for a failed SQLite call: kNotARecord for a file that is no
 // database, kDamagedRecord for a corrupt one, a word on the journal when a

@@ -15,11 +15,13 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "quorvel/knowledge/content.h"
+#include "quorvel/knowledge/sha256.h"
 #include "quorvel/knowledge/text.h"
 #include "quorvel/record/figure_queries.h"
 #include "quorvel/record/session_uuid.h"
@@ -29,8 +31,8 @@ namespace quorvel {
 namespace {
 
 constexpr char kInsertSession[] =
-    "INSERT INTO main.sessions (student, seed, mode, started_at, uuid)\n"
-    "VALUES (?1, ?2, ?3, ?4, ?5)";
+    "INSERT INTO main.sessions (student, seed, mode, started_at, uuid, bank)\n"
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
 
 constexpr char kInsertAttempt[] =
     "INSERT INTO main.turns (session, turn, answered_at, substance, facts,\n"
@@ -193,6 +195,42 @@ void bindFilter(statement& query, const std::vector<std::string>& names,
   query.bind(static_cast<int>(names.size() + 1), std::string_view(leftOut));
 }
 
+// Whether `text` is a kind's id as a bank gives it: 1 to 200 letters,
+// digits and '_'.
+bool validKindId(std::string_view text) {
+  return !text.empty() && text.size() <= 200 &&
+         std::all_of(text.begin(), text.end(), [](char c) {
+           return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+         });
+}
+
+// The banks table of a record of this version, by row id, each checked: its
+// SHA-256 is its text's, and its name and title may reach a terminal.
+bool readBanks(sqlite3* db, std::map<long long, storedBank>& banks,
+               std::string& reason) {
+  statement query;
+  if (!query.prepare(db, "SELECT id, sha256, name, title, text FROM main.banks",
+                     reason))
+    return false;
+  int code;
+  while ((code = query.step()) == SQLITE_ROW) {
+    storedBank stored{query.text(1), query.text(2), query.text(3),
+                      query.text(4)};
+    if (query.type(4) != SQLITE_TEXT ||
+        sha256Hex(stored.text) != stored.sha256 || !isSafeText(stored.name) ||
+        stored.name.empty() || !isSafeText(stored.title)) {
+      reason = kDamagedRecord;
+      return false;
+    }
+    banks.emplace(query.integer(0), std::move(stored));
+  }
+  if (code != SQLITE_DONE) {
+    reason = failureReason(db, code);
+    return false;
+  }
+  return true;
+}
+
 // The sessions that count, then one pass over their turns gives every
 // session's totals and every item's figures. SQLite's GROUP BY over the
 // turns by session reads the table again through its primary key, and one
@@ -200,18 +238,27 @@ void bindFilter(statement& query, const std::vector<std::string>& names,
 // reads each turn once. An attempt's discrimination needs its session's
 // totals, which are whole only after the pass, so the pass keeps each
 // attempt's item and mark (a few bytes a turn) for a second pass in memory.
-bool readSessionsAndItems(sqlite3* db, const std::vector<std::string>& names,
+// A record from before banks holds sessions of the classic bank alone.
+bool readSessionsAndItems(sqlite3* db, fileKind kind,
+                          const std::vector<std::string>& names,
                           const std::string& leftOut, recordFigures& figures,
                           std::string& reason) {
+  std::map<long long, storedBank> stored;
+  if (kind == fileKind::record && !readBanks(db, stored, reason)) return false;
   statement sessionsQuery;
-  if (!sessionsQuery.prepare(db, sessionListQuery(kSqliteDialect, names.size()),
+  if (!sessionsQuery.prepare(db,
+                             sessionListQuery(kSqliteDialect, names.size(),
+                                              kind == fileKind::record),
                              reason))
     return false;
   bindFilter(sessionsQuery, names, leftOut);
-  // Each session's position in figures.sessionList, and its latest answer
-  // as the record's text, which orders as the times do.
+  // Each session's position in figures.sessionList, its bank's place in
+  // figures.banks, and its latest answer as the record's text, which orders
+  // as the times do.
   std::unordered_map<long long, std::size_t> position;
+  std::vector<std::uint32_t> bankOf;
   std::vector<std::string> lastAnswer;
+  std::map<long long, std::uint32_t> bankPlace;
   int code;
   while ((code = sessionsQuery.step()) == SQLITE_ROW) {
     sessionFigures row;
@@ -220,14 +267,26 @@ bool readSessionsAndItems(sqlite3* db, const std::vector<std::string>& names,
         recordedTime(sessionsQuery.textView(2));
     row.mode = sessionsQuery.text(3);
     row.seed = static_cast<unsigned>(sessionsQuery.integer(4));
+    // Before banks, every session played the classic bank: row id 0.
+    const long long bankId =
+        kind == fileKind::record ? sessionsQuery.integer(5) : 0;
+    const auto bank = stored.find(bankId);
     if (sessionsQuery.type(1) != SQLITE_TEXT ||
-        !validStudentName(row.student) || !started) {
+        !validStudentName(row.student) || !started ||
+        (kind == fileKind::record && bank == stored.end())) {
       reason = kDamagedRecord;
       return false;
     }
+    auto [place, isNew] = bankPlace.try_emplace(
+        bankId, static_cast<std::uint32_t>(figures.banks.size()));
+    if (isNew)
+      figures.banks.push_back(bank != stored.end() ? bank->second
+                                                   : classicBank());
+    row.bank = figures.banks[place->second].sha256;
     row.startedAt = *started;
     row.lastActive = *started;
     position.emplace(sessionsQuery.integer(0), figures.sessionList.size());
+    bankOf.push_back(place->second);
     figures.sessionList.push_back(std::move(row));
     lastAnswer.emplace_back();
   }
@@ -241,31 +300,52 @@ bool readSessionsAndItems(sqlite3* db, const std::vector<std::string>& names,
                           reason))
     return false;
   bindFilter(turnsQuery, names, leftOut);
-  std::array<std::array<itemFigures, kQuestionCount>, 6> items{};
+  // Items by bank, kind and question: each bank's kinds are numbered as
+  // the turns name them, and an item's number packs the three.
+  std::vector<std::vector<std::string>> kindsOf(figures.banks.size());
+  constexpr std::uint32_t kQuestions = 64;
+  std::unordered_map<std::uint32_t, itemFigures> items;
   struct mark {
     std::uint32_t session;  // position in figures.sessionList
-    std::uint8_t item;      // profile * kQuestionCount + question id
+    std::uint32_t item;     // the item's number
     std::uint8_t correct;
   };
   std::vector<mark> marks;
   while ((code = turnsQuery.step()) == SQLITE_ROW) {
     const auto session = position.find(turnsQuery.integer(0));
-    const std::optional<unsigned> profile =
-        profileNamed(turnsQuery.textView(1));
+    const std::string_view substance = turnsQuery.textView(1);
     const long long questionId = turnsQuery.integer(2);
     const long long entry = turnsQuery.integer(3);
     const long long x = turnsQuery.integer(4);
     const long long settled = turnsQuery.integer(5);
     const std::string_view answered = turnsQuery.textView(6);
     // A turn whose session is missing has lost it.
-    if (session == position.end() || !profile ||
-        turnsQuery.type(2) != SQLITE_INTEGER || questionId < 0 ||
-        questionId >= kQuestionCount || entry < 1 || (x != 0 && x != 1) ||
-        (settled != 0 && settled != 1) || turnsQuery.type(6) != SQLITE_TEXT) {
+    if (session == position.end() || turnsQuery.type(1) != SQLITE_TEXT ||
+        !validKindId(substance) || turnsQuery.type(2) != SQLITE_INTEGER ||
+        questionId < 0 || questionId >= kQuestions || entry < 1 ||
+        (x != 0 && x != 1) || (settled != 0 && settled != 1) ||
+        turnsQuery.type(6) != SQLITE_TEXT) {
       reason = kDamagedRecord;
       return false;
     }
-    itemFigures& item = items[*profile][static_cast<std::size_t>(questionId)];
+    const std::uint32_t bank = bankOf[session->second];
+    std::vector<std::string>& kinds = kindsOf[bank];
+    auto found = std::find(kinds.begin(), kinds.end(), substance);
+    if (found == kinds.end()) {
+      kinds.emplace_back(substance);
+      found = kinds.end() - 1;
+    }
+    const auto number = static_cast<std::uint32_t>(
+        ((std::uint64_t{bank} << 16 |
+          static_cast<std::uint64_t>(found - kinds.begin())) *
+         kQuestions) +
+        static_cast<std::uint64_t>(questionId));
+    itemFigures& item = items[number];
+    if (item.attempts == 0) {
+      item.bank = figures.banks[bank].sha256;
+      item.substance = *found;
+      item.questionId = static_cast<unsigned>(questionId);
+    }
     item.attempts += 1;
     item.correct += x;
     item.unsettled += 1 - settled;
@@ -277,10 +357,7 @@ bool readSessionsAndItems(sqlite3* db, const std::vector<std::string>& names,
     whole.settledCorrect += x * settled;
     std::string& latest = lastAnswer[session->second];
     if (answered > latest) latest.assign(answered);
-    const unsigned itemIndex =
-        *profile * kQuestionCount + static_cast<unsigned>(questionId);
-    marks.push_back({static_cast<std::uint32_t>(session->second),
-                     static_cast<std::uint8_t>(itemIndex),
+    marks.push_back({static_cast<std::uint32_t>(session->second), number,
                      static_cast<std::uint8_t>(x)});
   }
   if (code != SQLITE_DONE) {
@@ -300,8 +377,7 @@ bool readSessionsAndItems(sqlite3* db, const std::vector<std::string>& names,
   for (const mark& attempt : marks) {
     const sessionFigures& whole = figures.sessionList[attempt.session];
     if (whole.attempts < 2) continue;
-    itemFigures& item =
-        items[attempt.item / kQuestionCount][attempt.item % kQuestionCount];
+    itemFigures& item = items[attempt.item];
     const double x = attempt.correct;
     const double y = static_cast<double>(whole.correct - attempt.correct) /
                      static_cast<double>(whole.attempts - 1);
@@ -312,15 +388,16 @@ bool readSessionsAndItems(sqlite3* db, const std::vector<std::string>& names,
     item.pairs.sumXY += x * y;
   }
   countSessions(figures);
-  for (unsigned profile = 0; profile < items.size(); ++profile) {
-    for (unsigned questionId = 0; questionId < kQuestionCount; ++questionId) {
-      itemFigures& item = items[profile][questionId];
-      if (item.attempts == 0) continue;
-      item.profile = profile;
-      item.questionId = questionId;
-      figures.items.push_back(item);
-    }
-  }
+  for (auto& [number, item] : items) figures.items.push_back(std::move(item));
+  std::sort(figures.items.begin(), figures.items.end(),
+            [](const itemFigures& a, const itemFigures& b) {
+              return std::tie(a.bank, a.substance, a.questionId) <
+                     std::tie(b.bank, b.substance, b.questionId);
+            });
+  std::sort(figures.banks.begin(), figures.banks.end(),
+            [](const storedBank& a, const storedBank& b) {
+              return a.sha256 < b.sha256;
+            });
   return true;
 }
 
@@ -392,18 +469,18 @@ bool indexAgrees(sqlite3* db, const recordFigures& figures,
                  std::string& reason) {
   statement query;
   if (!query.prepare(db, kIndexedItems, reason)) return false;
+  // The index does not know the banks: the items of one kind and question
+  // are summed over them.
+  std::map<std::pair<std::string, long long>, itemFigures> byKind;
+  for (const itemFigures& item : figures.items)
+    addItem(byKind[{item.substance, item.questionId}], item);
   std::size_t matched = 0;
   int code;
   while ((code = query.step()) == SQLITE_ROW) {
-    const std::optional<unsigned> profile = profileNamed(query.text(0));
-    const auto item = std::find_if(
-        figures.items.begin(), figures.items.end(), [&](const itemFigures& i) {
-          return profile && i.profile == *profile &&
-                 static_cast<long long>(i.questionId) == query.integer(1);
-        });
-    if (item == figures.items.end() || item->attempts != query.integer(2) ||
-        item->correct != query.integer(3) ||
-        item->unsettled != query.integer(4)) {
+    const auto item = byKind.find({query.text(0), query.integer(1)});
+    if (item == byKind.end() || item->second.attempts != query.integer(2) ||
+        item->second.correct != query.integer(3) ||
+        item->second.unsettled != query.integer(4)) {
       reason = kDamagedRecord;
       return false;
     }
@@ -413,7 +490,7 @@ bool indexAgrees(sqlite3* db, const recordFigures& figures,
     reason = failureReason(db, code);
     return false;
   }
-  if (matched != figures.items.size()) {
+  if (matched != byKind.size()) {
     reason = kDamagedRecord;
     return false;
   }
@@ -448,9 +525,9 @@ std::unique_ptr<sqliteWriter> sqliteWriter::open(
   }
   // One write transaction decides whether the file is new or ours, so that
   // quizzes opening a new file at the same moment agree on it: the first
-  // creates the schema, the others wait and then find it. A record of
-  // version 1 is upgraded in the same transaction, so that every quiz finds
-  // it either upgraded whole or not at all.
+  // creates the schema, the others wait and then find it. A record of an
+  // older version is upgraded in the same transaction, so that every quiz
+  // finds it either upgraded whole or not at all.
   if (opened) {
     int code = execute(db, "BEGIN IMMEDIATE");
     if (code != SQLITE_OK) {
@@ -460,8 +537,8 @@ std::unique_ptr<sqliteWriter> sqliteWriter::open(
       fileKind kind = fileKind::blank;
       opened = admitFile(db, kind, reason) && privateToItsUsers(path, reason) &&
                (kind == fileKind::record ||
-                (kind == fileKind::version1 ? upgradeFromVersion1(db, reason)
-                                            : createSchema(db, reason))) &&
+                (kind == fileKind::blank ? createSchema(db, reason)
+                                         : upgradeRecord(db, kind, reason))) &&
                writer->insertSession_.prepare(db, kInsertSession, reason) &&
                writer->insertAttempt_.prepare(db, kInsertAttempt, reason);
       if (opened) {
@@ -491,14 +568,37 @@ bool sqliteWriter::beginSession(const sessionStart& start,
                                 std::string& reason) {
   std::string uuid;
   if (!newSessionUuid(uuid, reason)) return false;
-  insertSession_.bind(1, std::string_view(start.student));
-  insertSession_.bind(2, static_cast<long long>(start.seed));
-  insertSession_.bind(3, start.mode);
-  insertSession_.bind(4, std::string_view(utcText(start.startedAt)));
-  insertSession_.bind(5, std::string_view(uuid));
-  if (!insertSession_.run(reason)) return false;
-  session_ = sqlite3_last_insert_rowid(db_.get());
-  return true;
+  sqlite3* db = db_.get();
+  // The bank and the session in one commit: a bank that no session uses
+  // is never left behind.
+  int code = execute(db, "BEGIN IMMEDIATE");
+  if (code != SQLITE_OK) {
+    reason = failureReason(db, code);
+    return false;
+  }
+  long long bankId = 0;
+  bool stored = storeBank(
+      db, start.bank != nullptr ? *start.bank : classicBank(), bankId, reason);
+  if (stored) {
+    insertSession_.bind(1, std::string_view(start.student));
+    insertSession_.bind(2, static_cast<long long>(start.seed));
+    insertSession_.bind(3, start.mode);
+    insertSession_.bind(4, std::string_view(utcText(start.startedAt)));
+    insertSession_.bind(5, std::string_view(uuid));
+    insertSession_.bind(6, bankId);
+    stored = insertSession_.run(reason);
+  }
+  if (stored) {
+    session_ = sqlite3_last_insert_rowid(db);
+    code = execute(db, "COMMIT");
+    stored = code == SQLITE_OK;
+    if (!stored) reason = failureReason(db, code);
+  }
+  if (!stored) {
+    execute(db, "ROLLBACK");
+    session_ = 0;
+  }
+  return stored;
 }
 
 bool sqliteWriter::addAttempt(const attempt& a, std::string& reason) {
@@ -585,7 +685,7 @@ bool sqliteReader::readFigures(const std::optional<std::string>& student,
   if (read && (!student || !names.empty())) {
     read = sortSessions(db, kind, identity_, names, sessions, fresh, again,
                         leftOut, reason) &&
-           readSessionsAndItems(db, names, leftOut, figures, reason);
+           readSessionsAndItems(db, kind, names, leftOut, figures, reason);
     // Over the whole record, the index that the pass does not read is
     // read too, so that every page of both tables and their indexes is.
     if (read && !student && again.empty())

@@ -9,6 +9,7 @@
 
 #include "quorvel/knowledge/content.h"
 #include "quorvel/knowledge/text.h"
+#include "tools/report/catalogue.h"
 #include "tools/report/report.h"
 #include "tools/report/wording.h"
 
@@ -411,24 +412,20 @@ void writeHtml(const recordFigures& figures, const reportScope& scope,
          "settle the question. Discrimination: 100 &times; the correlation "
          "of an attempt with the rest of its session; below 30 it needs "
          "checking.</p>\n";
+  const bankCatalogue catalogue(figures);
   writeRankedSection(
       "Kinds of substance", "kind", rankKinds(figures),
-      [](const rankedItem& row) {
-        return std::string(kProfiles.at(row.figures.profile).kind);
-      },
+      [&](const rankedItem& row) { return catalogue.kindName(row.figures); },
       out);
   writeRankedSection(
       "Questions", "question", rankQuestions(figures),
-      [](const rankedItem& row) {
-        return textWithOptions(builtInBank(),
-                               questionBank.at(row.figures.questionId));
+      [&](const rankedItem& row) {
+        return catalogue.questionName(row.figures);
       },
       out);
   writeRankedSection(
       "Items", "item", rankItems(figures),
-      [](const rankedItem& row) {
-        return itemName(row.figures.profile, row.figures.questionId);
-      },
+      [&](const rankedItem& row) { return catalogue.itemName(row.figures); },
       out);
   writeStudents(figures, scope.student.has_value(), out);
   out << "</body>\n</html>\n";

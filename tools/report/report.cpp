@@ -12,6 +12,7 @@
 #include "quorvel/cli/cli.h"
 #include "quorvel/knowledge/content.h"
 #include "quorvel/knowledge/text.h"
+#include "tools/report/catalogue.h"
 #include "tools/report/wording.h"
 
 namespace quorvel {
@@ -99,7 +100,8 @@ std::string wrapped(std::string_view text, std::string_view first,
 
 // The figures that no options tell apart: a question's 1 / options and,
 // per item, which numbers typed name an option.
-rankedItem rollUp(const std::vector<const itemFigures*>& parts) {
+rankedItem rollUp(const std::vector<const itemFigures*>& parts,
+                  const bankCatalogue& catalogue) {
   rankedItem r;
   double guessed = 0;  // the attempts a guesser would get right
   std::array<long long, 3> chose{};
@@ -107,8 +109,7 @@ rankedItem rollUp(const std::vector<const itemFigures*>& parts) {
   long long beyond = 0;
   for (const itemFigures* part : parts) {
     addItem(r.figures, *part);
-    const std::size_t options =
-        questionBank.at(part->questionId).options.size();
+    const std::size_t options = catalogue.optionCount(*part);
     guessed +=
         static_cast<double>(part->attempts) / static_cast<double>(options);
     for (std::size_t number = 0; number < part->typed.size(); ++number) {
@@ -120,7 +121,8 @@ rankedItem rollUp(const std::vector<const itemFigures*>& parts) {
       }
     }
   }
-  r.figures.profile = parts.front()->profile;
+  r.figures.bank = parts.front()->bank;
+  r.figures.substance = parts.front()->substance;
   r.figures.questionId = parts.front()->questionId;
   const itemFigures& sum = r.figures;
   const double attempts = static_cast<double>(sum.attempts);
@@ -155,26 +157,59 @@ void hardestFirst(std::vector<rankedItem>& ranked) {
       });
 }
 
-// The ranked roll-ups of the items grouped by `key`, in key order before
-// ranking.
+// The place of the item's kind in its bank's order of kinds.
+std::size_t kindPlace(const itemFigures& item, const bankCatalogue& catalogue) {
+  const bank& content = *catalogue.content(item.bank);
+  return static_cast<std::size_t>(
+      std::find_if(content.kinds.begin(), content.kinds.end(),
+                   [&](const bankKind& k) { return k.id == item.substance; }) -
+      content.kinds.begin());
+}
+
+// The items in the order their banks list them: by bank, kind and question.
+std::vector<const itemFigures*> itemsInBankOrder(
+    const recordFigures& figures, const bankCatalogue& catalogue) {
+  std::vector<const itemFigures*> items;
+  for (const itemFigures& item : figures.items) items.push_back(&item);
+  std::stable_sort(items.begin(), items.end(),
+                   [&](const itemFigures* a, const itemFigures* b) {
+                     return std::tuple(catalogue.order(a->bank),
+                                       kindPlace(*a, catalogue),
+                                       a->questionId) <
+                            std::tuple(catalogue.order(b->bank),
+                                       kindPlace(*b, catalogue), b->questionId);
+                   });
+  return items;
+}
+
+// Hardest first within each bank, the banks in catalogue order.
+void hardestFirstByBank(std::vector<rankedItem>& ranked,
+                        const bankCatalogue& catalogue) {
+  hardestFirst(ranked);
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [&](const rankedItem& a, const rankedItem& b) {
+                     return catalogue.order(a.figures.bank) <
+                            catalogue.order(b.figures.bank);
+                   });
+}
+
+// The ranked roll-ups of the items grouped by `key`, a number within their
+// bank, in key order before ranking.
 template <typename Key>
 std::vector<rankedItem> rankedBy(const recordFigures& figures, Key key) {
-  std::map<unsigned, std::vector<const itemFigures*>> groups;
-  for (const itemFigures& item : figures.items)
-    groups[key(item)].push_back(&item);
+  const bankCatalogue catalogue(figures);
+  std::map<std::pair<std::size_t, std::size_t>, std::vector<const itemFigures*>>
+      groups;
+  for (const itemFigures* item : itemsInBankOrder(figures, catalogue)) {
+    groups[{catalogue.order(item->bank), key(*item, catalogue)}].push_back(
+        item);
+  }
   std::vector<rankedItem> ranked;
   ranked.reserve(groups.size());
-  for (const auto& [id, parts] : groups) ranked.push_back(rollUp(parts));
-  hardestFirst(ranked);
+  for (const auto& [id, parts] : groups)
+    ranked.push_back(rollUp(parts, catalogue));
+  hardestFirstByBank(ranked, catalogue);
   return ranked;
-}
-
-std::string questionName(unsigned questionId) {
-  return textWithOptions(builtInBank(), questionBank.at(questionId));
-}
-
-std::string kindName(unsigned profile) {
-  return std::string(kProfiles.at(profile).kind);
 }
 
 // What the text report and the CSV tables say of a student's name: the
@@ -426,26 +461,26 @@ std::optional<double> discrimination(const discriminationSums& pairs) {
 }
 
 std::vector<rankedItem> rankItems(const recordFigures& figures) {
+  const bankCatalogue catalogue(figures);
   std::vector<rankedItem> ranked;
-  for (const itemFigures& item : figures.items)
-    ranked.push_back(rollUp({&item}));
-  hardestFirst(ranked);
+  ranked.reserve(figures.items.size());
+  for (const itemFigures* item : itemsInBankOrder(figures, catalogue))
+    ranked.push_back(rollUp({item}, catalogue));
+  hardestFirstByBank(ranked, catalogue);
   return ranked;
 }
 
 std::vector<rankedItem> rankQuestions(const recordFigures& figures) {
-  return rankedBy(figures,
-                  [](const itemFigures& item) { return item.questionId; });
+  return rankedBy(figures, [](const itemFigures& item, const bankCatalogue&) {
+    return std::size_t{item.questionId};
+  });
 }
 
 std::vector<rankedItem> rankKinds(const recordFigures& figures) {
   return rankedBy(figures,
-                  [](const itemFigures& item) { return item.profile; });
-}
-
-std::string itemName(unsigned profile, unsigned questionId) {
-  return std::string(kProfiles.at(profile).kind) + " \u00b7 " +
-         textWithOptions(builtInBank(), questionBank.at(questionId));
+                  [](const itemFigures& item, const bankCatalogue& catalogue) {
+                    return kindPlace(item, catalogue);
+                  });
 }
 
 bool namedBefore(std::string_view a, std::string_view b) {
@@ -496,6 +531,7 @@ std::string localTime(std::time_t when) {
 
 void writeReport(const recordFigures& figures, const reportScope& scope,
                  std::ostream& out) {
+  const bankCatalogue catalogue(figures);
   std::string heading =
       "Quorvel report: " +
       plural(static_cast<long long>(scope.records), "record", "records");
@@ -520,21 +556,19 @@ void writeReport(const recordFigures& figures, const reportScope& scope,
   out << '\n';
   writeRanked(
       "Items", "item", "items", rankItems(figures),
-      [](const rankedItem& item) {
-        return itemName(item.figures.profile, item.figures.questionId);
-      },
+      [&](const rankedItem& item) { return catalogue.itemName(item.figures); },
       out);
   out << '\n';
   writeRanked(
       "Questions", "question", "questions", rankQuestions(figures),
-      [](const rankedItem& item) {
-        return questionName(item.figures.questionId);
+      [&](const rankedItem& item) {
+        return catalogue.questionName(item.figures);
       },
       out);
   out << '\n';
   writeRanked(
       "Kinds of substance", "kind", "kinds", rankKinds(figures),
-      [](const rankedItem& item) { return kindName(item.figures.profile); },
+      [&](const rankedItem& item) { return catalogue.kindName(item.figures); },
       out);
 }
 
@@ -551,46 +585,61 @@ std::optional<csvTable> csvTableNamed(std::string_view name) {
 }
 
 void writeCsv(const recordFigures& figures, csvTable table, std::ostream& out) {
+  const bankCatalogue catalogue(figures);
+  const auto bankField = [&](const itemFigures& item) {
+    return textField(catalogue.label(item.bank));
+  };
+  // Bank by bank, in the order each lists its kinds and questions.
+  const auto inBankOrder = [&](std::vector<rankedItem>& rows, auto place) {
+    std::sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+      return std::pair(catalogue.order(a.figures.bank), place(a.figures)) <
+             std::pair(catalogue.order(b.figures.bank), place(b.figures));
+    });
+  };
   switch (table) {
     case csvTable::items:
-      out << csvLine({"substance", "question_id", "question", "options"},
-                     figureHeader());
-      // figures.items is ordered by profile and question id.
-      for (const itemFigures& figuresOfItem : figures.items) {
-        const rankedItem item = rollUp({&figuresOfItem});
-        const question& asked = questionBank.at(item.figures.questionId);
+      out << csvLine(
+          {"bank", "substance", "question_id", "question", "options"},
+          figureHeader());
+      for (const itemFigures* figuresOfItem :
+           itemsInBankOrder(figures, catalogue)) {
+        const rankedItem item = rollUp({figuresOfItem}, catalogue);
+        const bank& content = *catalogue.content(item.figures.bank);
+        const question& asked = content.questions.at(item.figures.questionId);
         out << csvLine(
-            {textField(kProfiles.at(item.figures.profile).name),
+            {bankField(item.figures), textField(item.figures.substance),
              std::to_string(item.figures.questionId), textField(asked.text),
-             textField(joinedOptions(builtInBank(), asked))},
+             textField(joinedOptions(content, asked))},
             figureFields(item));
       }
       return;
     case csvTable::questions: {
-      out << csvLine({"question_id", "question", "options"}, figureHeader());
+      out << csvLine({"bank", "question_id", "question", "options"},
+                     figureHeader());
       std::vector<rankedItem> rows = rankQuestions(figures);
-      std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-        return a.figures.questionId < b.figures.questionId;
-      });
+      inBankOrder(rows,
+                  [](const itemFigures& item) { return item.questionId; });
       for (const rankedItem& row : rows) {
-        const question& asked = questionBank.at(row.figures.questionId);
+        const bank& content = *catalogue.content(row.figures.bank);
+        const question& asked = content.questions.at(row.figures.questionId);
         out << csvLine(
-            {std::to_string(row.figures.questionId), textField(asked.text),
-             textField(joinedOptions(builtInBank(), asked))},
+            {bankField(row.figures), std::to_string(row.figures.questionId),
+             textField(asked.text), textField(joinedOptions(content, asked))},
             figureFields(row));
       }
       return;
     }
     case csvTable::kinds: {
-      out << csvLine({"substance", "kind"}, figureHeader());
+      out << csvLine({"bank", "substance", "kind"}, figureHeader());
       std::vector<rankedItem> rows = rankKinds(figures);
-      std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-        return a.figures.profile < b.figures.profile;
+      inBankOrder(rows, [&](const itemFigures& item) {
+        return kindPlace(item, catalogue);
       });
       for (const rankedItem& row : rows) {
-        const namedProfile& kind = kProfiles.at(row.figures.profile);
-        out << csvLine({textField(kind.name), textField(kind.kind)},
-                       figureFields(row));
+        out << csvLine(
+            {bankField(row.figures), textField(row.figures.substance),
+             textField(catalogue.kindName(row.figures, false))},
+            figureFields(row));
       }
       return;
     }
@@ -610,14 +659,15 @@ void writeCsv(const recordFigures& figures, csvTable table, std::ostream& out) {
       }
       return;
     case csvTable::sessions:
-      out << csvRecord({"student", "started_at", "mode", "seed", "attempts",
-                        "correct", "facility", "settled_attempts",
+      out << csvRecord({"student", "started_at", "mode", "bank", "seed",
+                        "attempts", "correct", "facility", "settled_attempts",
                         "fair_score"});
       for (const sessionFigures& row : figures.sessionList) {
         out << csvRecord(
             {textField(row.student), localTime(row.startedAt),
-             textField(row.mode), std::to_string(row.seed),
-             std::to_string(row.attempts), std::to_string(row.correct),
+             textField(row.mode), textField(catalogue.label(row.bank)),
+             std::to_string(row.seed), std::to_string(row.attempts),
+             std::to_string(row.correct),
              shareOrEmpty(row.correct, row.attempts),
              std::to_string(row.settledAttempts),
              shareOrEmpty(row.settledCorrect, row.settledAttempts)});
@@ -647,6 +697,15 @@ bool gatherFigures(const std::vector<std::string>& paths,
     if (reader == nullptr ||
         !reader->readFigures(student, sessions, one, reason)) {
       refused = path;
+      figures = recordFigures{};
+      records = 0;
+      return false;
+    }
+    // Every item must name a kind and a question its bank holds.
+    if (const std::optional<std::string> fault =
+            bankCatalogue(one).findFault(one)) {
+      refused = path;
+      reason = "damaged or altered record: " + *fault;
       figures = recordFigures{};
       records = 0;
       return false;

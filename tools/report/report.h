@@ -78,12 +78,6 @@ std::vector<rankedItem> rankItems(const recordFigures& figures);
 std::vector<rankedItem> rankQuestions(const recordFigures& figures);
 std::vector<rankedItem> rankKinds(const recordFigures& figures);
 
-// An item in words, from the built-in content: the substance's kind, the
-// question and its options, e.g. "a metal · Is it more likely to be malleable
-// or brittle? (malleable / brittle)". REQUIRES: InitQuestions has run;
-// profile < 6 and questionId < kQuestionCount.
-std::string itemName(unsigned profile, unsigned questionId);
-
 // Whether name `a` comes before `b` as a person sorts names: without regard
 // to case (foldedCase in quorvel/knowledge/text.h), with each run of digits
 // compared as a number ("student2" before "student10"); names that differ

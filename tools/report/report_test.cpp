@@ -169,35 +169,39 @@ TEST_F(FixtureReportTest, EveryCsvTableHoldsTheFiguresWorkedByHand) {
     const char* text;
   } kTables[] = {
       {csvTable::items,
-       "substance,question_id,question,options,attempts,correct,facility,"
+       "bank,substance,question_id,question,options,attempts,correct,"
+       "facility,"
        "facility_low,facility_high,chance,unsettled,discrimination,chose_1,"
        "chose_2,chose_3,chose_other\r\n"
-       "Ionic,8,Is it more likely to be malleable or brittle?,"
+       "classic,Ionic,8,Is it more likely to be malleable or brittle?,"
        "malleable / brittle,2,1,0.5000,0.0945,0.9055,0.5000,0.5000,,"
        "0.5000,0.5000,,0.0000\r\n"
-       "Ionic,9,Will it conduct electricity?,"
+       "classic,Ionic,9,Will it conduct electricity?,"
        "always / never / only when not in solid form,10,5,0.5000,0.2366,"
        "0.7634,0.3333,0.2000,12.2,0.2000,0.2000,0.5000,0.1000\r\n"
-       "Metallic,8,Is it more likely to be malleable or brittle?,"
+       "classic,Metallic,8,Is it more likely to be malleable or brittle?,"
        "malleable / brittle,10,6,0.6000,0.3127,0.8318,0.5000,0.1000,36.4,"
        "0.6000,0.3000,,0.1000\r\n"},
       {csvTable::questions,
-       "question_id,question,options,attempts,correct,facility,"
+       "bank,question_id,question,options,attempts,correct,facility,"
        "facility_low,facility_high,chance,unsettled,discrimination,chose_1,"
        "chose_2,chose_3,chose_other\r\n"
-       "8,Is it more likely to be malleable or brittle?,malleable / brittle,"
+       "classic,8,Is it more likely to be malleable or brittle?,"
+       "malleable / brittle,"
        "12,7,0.5833,0.3195,0.8067,0.5000,0.1667,47.2,0.5833,0.3333,,"
        "0.0833\r\n"
-       "9,Will it conduct electricity?,"
+       "classic,9,Will it conduct electricity?,"
        "always / never / only when not in solid form,10,5,0.5000,0.2366,"
        "0.7634,0.3333,0.2000,12.2,0.2000,0.2000,0.5000,0.1000\r\n"},
       {csvTable::kinds,
-       "substance,kind,attempts,correct,facility,facility_low,facility_high,"
+       "bank,substance,kind,attempts,correct,facility,facility_low,"
+       "facility_high,"
        "chance,unsettled,discrimination,chose_1,chose_2,chose_3,"
        "chose_other\r\n"
-       "Ionic,an ionic compound,12,6,0.5000,0.2538,0.7462,0.3611,0.2500,"
+       "classic,Ionic,an ionic "
+       "compound,12,6,0.5000,0.2538,0.7462,0.3611,0.2500,"
        "27.9,0.2500,0.2500,0.4167,0.0833\r\n"
-       "Metallic,a metal,10,6,0.6000,0.3127,0.8318,0.5000,0.1000,36.4,"
+       "classic,Metallic,a metal,10,6,0.6000,0.3127,0.8318,0.5000,0.1000,36.4,"
        "0.6000,0.3000,,0.1000\r\n"},
       {csvTable::students,
        "student,sessions,attempts,correct,facility,settled_attempts,"
@@ -211,13 +215,16 @@ TEST_F(FixtureReportTest, EveryCsvTableHoldsTheFiguresWorkedByHand) {
        "Zo\u00eb,1,4,2,0.5000,4,2,0.5000,2026-03-09T13:00:00+01:00,"
        "2026-03-09T13:02:00+01:00\r\n"},
       {csvTable::sessions,
-       "student,started_at,mode,seed,attempts,correct,facility,"
+       "student,started_at,mode,bank,seed,attempts,correct,facility,"
        "settled_attempts,fair_score\r\n"
-       "alice,2026-03-09T10:00:00+01:00,default,1,4,3,0.7500,3,1.0000\r\n"
-       "Ben,2026-03-09T11:00:00+01:00,default,3,5,5,1.0000,4,1.0000\r\n"
-       "ben,2026-03-09T12:00:00+01:00,default,4,5,1,0.2000,4,0.2500\r\n"
-       "Zo\u00eb,2026-03-09T13:00:00+01:00,default,5,4,2,0.5000,4,0.5000\r\n"
-       "alice,2026-03-10T10:00:00+01:00,strict,2,4,1,0.2500,3,0.0000\r\n"},
+       "alice,2026-03-09T10:00:00+01:00,default,classic,1,4,3,0.7500,3,1."
+       "0000\r\n"
+       "Ben,2026-03-09T11:00:00+01:00,default,classic,3,5,5,1.0000,4,1.0000\r\n"
+       "ben,2026-03-09T12:00:00+01:00,default,classic,4,5,1,0.2000,4,0.2500\r\n"
+       "Zo\u00eb,2026-03-09T13:00:00+01:00,default,classic,5,4,2,0.5000,4,0."
+       "5000\r\n"
+       "alice,2026-03-10T10:00:00+01:00,strict,classic,2,4,1,0.2500,3,0."
+       "0000\r\n"},
   };
   for (const auto& row : kTables) {
     EXPECT_EQ(row.text, csv(row.table)) << static_cast<int>(row.table);
@@ -360,9 +367,11 @@ TEST_F(FixtureReportTest, EveryLineFitsInEightyColumns) {
        "Hohenzollern",
        1, 0, 0, 0, 0, 1773046800, 1773046800},
       {std::string(64, 'w'), 1, 0, 0, 0, 0, 1773046800, 1773046800}};
-  // Items with the longest names: profiles 3 and 4 on question 2.
-  more.items = {{3, 2, 1, 1, 0, {1, 0, 0, 0}, {}},
-                {4, 1, 1, 0, 1, {0, 2, 0, 0}, {}}};
+  // Items with the longest names: Dipole_Dipole on question 2 and
+  // Hydrogen_Bonding on question 1.
+  more.items = {
+      {"Dipole_Dipole", 2, 1, 1, 0, {1, 0, 0, 0}, {}, classicBank().sha256},
+      {"Hydrogen_Bonding", 1, 1, 0, 1, {0, 2, 0, 0}, {}, classicBank().sha256}};
   more.attempts = 2;
   more.correct = 1;
   addFigures(figures, more);
@@ -498,29 +507,46 @@ TEST(DiscriminationTest, IsBlankBelowTenPairsOrWithoutSpread) {
   EXPECT_FALSE(discrimination({10, 5, 5, 2.5, 2.5}));
 }
 
-// Ties in facility go to the item with more attempts, then to profile and
-// question order; the flags sit on their thresholds.
+// Ties in facility go to the item with more attempts, then to the bank's
+// order of kinds and questions; the flags sit on their thresholds.
 TEST(RankItemsTest, PutsTheHardestFirstAndFlagsOnTheThresholds) {
   InitQuestions();
   recordFigures figures;
-  // Profiles 0 Ionic, 2 Metallic, 5 Dispersion; question 8 has two options.
-  figures.items = {{0, 8, 5, 0, 3, {}, {}},   // 0 of 5: high 0.4345 <= 0.5
-                   {2, 8, 4, 2, 2, {}, {}},   // 1/2, half unsettled: not most
-                   {2, 10, 8, 4, 5, {}, {}},  // 1/2 with more attempts: harder
-                   {5, 10, 10, 3, 0, {}, {}}};
+  // Question 8 has two options.
+  figures.items = {
+      {"Ionic", 8, 5, 0, 3, {}, {}, classicBank().sha256},  // 0 of 5: high
+                                                            // 0.4345 <= 0.5
+      {"Metallic",
+       8,
+       4,
+       2,
+       2,
+       {},
+       {},
+       classicBank().sha256},  // 1/2, half unsettled: not most
+      {"Metallic",
+       10,
+       8,
+       4,
+       5,
+       {},
+       {},
+       classicBank().sha256},  // 1/2 with more attempts: harder
+      {"Dispersion", 10, 10, 3, 0, {}, {}, classicBank().sha256}};
   const std::vector<rankedItem> ranked = rankItems(figures);
   ASSERT_EQ(4u, ranked.size());
   const struct {
-    unsigned profile, questionId;
+    const char* substance;
+    unsigned questionId;
     bool atOrBelowChance, mostlyUnsettled;
   } kExpected[] = {
-      {0, 8, true, true},
-      {5, 10, false, false},
-      {2, 10, false, true},
-      {2, 8, false, false},
+      {"Ionic", 8, true, true},
+      {"Dispersion", 10, false, false},
+      {"Metallic", 10, false, true},
+      {"Metallic", 8, false, false},
   };
   for (std::size_t at = 0; at < ranked.size(); ++at) {
-    EXPECT_EQ(kExpected[at].profile, ranked[at].figures.profile) << at;
+    EXPECT_EQ(kExpected[at].substance, ranked[at].figures.substance) << at;
     EXPECT_EQ(kExpected[at].questionId, ranked[at].figures.questionId) << at;
     EXPECT_EQ(kExpected[at].atOrBelowChance, ranked[at].atOrBelowChance) << at;
     EXPECT_EQ(kExpected[at].mostlyUnsettled, ranked[at].mostlyUnsettled) << at;
