@@ -54,14 +54,36 @@ recordFigures classFigures() {
                       {"Ben", 1, 4, 4, 4, 4, kBen, kBen + 120},
                       {"Cy", 1, 0, 0, 0, 0, kCy, kCy}};
   figures.sessionList = {
-      {"Ada", kAda1, "default", 11, 10, 3, 8, 3, kAda1 + 300},
-      {"Ada", kAda2, "strict", 11, 20, 1, 8, 0, kAda2 + 600},
-      {"Ben", kBen, "default", 5, 4, 4, 4, 4, kBen + 120},
-      {"Cy", kCy, "default", 6, 0, 0, 0, 0, kCy}};
-  figures.items = {
-      {"Ionic", 9, 20, 1, 12, {1, 19, 0, 0}, {20, 1, 1, 1.0 / 19, 0}},
-      {"Metallic", 8, 10, 3, 2, {3, 7, 0, 0}, {10, 3, 3, 75.0 / 81, 6.0 / 9}},
-      {"Dispersion", 10, 4, 4, 0, {4, 0, 0, 0}, {4, 4, 4, 4, 4}}};
+      {"Ada", kAda1, "default", 11, 10, 3, 8, 3, kAda1 + 300,
+       classicBank().sha256},
+      {"Ada", kAda2, "strict", 11, 20, 1, 8, 0, kAda2 + 600,
+       classicBank().sha256},
+      {"Ben", kBen, "default", 5, 4, 4, 4, 4, kBen + 120, classicBank().sha256},
+      {"Cy", kCy, "default", 6, 0, 0, 0, 0, kCy, classicBank().sha256}};
+  figures.items = {{"Ionic",
+                    9,
+                    20,
+                    1,
+                    12,
+                    {1, 19, 0, 0},
+                    {20, 1, 1, 1.0 / 19, 0},
+                    classicBank().sha256},
+                   {"Metallic",
+                    8,
+                    10,
+                    3,
+                    2,
+                    {3, 7, 0, 0},
+                    {10, 3, 3, 75.0 / 81, 6.0 / 9},
+                    classicBank().sha256},
+                   {"Dispersion",
+                    10,
+                    4,
+                    4,
+                    0,
+                    {4, 0, 0, 0},
+                    {4, 4, 4, 4, 4},
+                    classicBank().sha256}};
   return figures;
 }
 
@@ -180,17 +202,26 @@ TEST_F(ReadingTest, AddsRecordsByStudentAndItem) {
                        {"Ben", 1, 4, 4, 4, 4, kBen, kBen + 120},
                        {"Cy", 1, 0, 0, 0, 0, kCy, kCy},
                        {"Dan", 1, 1, 0, 1, 0, kAda1, kAda1 + 30}};
-  expected.sessionList = {
-      {"Ada", kAda1, "default", 11, 10, 3, 8, 3, kAda1 + 300},
-      {"Dan", kAda1, "default", 4, 1, 0, 1, 0, kAda1 + 30},
-      classFigures().sessionList[1],
-      classFigures().sessionList[2],
-      classFigures().sessionList[3],
-      {"Ada", 1773223200, "default", 3, 1, 1, 0, 0, 1773223230}};
+  expected.sessionList = {{"Ada", kAda1, "default", 11, 10, 3, 8, 3,
+                           kAda1 + 300, classicBank().sha256},
+                          {"Dan", kAda1, "default", 4, 1, 0, 1, 0, kAda1 + 30,
+                           classicBank().sha256},
+                          classFigures().sessionList[1],
+                          classFigures().sessionList[2],
+                          classFigures().sessionList[3],
+                          {"Ada", 1773223200, "default", 3, 1, 1, 0, 0,
+                           1773223230, classicBank().sha256}};
   expected.items = {
       classFigures().items[0],
-      {"Covalent_Network", 11, 1, 0, 0, {0, 1, 0, 0}, {}},
-      {"Metallic", 8, 11, 4, 3, {4, 7, 0, 0}, {10, 3, 3, 75.0 / 81, 6.0 / 9}},
+      {"Covalent_Network", 11, 1, 0, 0, {0, 1, 0, 0}, {}, classicBank().sha256},
+      {"Metallic",
+       8,
+       11,
+       4,
+       3,
+       {4, 7, 0, 0},
+       {10, 3, 3, 75.0 / 81, 6.0 / 9},
+       classicBank().sha256},
       classFigures().items[2]};
   expectFigures(expected, total, "two records");
   expectFigures(expected, newerFirst, "two records, the newer first");
@@ -270,8 +301,10 @@ TEST_F(ReadingTest, CountsEachSessionOnceOverRecordsThatHoldIt) {
   oneMore.sessions = 1;
   oneMore.attempts = 1;
   oneMore.students = {{"Ada", 1, 1, 0, 1, 0, kAda1, kAda1 + 30}};
-  oneMore.sessionList = {{"Ada", kAda1, "default", 11, 1, 0, 1, 0, kAda1 + 30}};
-  oneMore.items = {{"Metallic", 8, 1, 0, 0, {0, 1, 0, 0}, {}}};
+  oneMore.sessionList = {{"Ada", kAda1, "default", 11, 1, 0, 1, 0, kAda1 + 30,
+                          classicBank().sha256}};
+  oneMore.items = {
+      {"Metallic", 8, 1, 0, 0, {0, 1, 0, 0}, {}, classicBank().sha256}};
   expectFigures(oneMore, more, "a copy with one more session");
   EXPECT_EQ(5u, sessions.counted.size());
   EXPECT_EQ(4u, sessions.repeated.size());

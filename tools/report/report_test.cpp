@@ -436,8 +436,8 @@ TEST_F(ReportTest, GuardsTextFieldsAgainstFormulasButNotNumbers) {
   const char* kNames[] = {"=HYPERLINK(\"x\")", "+1", "-2", "@SUM(A1)", "plain"};
   for (const char* name : kNames) {
     crafted.students.push_back({name, 1, 0, 0, 0, 0, 1773046800, 1773046800});
-    crafted.sessionList.push_back(
-        {name, 1773046800, "default", 1, 0, 0, 0, 0, 1773046800});
+    crafted.sessionList.push_back({name, 1773046800, "default", 1, 0, 0, 0, 0,
+                                   1773046800, classicBank().sha256});
   }
   std::ostringstream students, sessions, items;
   writeCsv(crafted, csvTable::students, students);
