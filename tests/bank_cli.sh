@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Banks on the command line: finding one by name, listing them, refusing a
 # bank with faults or one that cannot be played, in the quiz and the audit
-# alike. Usage: bank_cli.sh path/to/quorvel path/to/quorvel-audit
+# alike, and the SQL that installs a bank on a server.
+# Usage: bank_cli.sh path/to/quorvel path/to/quorvel-audit SETUP_SQL
 set -u
 quiz=$1
 audit=$2
+setup=$3
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 dir=$(mktemp -d)
@@ -104,6 +106,20 @@ done
   fail "--bank --record: $(sqlite3 "$dir/class.db" 'SELECT name FROM banks')"
 [ "$(sqlite3 "$dir/class.db" 'SELECT text FROM banks')" = "$(cat "$banks/bonding.toml")" ] ||
   fail "--bank --record: the record does not keep the bank's text"
+
+# The setup file installs the shipped banks with the statements that
+# --sql prints for them, word for word.
+for name in classic bonding; do
+  sed -n "/^-- bank $name begins\$/,/^-- bank $name ends\$/p" "$setup" | sed '1d;$d' >"$dir/$name.sql"
+  "$audit" --bank "$name" --sql | cmp -s - "$dir/$name.sql" ||
+    fail "the setup file's $name is not what --sql prints"
+done
+grep -q "^-- Installs the bank classic in a quorvel record" "$dir/classic.sql" ||
+  fail "the setup file has no classic block"
+# --sql is for a bank, and instead of the report or the CSV.
+out=$("$audit" --sql 2>"$dir/err")
+[ $? -eq 2 ] && [ "$(head -n 1 "$dir/err")" = "quorvel-audit: option '--sql' needs '--bank'" ] ||
+  fail "--sql without --bank: '$(cat "$dir/err")'"
 
 [ "$failures" -eq 0 ] && echo "bank command lines behave"
 exit $((failures > 0))

@@ -26,8 +26,9 @@ CREATE ROLE eve LOGIN;
 SQL
 
 session() {  # ROLE UUID: a session of ROLE's own, as the quiz adds one
-  as "$1" "INSERT INTO quorvel.sessions (uuid, seed, mode, started_at)
-           VALUES ('$2', 7, 'strict', now())"
+  as "$1" "INSERT INTO quorvel.sessions (uuid, seed, mode, started_at, bank)
+           VALUES ('$2', 7, 'strict', now(),
+             (SELECT id FROM quorvel.banks WHERE name = 'classic'))"
 }
 turn() {  # ROLE UUID TURN: a turn in the session UUID, as the quiz adds one
   as "$1" "INSERT INTO quorvel.turns (session, turn, answered_at, substance,
@@ -93,6 +94,18 @@ refused alice "add a turn to bob's session after SET ROLE" \
   "SET ROLE quorvel_student; INSERT INTO quorvel.turns VALUES ($bob_session, 4,
      now(), 'Ionic', 'x', 0, 'q', 'o', 1, 'a', 1, 1)" "row-level security"
 
+# Banks are installed by the owner alone, and every one must be its text's.
+install='INSERT INTO quorvel.banks (sha256, name, title, text)
+  VALUES (encode(sha256(convert_to($$x$$, $$UTF8$$)), $$hex$$), $$x$$, $$x$$, $$x$$)'
+refused alice "install a bank" "$install" "$denied"
+refused tess "install a bank" "$install" "$denied"
+refused alice "change a bank" "UPDATE quorvel.banks SET text = 'y'" "$denied"
+refused postgres "install a bank under another text's SHA-256" \
+  "INSERT INTO quorvel.banks (sha256, name, title, text) VALUES (repeat('0', 64),
+     'x', 'x', 'x')" "violates check constraint"
+[ "$(as alice "SELECT string_agg(name, ',' ORDER BY name) FROM quorvel.banks")" = bonding,classic ] ||
+  fail "alice does not read the installed banks"
+
 # The teacher reads everything.
 [ "$(as tess "SELECT count(*) FROM quorvel.turns")" = 2 ] || fail "tess does not see both turns"
 [ "$(as tess "SELECT string_agg(student, ',' ORDER BY student) FROM quorvel.attempts")" = alice,bob ] ||
@@ -100,6 +113,34 @@ refused alice "add a turn to bob's session after SET ROLE" \
 # Nothing refused above changed a row.
 [ "$(psql -X -A -t -c "SELECT count(*), sum(correct) FROM quorvel.turns")" = '2|2' ] ||
   fail "a refused statement changed the turns"
+
+# The setup file run again by the owner changes nothing and keeps every
+# row; so does a bank's install run twice.
+before=$(psql -X -A -t -c "SELECT count(*) FROM quorvel.sessions; SELECT count(*) FROM quorvel.turns; SELECT count(*) FROM quorvel.banks")
+psql -X -q -v ON_ERROR_STOP=1 -f "$1" >/dev/null 2>&1 || fail "the setup file run again"
+[ "$(psql -X -A -t -c "SELECT count(*) FROM quorvel.sessions; SELECT count(*) FROM quorvel.turns; SELECT count(*) FROM quorvel.banks")" = "$before" ] ||
+  fail "the setup file run again changed the rows"
+[ "$(psql -X -A -t -c "SELECT schema_version FROM quorvel.application")" = 3 ] ||
+  fail "the record is not of version 3"
+
+# A server of version 2, from before banks: the setup file run again
+# upgrades it in place, its sessions kept as the classic bank's.
+psql -X -q -d postgres -c 'CREATE DATABASE old' >/dev/null || fail "CREATE DATABASE old"
+PGDATABASE=old psql -X -q -v ON_ERROR_STOP=1 -f "$here/postgresql_version2.sql" >/dev/null 2>&1 ||
+  fail "the version 2 setup"
+PGDATABASE=old as alice "INSERT INTO quorvel.sessions (uuid, seed, mode, started_at)
+  VALUES ('$alice_uuid', 3, 'default', now());
+  INSERT INTO quorvel.turns (session, turn, answered_at, substance, facts,
+    question_id, question, options, entry, answer, correct, settled)
+  VALUES (quorvel.own_session('$alice_uuid'), 1, now(), 'Ionic', 'Made of: x', 4,
+    'q', 'high / low', 1, 'high', 1, 1)" >/dev/null || fail "alice records on version 2"
+PGDATABASE=old psql -X -q -v ON_ERROR_STOP=1 -f "$1" >/dev/null 2>&1 || fail "the upgrade"
+[ "$(PGDATABASE=old psql -X -A -t -c "SELECT schema_version FROM quorvel.application")" = 3 ] ||
+  fail "the upgrade: not version 3"
+[ "$(PGDATABASE=old as tess "SELECT student, seed, turn, bank FROM quorvel.attempts")" = 'alice|3|1|classic' ] ||
+  fail "the upgrade: the old session: $(PGDATABASE=old as tess "SELECT * FROM quorvel.attempts")"
+out=$(PGDATABASE=old session alice 33333333-3333-4333-8333-333333333333) ||
+  fail "alice adds a session after the upgrade: $out"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "every role can do exactly what it may"

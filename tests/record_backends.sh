@@ -162,11 +162,45 @@ case_refused() {
   done
 }
 
+# Sessions of two banks in one record: each session keeps its bank, the
+# report lists the items bank by bank, and the two back ends give the same
+# items.
+case_banks() {
+  fresh banks
+  printf '1\n2\n1\n0\n' | record_as banks s3 --bank bonding --seed 8 > /dev/null 2>err.txt ||
+    fail "a bonding session: $(cat err.txt)"
+  printf '2\n1\n0\n' | record_as banks s4 --strict --seed 8 > /dev/null 2>err.txt ||
+    fail "a strict session: $(cat err.txt)"
+  [ "$(sql banks "SELECT bank, mode, count(*) FROM attempts GROUP BY bank, mode ORDER BY bank")" = $'bonding|bank|3\nclassic|strict|2' ] ||
+    fail "the sessions' banks: $(sql banks "SELECT bank, mode FROM attempts")"
+  "$report" --csv=items "$(readable banks)" > "items-$backend.csv" 2>err.txt || fail "report: $(cat err.txt)"
+  [ "$(awk -F, 'NR > 1 { print $1 }' "items-$backend.csv" | uniq)" = $'bonding\nclassic' ] ||
+    fail "the items are not listed bank by bank: $(cat "items-$backend.csv")"
+  if [ "$backend" = postgresql ]; then
+    cmp -s items-file.csv items-postgresql.csv || fail "the two back ends' items differ"
+  fi
+}
+
 for backend in file postgresql; do
-  for check in case_contents case_killed case_concurrent case_refused; do
+  for check in case_contents case_killed case_concurrent case_refused case_banks; do
     "$check"
   done
 done
+
+# A bank that the server does not hold is refused, saying how the
+# administrator installs it; the file record takes any.
+backend=postgresql
+cat > "$dir/own.toml" < "$(dirname "$quorvel")/banks/bonding.toml"
+sed -i 's/^name = "bonding"/name = "own"/' "$dir/own.toml"
+out=$(echo 1 | record_as banks s5 --bank "$dir/own.toml" 2>err.txt)
+[ $? -eq 1 ] && [ -z "$out" ] ||
+  fail "a bank the server does not hold: status or output '$out'"
+grep -q "does not hold the bank own (.*); its administrator installs it with: quorvel-audit --bank FILE --sql | psql -d DATABASE" err.txt ||
+  fail "a bank the server does not hold: '$(cat err.txt)'"
+"$(dirname "$quorvel")/quorvel-audit" --bank "$dir/own.toml" --sql | psql -X -q -v ON_ERROR_STOP=1 -d banks >/dev/null 2>&1 ||
+  fail "installing the bank own"
+echo 0 | record_as banks s5 --bank "$dir/own.toml" > /dev/null 2>err.txt ||
+  fail "a bank the server holds once installed: $(cat err.txt)"
 
 # What only a server record does.
 backend=postgresql

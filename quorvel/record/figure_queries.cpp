@@ -20,7 +20,7 @@ constexpr char kSessionFigures[] =
     "SELECT s.id, s.student, {time}s.started_at{/time}, s.mode, s.seed,\n"
     "  coalesce(t.attempts, 0), coalesce(t.correct, 0),\n"
     "  coalesce(t.settled, 0), coalesce(t.settled_correct, 0),\n"
-    "  {time}t.last_answer{/time}, coalesce(t.out_of_range, 0)\n"
+    "  {time}t.last_answer{/time}, coalesce(t.out_of_range, 0), {bank}\n"
     "FROM {sessions} AS s LEFT JOIN\n"
     "  (SELECT session, count(*) AS attempts, sum(correct) AS correct,\n"
     "    sum(settled) AS settled, sum(correct * settled) AS settled_correct,\n"
@@ -61,8 +61,9 @@ constexpr char kItemFigures[] =
     "  coalesce(sum(y), 0), coalesce(sum(y * y), 0),\n"
     "  coalesce(sum(correct * y), 0),\n"
     "  sum(CASE WHEN correct NOT IN (0, 1) OR settled NOT IN (0, 1)\n"
-    "    OR entry < 1 THEN 1 ELSE 0 END)\n"
+    "    OR entry < 1 THEN 1 ELSE 0 END), bank\n"
     "FROM (SELECT t.substance AS substance, t.question_id AS question_id,\n"
+    "    {turn-bank} AS bank,\n"
     "    t.correct AS correct, t.settled AS settled, t.entry AS entry,\n"
     "    CAST(o.correct - t.correct AS DOUBLE PRECISION) / (o.answered - 1)\n"
     "      AS y\n"
@@ -75,7 +76,7 @@ constexpr char kItemFigures[] =
     "{if-students}    AND t.session IN\n"
     "      (SELECT id FROM {sessions} WHERE student IN ({names}))\n{end}"
     ") AS a\n"
-    "GROUP BY substance, question_id";
+    "GROUP BY bank, substance, question_id";
 
 void replaceAll(std::string& text, std::string_view token,
                 std::string_view by) {
@@ -128,9 +129,22 @@ std::string sessionIdentitiesQuery(const sqlDialect& dialect,
   return text;
 }
 
-std::string sessionFiguresQuery(const sqlDialect& dialect,
-                                std::size_t students) {
-  return filled(kSessionFigures, dialect, students);
+// The SHA-256 of the bank of the session `session` names, for a record
+// with banks; NULL for one from before them.
+std::string bankOf(const sqlDialect& dialect, std::string_view session,
+                   bool bank) {
+  if (!bank) return "NULL";
+  return "(SELECT b.sha256 FROM " + std::string(dialect.banks) +
+         " AS b WHERE b.id = (SELECT s2.bank FROM " +
+         std::string(dialect.sessions) +
+         " AS s2 WHERE s2.id = " + std::string(session) + "))";
+}
+
+std::string sessionFiguresQuery(const sqlDialect& dialect, std::size_t students,
+                                bool bank) {
+  std::string text = filled(kSessionFigures, dialect, students);
+  replaceAll(text, "{bank}", bankOf(dialect, "s.id", bank));
+  return text;
 }
 
 std::string sessionListQuery(const sqlDialect& dialect, std::size_t students,
@@ -144,8 +158,11 @@ std::string turnRowsQuery(const sqlDialect& dialect, std::size_t students) {
   return filled(kTurnRows, dialect, students);
 }
 
-std::string itemFiguresQuery(const sqlDialect& dialect, std::size_t students) {
-  return filled(kItemFigures, dialect, students);
+std::string itemFiguresQuery(const sqlDialect& dialect, std::size_t students,
+                             bool bank) {
+  std::string text = filled(kItemFigures, dialect, students);
+  replaceAll(text, "{turn-bank}", bankOf(dialect, "t.session", bank));
+  return text;
 }
 
 }  // namespace quorvel

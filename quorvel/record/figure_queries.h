@@ -24,6 +24,7 @@ namespace quorvel {
 struct sqlDialect {
   std::string_view sessions;   // e.g. "main.sessions"
   std::string_view turns;      // e.g. "main.turns"
+  std::string_view banks;      // e.g. "main.banks"
   std::string_view parameter;  // the mark before a parameter's number
   // What surrounds a time column, so that the back end reads it as it
   // reads its times: SQLite keeps UTC text, PostgreSQL gives seconds.
@@ -40,6 +41,7 @@ struct sqlDialect {
 inline constexpr sqlDialect kSqliteDialect = {
     "main.sessions",
     "main.turns",
+    "main.banks",
     "?",
     "",
     "",
@@ -49,6 +51,7 @@ inline constexpr sqlDialect kSqliteDialect = {
 inline constexpr sqlDialect kPostgresqlDialect = {
     "quorvel.sessions",
     "quorvel.turns",
+    "quorvel.banks",
     "$",
     "CAST(extract(epoch FROM ",
     ") AS bigint)",
@@ -65,10 +68,11 @@ std::string sessionIdentitiesQuery(const sqlDialect& dialect,
 // One row per session of the students: its id, student, started_at, mode,
 // seed, then over its turns the attempts, the correct ones, the settled
 // ones, the settled correct ones, the latest answered_at (NULL without a
-// turn) and the number of turns with `correct` or `settled` out of range.
-// Both times are as the dialect's time marks make them.
-std::string sessionFiguresQuery(const sqlDialect& dialect,
-                                std::size_t students);
+// turn), the number of turns with `correct` or `settled` out of range, and,
+// with `bank`, the SHA-256 of its bank, else NULL (a record from before
+// banks). Both times are as the dialect's time marks make them.
+std::string sessionFiguresQuery(const sqlDialect& dialect, std::size_t students,
+                                bool bank);
 
 // One row per session of the students: its id, student, started_at, mode,
 // seed and, with `bank`, its bank's row id, else NULL (a record from before
@@ -87,9 +91,11 @@ std::string turnRowsQuery(const sqlDialect& dialect, std::size_t students);
 // One row per item of the students' turns: substance, question_id, the
 // attempts, the correct ones, the unsettled ones, the attempts that typed
 // 1, 2, 3 and 4 or more, then discriminationSums (record.h) in its order:
-// count, sumX, sumY, sumYY, sumXY; last the number of turns with a value
-// out of range.
-std::string itemFiguresQuery(const sqlDialect& dialect, std::size_t students);
+// count, sumX, sumY, sumYY, sumXY; then the number of turns with a value
+// out of range; last, with `bank`, the SHA-256 of the item's bank, else
+// NULL. Items of different banks are different items.
+std::string itemFiguresQuery(const sqlDialect& dialect, std::size_t students,
+                             bool bank);
 
 }  // namespace quorvel
 

@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "quorvel/knowledge/content.h"
+#include "quorvel/knowledge/sha256.h"
 #include "quorvel/knowledge/text.h"
 #include "quorvel/record/figure_queries.h"
 #include "quorvel/record/postgresql_module.h"
@@ -23,8 +25,10 @@ namespace quorvel {
 
 namespace {
 
-// The schema version of a server record this build writes and reads.
-constexpr long long kServerSchemaVersion = 2;
+// The schema version of a server record this build writes, with banks. It
+// reads version 2 too, from before banks, whose administrator upgrades it
+// by running the setup file again.
+constexpr long long kServerSchemaVersion = 3;
 
 // SQLSTATEs that mean the database holds no quorvel schema.
 bool noSuchObject(const std::string& sqlState) {
@@ -108,9 +112,10 @@ std::string withoutQueryValues(std::string message, std::string_view uri) {
   return message;
 }
 
-// Connects to `uri` and checks the mark: one row naming quorvel, at the
-// version this build writes and reads.
+// Connects to `uri` and checks the mark: one row naming quorvel, at a
+// version this build reads, which it gives in `version`.
 std::unique_ptr<serverConnection> connectToRecord(const std::string& uri,
+                                                  long long& version,
                                                   std::string& reason) {
   const postgresqlModule* module = loadPostgresqlModule(reason);
   if (module == nullptr) return nullptr;
@@ -133,8 +138,8 @@ std::unique_ptr<serverConnection> connectToRecord(const std::string& uri,
     reason = kNotARecord;
     return nullptr;
   }
-  const long long version = integerOf(rows[0][1]);
-  if (version != kServerSchemaVersion) {
+  version = integerOf(rows[0][1]);
+  if (version != kServerSchemaVersion && version != 2) {
     reason = version > kServerSchemaVersion ? kNewerRecord : kDamagedRecord;
     return nullptr;
   }
@@ -142,8 +147,8 @@ std::unique_ptr<serverConnection> connectToRecord(const std::string& uri,
 }
 
 constexpr char kInsertSession[] =
-    "INSERT INTO quorvel.sessions (uuid, seed, mode, started_at)\n"
-    "VALUES ($1::uuid, $2, $3, to_timestamp($4))";
+    "INSERT INTO quorvel.sessions (uuid, seed, mode, started_at, bank)\n"
+    "VALUES ($1::uuid, $2, $3, to_timestamp($4), $5)";
 
 // The session is found by its UUID through quorvel.own_session, which
 // answers only for the login role's own sessions: a student reads no row.
@@ -190,26 +195,46 @@ serverConnection::~serverConnection() { module_->disconnect(handle_); }
 std::unique_ptr<postgresqlWriter> postgresqlWriter::open(
     const std::string& uri, const std::function<void()>& onBusy,
     std::string& reason) {
-  std::unique_ptr<serverConnection> connection = connectToRecord(uri, reason);
+  long long version = 0;
+  std::unique_ptr<serverConnection> connection =
+      connectToRecord(uri, version, reason);
   if (connection == nullptr) return nullptr;
-  return std::unique_ptr<postgresqlWriter>(
+  auto writer = std::unique_ptr<postgresqlWriter>(
       new postgresqlWriter(std::move(connection), onBusy));
+  writer->version_ = version;
+  return writer;
 }
 
 bool postgresqlWriter::beginSession(const sessionStart& start,
                                     std::string& reason) {
-  // The server's schema keeps the built-in content's sessions alone.
-  if (start.bank != nullptr && start.bank->sha256 != classicBank().sha256) {
-    reason = "this server keeps the built-in questions only, not the bank " +
-             start.bank->name + "; record the bank's sessions in a file";
+  if (version_ < kServerSchemaVersion) {
+    reason =
+        "this server's record is of version 2, from before banks; its "
+        "administrator upgrades it by running the setup file again";
     return false;
   }
+  // Only the administrator installs a bank; a student names one the server
+  // holds.
+  const storedBank& played =
+      start.bank != nullptr ? *start.bank : classicBank();
+  std::vector<serverRow> rows;
+  if (!run(*connection_, "SELECT id FROM quorvel.banks WHERE sha256 = $1",
+           {played.sha256}, rows, onBusy_, reason)) {
+    return false;
+  }
+  if (rows.size() != 1 || rows[0].size() != 1 || !rows[0][0]) {
+    reason = "this server does not hold the bank " + played.name + " (" +
+             played.sha256.substr(0, 8) +
+             "); its administrator installs it with: quorvel-audit --bank "
+             "FILE --sql | psql -d DATABASE";
+    return false;
+  }
+  const std::string bankId = *rows[0][0];
   std::string uuid;
   if (!newSessionUuid(uuid, reason)) return false;
-  std::vector<serverRow> rows;
   if (!run(*connection_, kInsertSession,
            {uuid, std::to_string(start.seed), std::string(start.mode),
-            std::to_string(start.startedAt)},
+            std::to_string(start.startedAt), bankId},
            rows, onBusy_, reason)) {
     return false;
   }
@@ -235,11 +260,15 @@ bool postgresqlWriter::addAttempt(const attempt& a, std::string& reason) {
 
 std::unique_ptr<postgresqlReader> postgresqlReader::open(const std::string& uri,
                                                          std::string& reason) {
-  std::unique_ptr<serverConnection> connection = connectToRecord(uri, reason);
+  long long version = 0;
+  std::unique_ptr<serverConnection> connection =
+      connectToRecord(uri, version, reason);
   if (connection == nullptr) return nullptr;
   std::string identity = connection->module()->identity(connection->handle());
-  return std::unique_ptr<postgresqlReader>(
+  auto reader = std::unique_ptr<postgresqlReader>(
       new postgresqlReader(std::move(connection), std::move(identity)));
+  reader->version_ = version;
+  return reader;
 }
 
 bool postgresqlReader::readFigures(const std::optional<std::string>& student,
@@ -247,7 +276,7 @@ bool postgresqlReader::readFigures(const std::optional<std::string>& student,
                                    recordFigures& figures,
                                    std::string& reason) {
   figures = recordFigures{};
-  std::vector<serverRow> nameRows, sessionRows, itemRows;
+  std::vector<serverRow> nameRows, sessionRows, itemRows, bankRows;
   // One snapshot for every count, even while quizzes add turns.
   if (!run(*connection_, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {},
            nameRows, {}, reason)) {
@@ -289,12 +318,18 @@ bool postgresqlReader::readFigures(const std::optional<std::string>& student,
     leftOut += '}';
     std::vector<std::optional<std::string>> filter = names;
     filter.emplace_back(leftOut);
+    const bool banked = version_ >= 3;
     read =
         read &&
-        run(*connection_, sessionFiguresQuery(kPostgresqlDialect, names.size()),
+        run(*connection_,
+            sessionFiguresQuery(kPostgresqlDialect, names.size(), banked),
             filter, sessionRows, {}, reason) &&
-        run(*connection_, itemFiguresQuery(kPostgresqlDialect, names.size()),
-            filter, itemRows, {}, reason);
+        run(*connection_,
+            itemFiguresQuery(kPostgresqlDialect, names.size(), banked), filter,
+            itemRows, {}, reason) &&
+        (!banked || run(*connection_,
+                        "SELECT sha256, name, title, text FROM quorvel.banks",
+                        {}, bankRows, {}, reason));
   }
   std::vector<serverRow> none;
   std::string ignored;
@@ -302,9 +337,28 @@ bool postgresqlReader::readFigures(const std::optional<std::string>& student,
   if (!read) return false;
 
   recordFigures counted;
+  // Every bank, each checked; a server from before banks holds the classic
+  // bank's sessions alone.
+  std::map<std::string, storedBank> banks;
+  for (const serverRow& row : bankRows) {
+    if (row.size() != 4 || !row[0] || !row[1] || !row[2] || !row[3] ||
+        sha256Hex(*row[3]) != *row[0] || row[1]->empty() ||
+        !isSafeText(*row[1]) || !isSafeText(*row[2])) {
+      reason = kDamagedRecord;
+      return false;
+    }
+    banks.emplace(*row[0], storedBank{*row[0], *row[1], *row[2], *row[3]});
+  }
+  if (version_ < 3) banks.emplace(classicBank().sha256, classicBank());
+  // The bank of a session or an item: its SHA-256, which must be a bank's.
+  const auto bankNamed =
+      [&](const std::optional<std::string>& sha256) -> const storedBank* {
+    const auto found = banks.find(sha256 ? *sha256 : classicBank().sha256);
+    return found != banks.end() ? &found->second : nullptr;
+  };
   for (const serverRow& row : sessionRows) {
-    if (row.size() != 11 || !row[1] || !validStudentName(*row[1]) || !row[2] ||
-        !row[3] || integerOf(row[10]) != 0) {
+    if (row.size() != 12 || !row[1] || !validStudentName(*row[1]) || !row[2] ||
+        !row[3] || integerOf(row[10]) != 0 || !bankNamed(row[11])) {
       reason = kDamagedRecord;
       return false;
     }
@@ -313,7 +367,12 @@ bool postgresqlReader::readFigures(const std::optional<std::string>& student,
     session.startedAt = static_cast<std::time_t>(integerOf(row[2]));
     session.mode = *row[3];
     session.seed = static_cast<unsigned>(integerOf(row[4]));
-    session.bank = classicBank().sha256;
+    const storedBank& bank = *bankNamed(row[11]);
+    session.bank = bank.sha256;
+    if (std::none_of(
+            counted.banks.begin(), counted.banks.end(),
+            [&](const storedBank& b) { return b.sha256 == bank.sha256; }))
+      counted.banks.push_back(bank);
     session.attempts = integerOf(row[5]);
     session.correct = integerOf(row[6]);
     session.settledAttempts = integerOf(row[7]);
@@ -325,18 +384,20 @@ bool postgresqlReader::readFigures(const std::optional<std::string>& student,
     counted.sessionList.push_back(std::move(session));
   }
   countSessions(counted);
-  if (!counted.sessionList.empty()) counted.banks.push_back(classicBank());
+  std::sort(counted.banks.begin(), counted.banks.end(),
+            [](const storedBank& a, const storedBank& b) {
+              return a.sha256 < b.sha256;
+            });
   for (const serverRow& row : itemRows) {
-    const std::optional<unsigned> profile =
-        row.size() == 15 && row[0] ? profileNamed(*row[0]) : std::nullopt;
-    const long long questionId = profile ? integerOf(row[1]) : -1;
-    if (!profile || questionId < 0 || questionId >= kQuestionCount ||
-        integerOf(row[14]) != 0) {
+    const long long questionId =
+        row.size() == 16 && row[0] ? integerOf(row[1]) : -1;
+    if (questionId < 0 || questionId >= 64 || integerOf(row[14]) != 0 ||
+        !bankNamed(row[15])) {
       reason = kDamagedRecord;
       return false;
     }
     itemFigures item;
-    item.bank = classicBank().sha256;
+    item.bank = bankNamed(row[15])->sha256;
     item.substance = *row[0];
     item.questionId = static_cast<unsigned>(questionId);
     item.attempts = integerOf(row[2]);
@@ -353,8 +414,8 @@ bool postgresqlReader::readFigures(const std::optional<std::string>& student,
   }
   std::sort(counted.items.begin(), counted.items.end(),
             [](const itemFigures& a, const itemFigures& b) {
-              return std::pair(a.substance, a.questionId) <
-                     std::pair(b.substance, b.questionId);
+              return std::tie(a.bank, a.substance, a.questionId) <
+                     std::tie(b.bank, b.substance, b.questionId);
             });
   figures = std::move(counted);
   sessions.counted.insert(fresh.begin(), fresh.end());

@@ -68,6 +68,7 @@ class postgresqlWriter final : public recordWriter {
   std::unique_ptr<serverConnection> connection_;
   std::function<void()> onBusy_;
   std::string sessionUuid_;  // empty before beginSession
+  long long version_ = 0;    // the server record's schema version
 };
 
 // Reads a server's quorvel schema, as a teacher's login role.
@@ -88,6 +89,7 @@ class postgresqlReader final : public recordReader {
 
   std::unique_ptr<serverConnection> connection_;
   std::string identity_;
+  long long version_ = 0;  // the server record's schema version
 };
 
 }  // namespace quorvel

@@ -231,11 +231,13 @@ TEST_F(ReadingTest, AddsRecordsByStudentAndItem) {
 // file reader's one pass over the turns gives.
 TEST_F(ReadingTest, TheServersItemQueryAgreesWithTheFilesPass) {
   const recordFigures figures = read();
-  const std::vector<std::vector<std::string>> rows = querySql(
-      path, itemFiguresQuery(kSqliteDialect, 0) + " ORDER BY question_id DESC");
+  const std::vector<std::vector<std::string>> rows =
+      querySql(path, itemFiguresQuery(kSqliteDialect, 0, true) +
+                         " ORDER BY question_id DESC");
   ASSERT_EQ(figures.items.size(), rows.size());
   for (const std::vector<std::string>& row : rows) {
-    ASSERT_EQ(15u, row.size());
+    ASSERT_EQ(16u, row.size());
+    EXPECT_EQ(classicBank().sha256, row[15]);
     const auto item = std::find_if(
         figures.items.begin(), figures.items.end(), [&](const itemFigures& i) {
           return i.substance == row[0] &&

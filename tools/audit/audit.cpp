@@ -12,6 +12,7 @@
 #include "quorvel/cli/cli.h"
 #include "quorvel/console/quiz.h"
 #include "quorvel/knowledge/content.h"
+#include "quorvel/knowledge/sha256.h"
 #include "quorvel/turn/compose.h"
 #include "quorvel/turn/draws.h"
 #include "quorvel/turn/eligibility.h"
@@ -392,6 +393,36 @@ void writeReport(const audit& a, std::ostream& out) {
           << content.answerText(other.getAnswer(t.question)) << '\n';
     }
   }
+}
+
+namespace {
+
+// `text` as an SQL string literal: in single quotes, each one doubled.
+std::string literal(std::string_view text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    quoted += c;
+    if (c == '\'') quoted += '\'';
+  }
+  return quoted + "'";
+}
+
+}  // namespace
+
+std::string bankInstallSql(std::string_view name, std::string_view title,
+                           std::string_view text) {
+  // A tag that the text cannot end early.
+  std::string tag = "$quorvel_bank$";
+  for (int n = 1; text.find(tag) != std::string_view::npos; ++n)
+    tag = "$quorvel_bank_" + std::to_string(n) + "$";
+  return "-- Installs the bank " + std::string(name) +
+         " in a quorvel record; a server that holds it already is left as "
+         "it is.\n"
+         "SET standard_conforming_strings = on;\n"
+         "INSERT INTO quorvel.banks (sha256, name, title, text)\nVALUES (" +
+         literal(sha256Hex(text)) + ", " + literal(name) + ", " +
+         literal(title) + ", " + tag + std::string(text) + tag +
+         ")\nON CONFLICT (sha256) DO NOTHING;\n";
 }
 
 }  // namespace quorvel

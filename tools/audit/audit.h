@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <iosfwd>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "quorvel/turn/turn.h"
@@ -71,6 +73,14 @@ void writeCsv(const audit& a, std::ostream& out);
 // each profile's asked-question shares (and, strict, its redraw
 // probability), and the most likely unsettled turns in the quiz's own words.
 void writeReport(const audit& a, std::ostream& out);
+
+// The SQL that installs the bank `loaded`, named `name` and titled `title`,
+// in a school's PostgreSQL record: one insert into quorvel.banks, under the
+// SHA-256 of `text`, that does nothing when the server holds the bank
+// already. Texts are quoted as SQL literals; the bank's text in dollar
+// quotes whose tag it does not hold.
+std::string bankInstallSql(std::string_view name, std::string_view title,
+                           std::string_view text);
 
 }  // namespace quorvel
 

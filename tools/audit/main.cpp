@@ -16,7 +16,7 @@ namespace {
 constexpr std::string_view kProgram = "quorvel-audit";
 
 const char kHelp[] =
-    "usage: quorvel-audit [--strict] [--bank NAME|FILE] [--csv]\n"
+    "usage: quorvel-audit [--strict] [--bank NAME|FILE] [--csv | --sql]\n"
     "Enumerates every turn the quiz can compose, with its exact probability,\n"
     "and reports the ambiguous turns (shown facts that do not settle the\n"
     "question) and the forced ones (no candidate question passed its rule).\n"
@@ -25,17 +25,19 @@ const char kHelp[] =
     "  --bank NAME|FILE    prove a bank of questions playable, then audit\n"
     "                      the turns of quorvel --bank, which plays it strict\n"
     "  --csv               one row per distinct turn instead of the report\n"
+    "  --sql               with --bank, instead of the report, the SQL that\n"
+    "                      installs the bank in a PostgreSQL record\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n";
 
 constexpr quorvel::longOption kOptions[] = {
-    {"csv", false}, {"strict", false}, {"bank", true}};
+    {"csv", false}, {"strict", false}, {"bank", true}, {"sql", false}};
 
 int run(int argc, char** argv) {
   using namespace quorvel;
   const programInfo program = {kProgram, kHelp,
                                "quorvel-audit " QUORVEL_VERSION "\n"};
-  bool csv = false, strict = false;
+  bool csv = false, strict = false, sql = false;
   std::optional<std::string> bankValue;
   const parsedCommand command = parseCommandLine(
       program, argc, argv, kOptions,
@@ -43,6 +45,7 @@ int run(int argc, char** argv) {
           std::string_view value) -> std::optional<complaint> {
         if (index == 0) csv = true;
         if (index == 1) strict = true;
+        if (index == 3) sql = true;
         if (index == 2) {
           if (value.empty())
             return complaint{"option '--bank' needs a bank's name or file"};
@@ -51,6 +54,11 @@ int run(int argc, char** argv) {
         return std::nullopt;
       });
   if (command.exitStatus) return *command.exitStatus;
+  if (sql && (!bankValue || csv)) {
+    return misuse(kProgram,
+                  csv ? "options '--sql' and '--csv' exclude each other"
+                      : "option '--sql' needs '--bank'");
+  }
 
   InitQuestions();
   std::optional<loadedBank> loaded;
@@ -80,6 +88,13 @@ int run(int argc, char** argv) {
       return 1;
     }
     loaded = std::move(proven.loaded);
+    if (sql) {
+      return writeOut(kProgram,
+                      bankInstallSql(loaded->content.name,
+                                     loaded->content.title, loaded->text))
+                 ? 0
+                 : 1;
+    }
   }
   const bank& content = loaded ? loaded->content : builtInBank();
   const audit result = auditTurns(content, strict || !content.rules);
