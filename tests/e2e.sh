@@ -119,7 +119,7 @@ done
 out=$("$quorvel" --help) || fail "--help: status $?"
 [ "${out%%$'\n'*}" = 'usage: quorvel [--tutor] [--strict] [--explain] [--forgiving] [--score]' ] ||
   fail "--help: '${out%%$'\n'*}'"
-for option in --tutor --strict --explain --forgiving --score --turns --seed --record --student \
+for option in --tutor --strict --explain --forgiving --score --turns --seed --record --student --bank --list-banks \
               --help --version; do
   grep -q -- "^  $option" <<<"$out" || fail "--help does not describe $option"
 done
@@ -202,7 +202,7 @@ out=$(printf 'two\n-\n1abc\n\n99999999999999999999\n' | "$quorvel" --tutor --see
 [ "${out##*$'\n'}" = "Score: 0 of 0 correct." ] || fail "--tutor on typos: '${out##*$'\n'}'"
 # A wrong option under --tutor: after what the substance was, the shown fact
 # that rules out the kind that would have given it.
-out=$(printf '1\n1\n1\n' | "$quorvel" --tutor --turns 3 --seed 10)
+out=$(printf '1\n1\n1\n' | "$quorvel" --tutor --bank classic --turns 3 --seed 10)
 ending='Your answer (1-3, or 0 to stop): Incorrect, correct answer is substance has primary bonding only
 It was an ionic compound.
 Why not dispersion forces: a molecular substance with dispersion forces would show "Structure: molecular".
@@ -210,8 +210,13 @@ Score: 2 of 3 correct.'
 [[ "$out" == *$'\n'"$ending" ]] || fail "--tutor --seed 10: no Why-not line: '${out: -300}'"
 [ "$(grep -c '^Why not ' <<<"$out")" -eq 1 ] || fail "--tutor --seed 10: not one Why-not line"
 a=$(printf '1\n2\n1\n' | "$quorvel" --tutor --turns 2 --seed 11)
-b=$(printf '1\n2\n1\n' | "$quorvel" --seed 11 --turns=2 --forgiving --score --explain --strict)
-[ "$a" = "$b" ] || fail "--tutor is not --strict --explain --forgiving --score"
+b=$(printf '1\n2\n1\n' | "$quorvel" --seed 11 --turns=2 --forgiving --score --explain --bank bonding)
+[ "$a" = "$b" ] || fail "--tutor is not --bank bonding --explain --forgiving --score"
+grep -q '^It was .* such as ' <<<"$a" || fail "--tutor does not play the bonding bank: '$a'"
+# With another bank, the tutor plays that one.
+a=$(printf '1\n2\n1\n' | "$quorvel" --tutor --bank classic --turns 2 --seed 11)
+b=$(printf '1\n2\n1\n' | "$quorvel" --seed 11 --turns=2 --forgiving --score --explain --bank classic)
+[ "$a" = "$b" ] || fail "--tutor --bank classic is not the tutor on classic"
 [ "$(grep -c '^Mystery Substance:$' <<<"$a")" -eq 2 ] || fail "--tutor --turns 2: not two turns"
 [[ "${a##*$'\n'}" == "Score: "*" of 2 correct." ]] || fail "--tutor --turns 2: '${a##*$'\n'}'"
 

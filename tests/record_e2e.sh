@@ -54,7 +54,7 @@ facts=$(sed -n '2,/^$/p' <<<"$last_turn" | sed '$d')
 name="Robert'); DROP TABLE attempts;--"
 printf 'x\n1\n2\n' | quiz --tutor --turns 2 --record class.db --student "$name" > /dev/null ||
   fail "--tutor --record: status $?"
-[ "$(sqlite3 class.db "SELECT count(*), min(mode) FROM attempts WHERE student = '${name//\'/\'\'}'")" = "2|strict" ] ||
+[ "$(sqlite3 class.db "SELECT count(*), min(mode), min(bank) FROM attempts WHERE student = '${name//\'/\'\'}'")" = "2|bank|bonding" ] ||
   fail "the tutor's attempts under the crafted name"
 [ "$(rows class.db)" = 5 ] || fail "a second session: $(rows class.db) attempts, not 5"
 [ "$(sqlite3 class.db "SELECT count(DISTINCT session) FROM attempts")" = 2 ] ||

@@ -20,7 +20,8 @@ const char kQuizHelp[] =
     "Practice quiz on chemical bonding: type an option's number, or 0 to "
     "stop.\n"
     "\n"
-    "  --tutor          practise: --strict --explain --forgiving --score\n"
+    "  --tutor          practise: --bank bonding (unless another is given)\n"
+    "                   --explain --forgiving --score\n"
     "  --strict         ask only questions that the shown facts settle\n"
     "  --explain        after each answer, say what the substance was, and\n"
     "                   which others the facts also fit\n"
@@ -74,6 +75,7 @@ std::optional<int> parseQuizCommand(int argc, char** argv,
                                     quizCommand& command) {
   const programInfo program = {"quorvel", kQuizHelp, version};
   quizOptions& options = command.options;
+  bool tutor = false;
   const auto onOption =
       [&](std::size_t index,
           std::string_view value) -> std::optional<complaint> {
@@ -81,6 +83,7 @@ std::optional<int> parseQuizCommand(int argc, char** argv,
       case kTutor:
         options.strict = options.explain = options.forgiving = true;
         options.score = true;
+        tutor = true;
         break;
       case kStrict:
         options.strict = true;
@@ -131,6 +134,8 @@ std::optional<int> parseQuizCommand(int argc, char** argv,
   const parsedCommand parsed =
       parseCommandLine(program, argc, argv, kQuizOptions, onOption);
   if (parsed.exitStatus) return parsed.exitStatus;
+  // The tutor teaches the bonding bank's chemistry unless given another.
+  if (tutor && !command.bank) command.bank = "bonding";
   if (command.student && !command.recordPath) {
     return misuse(program.name, "option '--student' needs '--record FILE'");
   }

@@ -31,7 +31,8 @@ struct quizCommand {
 // Parses quorvel's arguments into `command`; --version writes `version`.
 // Returns the status to exit with at once (after --help, --version or
 // misuse, whose message has been written), or nothing when the quiz is to
-// run. --tutor stands for --strict --explain --forgiving --score.
+// run. --tutor stands for --bank bonding (unless --bank names another)
+// --strict --explain --forgiving --score.
 std::optional<int> parseQuizCommand(int argc, char** argv,
                                     std::string_view version,
                                     quizCommand& command);
