@@ -58,6 +58,22 @@ tutor_one=$(instructions "$quorvel" "${seed[@]}" --tutor < "$work/one")
 tutor_per_turn=$(( (tutor_many - tutor_one) / (turns - 1) ))
 echo "  with --tutor:          $tutor_per_turn ($(awk -v s="$tutor_per_turn" -v d="$strict_per_turn" 'BEGIN { printf "%.2f", s / d }') times a --strict turn)"
 echo "  --tutor write calls:   $(writes_per_turn "$work/input" --tutor)"
+# A bank from a file, played strict: the same turn on any bank, with its
+# own kinds and questions (the bonding bank's are twice the built-in's).
+bank_many=$(instructions "$quorvel" "${seed[@]}" --bank bonding < "$work/input")
+bank_one=$(instructions "$quorvel" "${seed[@]}" --bank bonding < "$work/one")
+bank_per_turn=$(( (bank_many - bank_one) / (turns - 1) ))
+echo "  with --bank bonding:   $bank_per_turn ($(awk -v s="$bank_per_turn" -v d="$strict_per_turn" 'BEGIN { printf "%.2f", s / d }') times a --strict turn)"
+# Reading and proving the bank before the banner, over a plain start-up.
+bank_startup=$(( bank_one - bank_per_turn - (one - per_turn) ))
+best=
+for _ in 1 2 3 4 5; do
+  start=$(date +%s%N)
+  "$quorvel" --bank bonding < "$work/one" > /dev/null
+  elapsed=$(( $(date +%s%N) - start ))
+  if [ -z "$best" ] || [ "$elapsed" -lt "$best" ]; then best=$elapsed; fi
+done
+echo "  loading and proving bonding: $bank_startup instructions; the whole run $(awk -v n="$best" 'BEGIN { printf "%.1f ms", n / 1e6 }') wall-clock (best of five)"
 startup=$(( one - per_turn ))
 base=$(instructions "$minimal" < /dev/null)
 echo "start-up instructions:   $startup (minimal banner program: $base, $(awk -v s="$startup" -v b="$base" 'BEGIN { printf "%+.1f%%", 100 * (s - b) / b }'))"

@@ -8,6 +8,7 @@
 #include <streambuf>
 #include <string>
 
+#include "quorvel/bank/shelf.h"
 #include "quorvel/console/quiz.h"
 #include "quorvel/knowledge/content.h"
 #include "quorvel/turn/turn.h"
@@ -53,6 +54,33 @@ void BM_WholeTurn(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WholeTurn);
+
+// Reading and proving the shipped bonding bank, as a run with --bank does
+// before its banner.
+void BM_LoadAndProveBonding(benchmark::State& state) {
+  const std::string path =
+      std::string(QUORVEL_SOURCE_DIR) + "/banks/bonding.toml";
+  for (auto _ : state) {
+    provenBank proven = loadBank(path);
+    if (!proven.loaded) state.SkipWithError("the bonding bank is refused");
+    benchmark::DoNotOptimize(proven);
+  }
+  state.SetLabel("banks/bonding.toml");
+}
+BENCHMARK(BM_LoadAndProveBonding)->Unit(benchmark::kMillisecond);
+
+// A strict turn of the built-in content and one of the bonding bank.
+void BM_StrictTurn(benchmark::State& state) {
+  const provenBank bonding =
+      loadBank(std::string(QUORVEL_SOURCE_DIR) + "/banks/bonding.toml");
+  const bank& content =
+      state.range(0) == 0 ? builtInBank() : bonding.loaded->content;
+  std::srand(1);
+  turn t;
+  for (auto _ : state) composeStrictTurn(t, content, randDraw);
+  state.SetLabel(std::string(content.name));
+}
+BENCHMARK(BM_StrictTurn)->Arg(0)->Arg(1);
 
 }  // namespace
 

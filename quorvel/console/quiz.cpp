@@ -157,6 +157,17 @@ void explain(const turn& t, const factLines& lines, int entry, bool correct,
   out += "It was ";
   out += t.drawn().is;
   out += ".\n";
+  // The bank's reason for the answer, before anything rules out another.
+  const bankKind& drawn = t.drawn();
+  for (std::size_t k = 0; k < drawn.because.size(); ++k) {
+    if (drawn.profile.questions[k] != t.askedId || drawn.because[k].empty())
+      continue;
+    out += "Why ";
+    content.print(drawn.profile.answers[k], out);
+    out += ": ";
+    out += drawn.because[k];
+    out += ".\n";
+  }
   const unsigned chosen = optionIndex(entry);
   if (!correct && chosen < t.asked.options.size())
     writeWhyNot(t, lines, t.asked.options[chosen], out);

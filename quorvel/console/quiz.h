@@ -83,7 +83,9 @@ void writeTurn(const turn& t, std::string& out);
 bool writeVerdict(const turn& t, int entry, std::string& out);
 
 // Appends the explanation that follows the verdict on `entry`: what the
-// substance was; after an option that is not the substance's answer (an
+// substance was; the bank's reason for its answer, "Why <answer>:
+// <because>.", where the bank gives one; after an option that is not the
+// substance's answer (an
 // incorrect verdict), what rules out the kinds of substance that would have
 // given it ("Why not <option>: ...", from whyNotAnswer); and, when the shown
 // facts do not settle the asked question, each other kind that fits them

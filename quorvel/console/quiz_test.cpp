@@ -16,6 +16,7 @@
 #include <thread>
 #include <utility>
 
+#include "quorvel/bank/bank_file.h"
 #include "quorvel/turn/draws.h"
 #include "quorvel/turn/testutil.h"
 
@@ -581,6 +582,55 @@ TEST(ExplanationTest, AnIonicCompoundAmongTheOtherFits) {
 
 // No built-in question offers an answer that no kind has under its label,
 // so the turn is built with an option of its own.
+// A bank's reason for the drawn kind's answer follows "It was ...", before
+// the Why-not line; an answer the bank gives no reason for gets none.
+TEST(ExplanationTest, TheBanksReasonComesFirst) {
+  const bankReading read = parseBank(R"(name = "metals"
+title = "Iron or gold"
+[[kind]]
+id = "Iron"
+is = "iron"
+[[kind]]
+id = "Gold"
+is = "gold"
+[[question]]
+label = "Colour:"
+text = "What colour is it?"
+options = ["grey", "yellow"]
+answers = { Iron = "grey", Gold = "yellow" }
+because = { Iron = "clean iron reflects every colour alike" }
+[[question]]
+label = "Density:"
+text = "Is it denser than lead?"
+options = ["yes", "no"]
+answers = { Iron = "no", Gold = "yes" }
+)");
+  ASSERT_TRUE(read.loaded);
+  const bank& metals = read.loaded->content;
+  const auto explained = [&](unsigned kind, unsigned shown, unsigned asked,
+                             int entry) {
+    turn t;
+    t.content = &metals;
+    t.kind = kind;
+    t.profile = metals.kinds[kind].profile;
+    t.facts = {shown};
+    t.askedId = asked;
+    t.asked = metals.questions[asked];
+    std::string out;
+    writeExplanation(t, entry, out);
+    return out;
+  };
+  EXPECT_EQ(
+      "It was iron.\n"
+      "Why grey: clean iron reflects every colour alike.\n"
+      "Why not yellow: gold would show \"Density: yes\".\n",
+      explained(0, 1, 0, 2));
+  EXPECT_EQ("It was iron.\nWhy grey: clean iron reflects every colour alike.\n",
+            explained(0, 1, 0, 1));
+  EXPECT_EQ("It was gold.\n", explained(1, 1, 0, 2));
+  EXPECT_EQ("It was gold.\n", explained(1, 0, 1, 1));
+}
+
 TEST(WhyNotTest, AnAnswerNoKindHas) {
   turn t = turnOf("Ionic", {4}, 0);
   t.asked.options = {ionic, covalent, yes};
