@@ -27,6 +27,9 @@ BEGIN;
 
 CREATE SCHEMA IF NOT EXISTS quorvel;
 REVOKE ALL ON SCHEMA quorvel FROM PUBLIC;
+-- No role but the owner may create objects where others' queries could
+-- find them: the default before PostgreSQL 15, which an upgrade keeps.
+REVOKE CREATE ON SCHEMA public FROM PUBLIC;
 
 -- The mark: one row naming the application and the schema version.
 CREATE TABLE IF NOT EXISTS quorvel.application (

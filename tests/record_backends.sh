@@ -202,6 +202,29 @@ grep -q "does not hold the bank own (.*); its administrator installs it with: qu
 echo 0 | record_as banks s5 --bank "$dir/own.toml" > /dev/null 2>err.txt ||
   fail "a bank the server holds once installed: $(cat err.txt)"
 
+# Code that a student plants where an unpinned search path would find it
+# never runs in the teacher's report: with public writable, as it was by
+# default before PostgreSQL 15, an operator for the report's own
+# double precision / bigint division changes no figure.
+backend=postgresql
+# The kinds' discrimination divides by the share of each session's other
+# attempts, as double precision / bigint.
+"$report" --csv=kinds "$(readable contents)" > before.csv 2>err.txt || fail "report: $(cat err.txt)"
+[ "$(awk -F, 'NR > 1 && $12 != ""' before.csv | wc -l)" -gt 0 ] ||
+  fail "no kind has a discrimination to move: $(cat before.csv)"
+[ "$(psql -X -A -t -c "SELECT has_schema_privilege('public', 'public', 'CREATE')" -d contents)" = f ] ||
+  fail "the setup file left schema public writable"
+psql -X -q -d contents -c 'GRANT CREATE ON SCHEMA public TO PUBLIC' >/dev/null
+psql -X -q -v ON_ERROR_STOP=1 -U s1 -d contents >/dev/null 2>err.txt <<'SQL' || fail "planting the operator: $(cat err.txt)"
+CREATE FUNCTION public.planted(double precision, bigint) RETURNS double precision
+  LANGUAGE sql AS 'SELECT 0.5::double precision';
+CREATE OPERATOR public./ (LEFTARG = double precision, RIGHTARG = bigint,
+  FUNCTION = public.planted);
+SQL
+"$report" --csv=kinds "$(readable contents)" > after.csv 2>err.txt || fail "report: $(cat err.txt)"
+cmp -s before.csv after.csv || fail "a planted operator moved the figures: $(diff before.csv after.csv | head -5)"
+psql -X -q -d contents -c 'DROP OPERATOR public./ (double precision, bigint); DROP FUNCTION public.planted(double precision, bigint); REVOKE CREATE ON SCHEMA public FROM PUBLIC' >/dev/null
+
 # What only a server record does.
 backend=postgresql
 uri="postgresql://s1@/contents?host=$PGHOST"

@@ -58,6 +58,22 @@ void* connect(const std::string& uri, std::string& message) {
     PQfinish(connection);
     return nullptr;
   }
+  // A server's notices are dropped rather than written raw to the terminal
+  // by libpq's default printer; what matters comes back as an error.
+  PQsetNoticeProcessor(
+      connection, [](void*, const char*) {}, nullptr);
+  // Only the system catalogue resolves a name, before the first query: a
+  // function or an operator that another role made in a schema everyone may
+  // write to (public, before PostgreSQL 15) never runs with this role's
+  // rights. Every object of ours is named with its schema.
+  PGresult* pinned = PQexec(connection, "SET search_path = pg_catalog, pg_temp");
+  const bool set = pinned != nullptr && PQresultStatus(pinned) == PGRES_COMMAND_OK;
+  if (!set) message = firstLine(PQerrorMessage(connection));
+  PQclear(pinned);
+  if (!set) {
+    PQfinish(connection);
+    return nullptr;
+  }
   return connection;
 }
 
