@@ -62,13 +62,25 @@ printf 'x\n1\n2\n' | quiz --tutor --turns 2 --record class.db --student "$name" 
 
 # Invalid names are misuse, before anything is opened.
 long=$(printf 'a%.0s' {1..65})
-for student in '' "$long" $'tab\there' $'new\nline' $'\e[2J'; do
+# Each says which rule it breaks.
+while IFS='|' read -r student rule; do
+  student=$(printf '%b' "$student")
   out=$(echo 0 | quiz --record new.db --student "$student" 2>err.txt)
   status=$?
   [ "$status" -eq 2 ] || fail "student '$student': status $status"
   [ -z "$out" ] || fail "student '$student': wrote to standard output"
-  [ "$(cat err.txt)" = "quorvel: invalid student name" ] || fail "student '$student': '$(cat err.txt)'"
-done
+  [ "$(cat err.txt)" = "quorvel: invalid student name: $rule" ] || fail "student '$student': '$(cat err.txt)'"
+done <<CASES
+|it is empty
+$long|it is longer than 64 characters
+tab\there|it holds a control character or an invisible one
+new\nline|it holds a control character or an invisible one
+\e[2J|it holds a control character or an invisible one
+Ada\u200bLovelace|it holds a control character or an invisible one
+\u061cAda|it holds a control character or an invisible one
+Alice |it begins or ends with white space
+\xff|it is not valid UTF-8
+CASES
 [ -e new.db ] && fail "a refused command created its record"
 echo 0 | quiz --record new.db --student "$(printf 'é%.0s' {1..64})" > /dev/null ||
   fail "64 two-byte characters are a valid name"

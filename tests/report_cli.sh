@@ -50,7 +50,7 @@ for student in '' ' Ada' $'\e[2J' $'Ben\u202e'; do
   status=$?
   [ "$status" -eq 2 ] || fail "--student '$student': status $status"
   [ -z "$out" ] || fail "--student '$student': wrote to standard output"
-  [ "$(cat "$err")" = "quorvel-report: invalid student name" ] ||
+  [[ "$(cat "$err")" == "quorvel-report: invalid student name: it "* ]] ||
     fail "--student '$student': standard error was '$(cat "$err")'"
 done
 

@@ -117,7 +117,8 @@ std::optional<int> parseQuizCommand(int argc, char** argv,
         break;
       case kStudent:
         if (!validStudentName(value))
-          return complaint{"invalid student name", false};
+          return complaint{"invalid student name: " + *studentNameFault(value),
+                           false};
         command.student = std::string(value);
         break;
       case kBank:

@@ -44,14 +44,32 @@ std::size_t characterCount(std::string_view text) {
   return characters;
 }
 
+namespace {
+
+// Unicode's format characters (general category Cf, Unicode 15), as
+// inclusive ranges: invisible, so that two texts that show alike can differ
+// (a zero-width space, U+061C ARABIC LETTER MARK), and some reorder what
+// follows them (the bidirectional controls are among them).
+constexpr char32_t kFormatCharacters[][2] = {
+    {0x00ad, 0x00ad},   {0x0600, 0x0605},   {0x061c, 0x061c},
+    {0x06dd, 0x06dd},   {0x070f, 0x070f},   {0x0890, 0x0891},
+    {0x08e2, 0x08e2},   {0x180e, 0x180e},   {0x200b, 0x200f},
+    {0x202a, 0x202e},   {0x2060, 0x2064},   {0x2066, 0x206f},
+    {0xfeff, 0xfeff},   {0xfff9, 0xfffb},   {0x110bd, 0x110bd},
+    {0x110cd, 0x110cd}, {0x13430, 0x1343f}, {0x1bca0, 0x1bca3},
+    {0x1d173, 0x1d17a}, {0xe0001, 0xe0001}, {0xe0020, 0xe007f},
+};
+
+}  // namespace
+
 bool isSafeCodePoint(char32_t codePoint) {
   if (codePoint < 0x20 || (codePoint >= 0x7f && codePoint <= 0x9f)) {
     return false;
   }
-  return !(codePoint == 0x200e || codePoint == 0x200f ||
-           (codePoint >= 0x202a && codePoint <= 0x202e) ||
-           (codePoint >= 0x2066 && codePoint <= 0x2069) ||
-           codePoint == 0x2028 || codePoint == 0x2029);
+  for (const auto& range : kFormatCharacters) {
+    if (codePoint >= range[0] && codePoint <= range[1]) return false;
+  }
+  return codePoint != 0x2028 && codePoint != 0x2029;
 }
 
 bool isSafeText(std::string_view text) {

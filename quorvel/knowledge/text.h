@@ -32,9 +32,11 @@ std::size_t characterCount(std::string_view text);
 
 // Whether a code point may reach a terminal as it is. Not so: the C0
 // controls, DEL, the C1 controls U+0080 to U+009F (a terminal may take
-// U+009B as the start of a control sequence), the bidirectional controls
-// U+200E, U+200F, U+202A to U+202E and U+2066 to U+2069 (they reorder what
-// follows them on the line), and the separators U+2028 and U+2029.
+// U+009B as the start of a control sequence), every format character
+// (Unicode's category Cf: the bidirectional controls U+200E, U+200F, U+202A
+// to U+202E and U+2066 to U+2069, which reorder what follows them on the
+// line, and the invisible ones, U+061C and U+200B to U+200D among them,
+// which make two texts look alike), and the separators U+2028 and U+2029.
 bool isSafeCodePoint(char32_t codePoint);
 
 // Whether all of `text` is valid UTF-8 made of safe code points: the one

@@ -56,12 +56,21 @@ TEST(TextTest, SafeTextIsValidUtf8WithoutControls) {
       {"student 1", true},
       {"Zo\xc3\xab", true},
       {"\xc2\xa0", true},       // U+00A0
-      {"\xe2\x80\x8d", true},   // U+200D, next to the bidi marks
-      {"\xe2\x80\xa7", true},   // U+2027, before the separators
-      {"\xe2\x80\xaa", false},  // U+202A
-      {"\xe2\x81\xa5", true},   // U+2065
-      {"\xe2\x81\xa9", false},  // U+2069
-      {"\xe2\x81\xaa", true},   // U+206A
+      {"\xe2\x80\x8d", false},  // U+200D ZERO WIDTH JOINER, a format character
+      {"\xe2\x80\x8b", false},  // U+200B ZERO WIDTH SPACE
+      {"\xd8\x9c", false},      // U+061C ARABIC LETTER MARK
+      {"\xd8\x9b", true},       // U+061B, before it
+      {"\xc2\xad", false},      // U+00AD SOFT HYPHEN
+      {"\xef\xbb\xbf", false},  // U+FEFF, the byte order mark
+      {"\xf3\xa0\x81\x81", false},  // U+E0041, a tag character
+      {"\xe2\x81\xa4", false},      // U+2064, the last invisible operator
+      {"\xe2\x80\x8a", true},       // U+200A HAIR SPACE, before them
+      {"\xe2\x80\xa7", true},       // U+2027, before the separators
+      {"\xe2\x80\xaa", false},      // U+202A
+      {"\xe2\x81\xa5", true},       // U+2065
+      {"\xe2\x81\xa9", false},      // U+2069
+      {"\xe2\x81\xaa", false},      // U+206A, a deprecated format character
+      {"\xe2\x81\xb0", true},       // U+2070, after them
       {"tab\t", false},
       {"\x1f", false},
       {" ", true},

@@ -66,8 +66,10 @@ void* connect(const std::string& uri, std::string& message) {
   // function or an operator that another role made in a schema everyone may
   // write to (public, before PostgreSQL 15) never runs with this role's
   // rights. Every object of ours is named with its schema.
-  PGresult* pinned = PQexec(connection, "SET search_path = pg_catalog, pg_temp");
-  const bool set = pinned != nullptr && PQresultStatus(pinned) == PGRES_COMMAND_OK;
+  PGresult* pinned =
+      PQexec(connection, "SET search_path = pg_catalog, pg_temp");
+  const bool set =
+      pinned != nullptr && PQresultStatus(pinned) == PGRES_COMMAND_OK;
   if (!set) message = firstLine(PQerrorMessage(connection));
   PQclear(pinned);
   if (!set) {

@@ -57,6 +57,12 @@ namespace quorvel {
 // of the teacher who reads it.
 bool validStudentName(std::string_view name);
 
+// Which rule `name` breaks, as the end of "invalid student name: ...": "it
+// is empty", "it is not valid UTF-8", "it holds a control character or an
+// invisible one", "it is longer than 64 characters", "it begins or ends
+// with white space"; nullopt for a valid name.
+std::optional<std::string> studentNameFault(std::string_view name);
+
 // A bank as the record keeps it, once however many sessions use it: under
 // the SHA-256 of its exact text, which with the seed replays each of its
 // sessions years later.

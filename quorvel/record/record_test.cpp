@@ -49,10 +49,20 @@ TEST(StudentNameTest, TakesSafeUtf8OfOneTo64CodePointsWithoutOuterSpace) {
       {"Ada ", false},
       {"\u00a0Ada", false},
       {"Ada\u3000", false},
+      {"Ada\u200bLovelace", false},
+      {"\u061cAda", false},
   };
   for (const auto& row : kCases) {
     EXPECT_EQ(row.valid, validStudentName(row.name)) << row.name;
+    EXPECT_EQ(row.valid, !studentNameFault(row.name)) << row.name;
   }
+  // Each refusal says which rule the name breaks.
+  EXPECT_EQ("it is empty", studentNameFault(""));
+  EXPECT_EQ("it is longer than 64 characters", studentNameFault(a64 + "A"));
+  EXPECT_EQ("it holds a control character or an invisible one",
+            studentNameFault("Ada\u200bLovelace"));
+  EXPECT_EQ("it begins or ends with white space", studentNameFault("Ada "));
+  EXPECT_EQ("it is not valid UTF-8", studentNameFault("\xff"));
 }
 
 // A closed record at `path` with one session of one attempt.

@@ -57,7 +57,8 @@ int run(int argc, char** argv) {
           html = true;
         } else {
           if (!validStudentName(value))
-            return complaint{"invalid student name", false};
+            return complaint{
+                "invalid student name: " + *studentNameFault(value), false};
           student = std::string(value);
         }
         return std::nullopt;
