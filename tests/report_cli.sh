@@ -148,6 +148,15 @@ grep -qx 'Totals: 3 students, 3 sessions, 5 attempts, 60.0% correct' <<<"$out" |
 [ "$(snapshot; cksum < "$dir/old.db")" = "$before" ] || fail "version 1: the report changed the file or its folder"
 rm -f "$dir/old.db"
 
+# The empty file of the class recipe: no sessions yet, status 0, and the
+# file left empty.
+: > "$dir/empty.db"
+out=$("$report" "$dir/empty.db" 2>"$err")
+[ $? -eq 0 ] || fail "an empty record: status, '$(cat "$err")'"
+[ "$out" = $'Quorvel report: 1 record\n\nno sessions yet' ] || fail "an empty record: '$out'"
+[ ! -s "$dir/empty.db" ] || fail "an empty record was written to"
+rm -f "$dir/empty.db"
+
 # A missing or foreign FILE: its reason, status 1, no report, nothing made.
 echo 'Ada,3' > "$dir/scores.csv"
 before=$(snapshot)

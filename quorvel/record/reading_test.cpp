@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 
@@ -144,6 +146,24 @@ class ReadingTest : public ::testing::Test {
   temporaryFolder folder;
   const std::string path = folder.file("class.db");
 };
+
+// The empty file of the class recipe, and a database with nothing in it,
+// are records with no sessions yet, not refusals.
+TEST(EmptyRecordTest, HasNoSessionsYet) {
+  temporaryFolder folder;
+  const std::string empty = folder.file("empty.db");
+  const std::string blank = folder.file("blank.db");
+  { std::ofstream made(empty); }
+  runSql(blank, "PRAGMA user_version = 0");
+  for (const std::string& path : {empty, blank}) {
+    recordFigures figures;
+    std::string reason;
+    EXPECT_TRUE(readRecordAt(path, {}, figures, reason)) << path << reason;
+    EXPECT_EQ(0, figures.sessions) << path;
+    EXPECT_TRUE(figures.items.empty()) << path;
+  }
+  EXPECT_EQ(0u, std::filesystem::file_size(empty));
+}
 
 TEST_F(ReadingTest, CountsSessionsStudentsAndItems) {
   expectFigures(classFigures(), read(), "whole record");
@@ -367,8 +387,6 @@ const refusalCase kRefusals[] = {
      },
      "is a directory"},
     {"text", [](auto&, const std::string& path) { replaceBy(path, "Ada,3\n"); },
-     "not a quorvel record"},
-    {"empty", [](auto&, const std::string& path) { replaceBy(path, ""); },
      "not a quorvel record"},
     {"foreign SQLite",
      [](auto&, const std::string& path) {

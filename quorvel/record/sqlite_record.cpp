@@ -629,10 +629,6 @@ std::unique_ptr<sqliteReader> sqliteReader::open(
   // files beside a write-ahead-log database even when opened read-only.
   bool empty = false;
   if (!sqliteMayOpen(path, empty, reason)) return nullptr;
-  if (empty) {
-    reason = kNotARecord;
-    return nullptr;
-  }
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) {
     reason = std::strerror(errno);
@@ -641,6 +637,10 @@ std::unique_ptr<sqliteReader> sqliteReader::open(
   auto reader = std::make_unique<sqliteReader>(onBusy);
   reader->identity_ = "file " + std::to_string(status.st_dev) + ":" +
                       std::to_string(status.st_ino);
+  if (empty) {
+    reader->empty_ = true;
+    return reader;
+  }
   if (!openDatabase(path, SQLITE_OPEN_READONLY, reader->waiter_, reader->db_,
                     reason)) {
     return nullptr;
@@ -652,6 +652,7 @@ bool sqliteReader::readFigures(const std::optional<std::string>& student,
                                countedSessions& sessions,
                                recordFigures& figures, std::string& reason) {
   figures = recordFigures{};
+  if (empty_) return true;
   sqlite3* db = db_.get();
   // Sorting for the GROUP BYs stays in memory, not in a temporary file.
   const int code = execute(db, "PRAGMA temp_store = MEMORY; BEGIN");
@@ -672,10 +673,11 @@ bool sqliteReader::readFigures(const std::optional<std::string>& student,
   // (cell_size_check on, see openDatabase): a damaged page fails the read,
   // and the values counted are checked below.
   fileKind kind = fileKind::blank;
+  // A blank database is a record that no quiz has recorded into yet.
   bool read = admitFile(db, kind, reason);
   if (read && kind == fileKind::blank) {
-    reason = kNotARecord;
-    read = false;
+    execute(db, "COMMIT");
+    return true;
   }
   std::vector<std::string> names;
   if (read && student) read = matchingNames(db, *student, names, reason);

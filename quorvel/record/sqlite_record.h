@@ -66,6 +66,9 @@ class sqliteReader final : public recordReader {
   busyWaiter waiter_;  // declared first, so that it outlives the connection
   database db_;
   std::string identity_;  // the file's device and inode
+  // A file of no bytes, as a teacher makes one for the class to record
+  // into: a record with no sessions yet, which no connection need read.
+  bool empty_ = false;
 };
 
 }  // namespace quorvel

@@ -537,6 +537,12 @@ void writeReport(const recordFigures& figures, const reportScope& scope,
       plural(static_cast<long long>(scope.records), "record", "records");
   if (scope.student) heading += ", student " + printable(*scope.student);
   out << wrapped(heading, "", "  ") << '\n';
+  // A record that a class has yet to record into, such as the empty file
+  // a teacher makes for them.
+  if (figures.sessions == 0 && !scope.student) {
+    out << "no sessions yet\n";
+    return;
+  }
   out << "Totals: "
       << plural(static_cast<long long>(figures.students.size()), "student",
                 "students")
