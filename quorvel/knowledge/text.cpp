@@ -46,6 +46,50 @@ std::size_t characterCount(std::string_view text) {
 
 namespace {
 
+// Code points a terminal draws two columns wide, as inclusive ranges.
+constexpr char32_t kWide[][2] = {
+    {0x1100, 0x115f},   {0x231a, 0x231b},   {0x2329, 0x232a},
+    {0x2e80, 0x303e},   {0x3041, 0x33ff},   {0x3400, 0x4dbf},
+    {0x4e00, 0x9fff},   {0xa000, 0xa4cf},   {0xa960, 0xa97f},
+    {0xac00, 0xd7a3},   {0xf900, 0xfaff},   {0xfe10, 0xfe19},
+    {0xfe30, 0xfe6f},   {0xff00, 0xff60},   {0xffe0, 0xffe6},
+    {0x1f300, 0x1f64f}, {0x1f900, 0x1f9ff}, {0x20000, 0x2fffd},
+    {0x30000, 0x3fffd},
+};
+// Combining marks, which a terminal draws over the character before them.
+constexpr char32_t kCombining[][2] = {
+    {0x0300, 0x036f}, {0x0483, 0x0489}, {0x0591, 0x05bd}, {0x1ab0, 0x1aff},
+    {0x1dc0, 0x1dff}, {0x20d0, 0x20ff}, {0xfe20, 0xfe2f},
+};
+
+template <std::size_t N>
+bool inRanges(char32_t codePoint, const char32_t (&ranges)[N][2]) {
+  for (const auto& range : ranges) {
+    if (codePoint >= range[0] && codePoint <= range[1]) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::size_t terminalColumns(std::string_view text) {
+  std::size_t columns = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const utf8Step step = decodeUtf8(text, at);
+    at += step.length;
+    if (!step.valid) {
+      columns += 1;
+    } else if (inRanges(step.codePoint, kWide)) {
+      columns += 2;
+    } else if (!inRanges(step.codePoint, kCombining)) {
+      columns += 1;
+    }
+  }
+  return columns;
+}
+
+namespace {
+
 // Unicode's format characters (general category Cf, Unicode 15), as
 // inclusive ranges: invisible, so that two texts that show alike can differ
 // (a zero-width space, U+061C ARABIC LETTER MARK), and some reorder what

@@ -30,6 +30,11 @@ utf8Step decodeUtf8(std::string_view text, std::size_t at);
 // one, so that a column of mixed text can be padded.
 std::size_t characterCount(std::string_view text);
 
+// The columns a terminal gives `text`: two for each wide or fullwidth
+// character (East Asian Wide and Fullwidth, the emoji blocks), none for a
+// combining mark, one for every other code point and for each invalid byte.
+std::size_t terminalColumns(std::string_view text);
+
 // Whether a code point may reach a terminal as it is. Not so: the C0
 // controls, DEL, the C1 controls U+0080 to U+009F (a terminal may take
 // U+009B as the start of a control sequence), every format character

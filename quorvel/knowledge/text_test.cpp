@@ -88,6 +88,27 @@ TEST(TextTest, SafeTextIsValidUtf8WithoutControls) {
   }
 }
 
+TEST(TextTest, CountsTerminalColumns) {
+  const struct {
+    std::string_view text;
+    std::size_t columns;
+  } kCases[] = {
+      {"", 0},
+      {"Ada", 3},
+      {"Zo\xc3\xab", 3},                // U+00EB, one column
+      {"\xe6\x9d\x8e\xe9\x9b\xb7", 4},  // two CJK ideographs, two each
+      {"\xef\xbc\xa1", 2},              // U+FF21 FULLWIDTH LATIN CAPITAL A
+      {"e\xcc\x81", 1},                 // e and U+0301, a combining acute
+      {"\xf0\x9f\x98\x80", 2},          // U+1F600, an emoji
+      {"\xe1\x84\x80", 2},              // U+1100, the first wide one
+      {"\xe1\x85\xa0", 1},              // U+1160, after the wide range
+      {"\xff", 1},                      // an invalid byte
+  };
+  for (const auto& row : kCases) {
+    EXPECT_EQ(row.columns, terminalColumns(row.text)) << row.text;
+  }
+}
+
 TEST(TextTest, ParsesUnsignedDecimalsOnly) {
   const struct {
     std::string_view text;

@@ -34,35 +34,42 @@ std::string bar(double share) {
 }
 
 std::string padRight(std::string_view text, std::size_t width) {
-  const std::size_t characters = characterCount(text);
+  const std::size_t characters = terminalColumns(text);
   return std::string(text) +
          std::string(width > characters ? width - characters : 0, ' ');
 }
 
 std::string padLeft(std::string_view text, std::size_t width) {
-  const std::size_t characters = characterCount(text);
+  const std::size_t characters = terminalColumns(text);
   return std::string(width > characters ? width - characters : 0, ' ') +
          std::string(text);
 }
 
-// The first `count` characters of `text`, as bytes.
-std::size_t bytesOf(std::string_view text, std::size_t count) {
-  std::size_t at = 0;
-  for (; at < text.size() && count > 0; --count)
-    at += decodeUtf8(text, at).length;
+// The bytes of the longest start of `text` that takes at most `columns`
+// terminal columns, but at least its first character, so that a cut always
+// moves on.
+std::size_t bytesOf(std::string_view text, std::size_t columns) {
+  std::size_t at = 0, used = 0;
+  while (at < text.size()) {
+    const std::size_t length = decodeUtf8(text, at).length;
+    const std::size_t width = terminalColumns(text.substr(at, length));
+    if (at > 0 && used + width > columns) break;
+    used += width;
+    at += length;
+  }
   return at;
 }
 
-// `text` in lines of at most kColumns characters, broken at spaces: the
+// `text` in lines of at most kColumns terminal columns, broken at spaces: the
 // first line begins with `first`, the others with `later`. A word longer
 // than a whole line is broken where the line ends.
 std::string wrapped(std::string_view text, std::string_view first,
                     std::string_view later) {
   std::string out;
   std::string line(first);
-  std::size_t width = characterCount(first);
+  std::size_t width = terminalColumns(first);
   bool lineHasWord = false;
-  const std::size_t indent = characterCount(later);
+  const std::size_t indent = terminalColumns(later);
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t space = text.find(' ', at);
@@ -71,7 +78,7 @@ std::string wrapped(std::string_view text, std::string_view first,
                                                         : space - at);
     at = space == std::string_view::npos ? text.size() : space + 1;
     while (!word.empty()) {
-      const std::size_t characters = characterCount(word);
+      const std::size_t characters = terminalColumns(word);
       const std::size_t needed = characters + (lineHasWord ? 1 : 0);
       if (width + needed <= kColumns) {
         if (lineHasWord) line += ' ';
@@ -222,17 +229,17 @@ void writeStudents(const recordFigures& figures, std::ostream& out) {
     out << "  no session\n";
     return;
   }
-  std::size_t nameWidth = characterCount("name");
+  std::size_t nameWidth = terminalColumns("name");
   for (const studentFigures& row : figures.students) {
-    nameWidth =
-        std::max(nameWidth,
-                 std::min(kNameColumn, characterCount(shownName(row.student))));
+    nameWidth = std::max(
+        nameWidth,
+        std::min(kNameColumn, terminalColumns(shownName(row.student))));
   }
   out << "  " << padRight("name", nameWidth)
       << "  sessions  attempts  correct  fair score  last active\n";
   for (const studentFigures* row : studentsInNameOrder(figures)) {
     const std::string name = shownName(row->student);
-    if (characterCount(name) > nameWidth) {
+    if (terminalColumns(name) > nameWidth) {
       out << wrapped(name, "  ", "  ");
       out << "  " << std::string(nameWidth, ' ');
     } else {

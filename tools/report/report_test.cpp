@@ -360,13 +360,17 @@ TEST_F(ReportTest, NamesTheStudentAndSaysWhenThereIsNothingToCount) {
 // Every text line within 80 columns, a long name and the longest item
 // names included.
 TEST_F(FixtureReportTest, EveryLineFitsInEightyColumns) {
+  std::string wide;
+  for (int k = 0; k < 64; ++k) wide += "\u674e";
   recordFigures more;
   more.sessions = 1;
   more.students = {
       {"Maximilian Alexander Bartholomew von Lichtenstein-"
        "Hohenzollern",
        1, 0, 0, 0, 0, 1773046800, 1773046800},
-      {std::string(64, 'w'), 1, 0, 0, 0, 0, 1773046800, 1773046800}};
+      {std::string(64, 'w'), 1, 0, 0, 0, 0, 1773046800, 1773046800},
+      // 64 wide characters: 128 terminal columns.
+      {wide, 1, 0, 0, 0, 0, 1773046800, 1773046800}};
   // Items with the longest names: Dipole_Dipole on question 2 and
   // Hydrogen_Bonding on question 1.
   more.items = {
@@ -382,7 +386,7 @@ TEST_F(FixtureReportTest, EveryLineFitsInEightyColumns) {
   std::size_t count = 0;
   while (std::getline(lines, line)) {
     ++count;
-    EXPECT_GE(80u, characterCount(line)) << line;
+    EXPECT_GE(80u, terminalColumns(line)) << line;
   }
   EXPECT_LT(60u, count);
 }
