@@ -1,6 +1,7 @@
 // The quorvel program: the quiz on the real console and the platform's
 // generator, seeded from the clock, the system's random source or --seed.
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include "quorvel/console/quiz.h"
 #include "quorvel/console/quiz_command.h"
 #include "quorvel/console/recording.h"
+#include "quorvel/knowledge/text.h"
 
 namespace {
 
@@ -21,6 +23,19 @@ constexpr std::string_view kProgram = "quorvel";
 // Set by SIGINT under --score, read by the quiz's standard input.
 volatile std::sig_atomic_t interrupted = 0;
 void noteInterrupt(int) { interrupted = 1; }
+
+// The terminal's width on standard output: TIOCGWINSZ's, else COLUMNS's,
+// else 80.
+std::size_t terminalWidth() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 2)
+    return size.ws_col;
+  if (const char* columns = std::getenv("COLUMNS")) {
+    const std::optional<unsigned> parsed = quorvel::parseUnsigned(columns);
+    if (parsed && *parsed > 2 && *parsed <= 10000) return *parsed;
+  }
+  return 80;
+}
 
 int play(int argc, char** argv) {
   using namespace quorvel;
@@ -65,6 +80,10 @@ int play(int argc, char** argv) {
   // read as one: the stdio-synchronised buffer of std::cin would turn a read
   // error into the end of input, and the quiz would end as if the student
   // had typed 0.
+  // A bank's longer lines fit the student's terminal; a pipe gets them as
+  // they are, so that transcripts and scripts stay the same.
+  if (command.options.content != nullptr && isatty(STDOUT_FILENO))
+    command.options.wrapWidth = terminalWidth();
   std::ios::sync_with_stdio(false);
   consoleInput input(STDIN_FILENO, interrupted);
   std::istream in(&input);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "quorvel/cli/cli.h"
 #include "quorvel/knowledge/content.h"
+#include "quorvel/knowledge/text.h"
 #include "quorvel/turn/eligibility.h"
 
 namespace quorvel {
@@ -196,9 +198,66 @@ void writeExplanation(const turn& t, int entry, std::string& out) {
 
 namespace {
 
-// Writes what `pending` holds and flushes it; false if out failed. errno is
-// cleared first, so that a failure's errno is its own.
-bool send(std::string& pending, std::ostream& out) {
+// One line of wrappedLines, without its line break.
+void wrapLine(std::string_view line, std::size_t width, std::string& out) {
+  if (terminalColumns(line) <= width) {
+    out += line;
+    return;
+  }
+  const std::size_t lead = std::min(line.find_first_not_of(' '), line.size());
+  const bool endsInSpace = line.back() == ' ';
+  std::string current(line.substr(0, lead));
+  std::size_t used = lead;
+  bool wordOnLine = false;
+  std::string_view rest = line.substr(lead);
+  while (!rest.empty()) {
+    const std::size_t space = rest.find(' ');
+    const std::string_view word = rest.substr(0, space);
+    rest = space == std::string_view::npos ? std::string_view()
+                                           : rest.substr(space + 1);
+    if (word.empty()) continue;
+    const std::size_t columns = terminalColumns(word);
+    if (wordOnLine && used + 1 + columns > width) {
+      out += current;
+      out += '\n';
+      current = "  ";
+      used = 2;
+      wordOnLine = false;
+    }
+    if (wordOnLine) {
+      current += ' ';
+      ++used;
+    }
+    current += word;
+    used += columns;
+    wordOnLine = true;
+  }
+  if (endsInSpace) current += ' ';
+  out += current;
+}
+
+}  // namespace
+
+std::string wrappedLines(std::string_view text, std::size_t width) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    wrapLine(text.substr(0, end), width, out);
+    if (end == std::string_view::npos) break;
+    out += '\n';
+    text.remove_prefix(end + 1);
+  }
+  return out;
+}
+
+namespace {
+
+// Writes what `pending` holds, wrapped at `wrapWidth` columns unless it is
+// 0, and flushes it; false if out failed. errno is cleared first, so that a
+// failure's errno is its own.
+bool send(std::string& pending, std::ostream& out, std::size_t wrapWidth = 0) {
+  if (wrapWidth > 0) pending = wrappedLines(pending, wrapWidth);
   errno = 0;
   out.write(pending.data(), static_cast<std::streamsize>(pending.size()));
   pending.clear();
@@ -244,9 +303,9 @@ entryOutcome interruptedEntry(std::string& pending) {
 
 // Sends the turn in `pending`, then reads one formatted entry.
 entryOutcome plainEntry(std::istream& in, std::ostream& out,
-                        std::string& pending) {
+                        std::string& pending, std::size_t wrapWidth) {
   entryOutcome got;
-  if (!send(pending, out)) return {.sent = false};
+  if (!send(pending, out, wrapWidth)) return {.sent = false};
   errno = 0;
   got.entry = readEntry(in);
   got.readError = readErrorOf(in);
@@ -259,7 +318,8 @@ entryOutcome plainEntry(std::istream& in, std::ostream& out,
 // stops; the end of input stops too, after a line break that leaves the
 // shell's prompt on a line of its own. Asking again draws nothing.
 entryOutcome forgivingEntry(std::istream& in, std::ostream& out,
-                            std::string& pending, std::size_t optionCount) {
+                            std::string& pending, std::size_t optionCount,
+                            std::size_t wrapWidth) {
   char digits[24];
   const std::string_view count(
       digits,
@@ -275,7 +335,7 @@ entryOutcome forgivingEntry(std::istream& in, std::ostream& out,
     pending += "Your answer (1-";
     pending += count;
     pending += ", or 0 to stop): ";
-    if (!send(pending, out)) return {.sent = false};
+    if (!send(pending, out, wrapWidth)) return {.sent = false};
     errno = 0;
     const bool read = readLine(in, line);
     const int error = readErrorOf(in);
@@ -324,8 +384,9 @@ quizResult runQuiz(std::istream& in, std::ostream& out,
     writeTurn(t, lines, pending);
     const entryOutcome got =
         options.forgiving
-            ? forgivingEntry(in, out, pending, t.asked.options.size())
-            : plainEntry(in, out, pending);
+            ? forgivingEntry(in, out, pending, t.asked.options.size(),
+                             options.wrapWidth)
+            : plainEntry(in, out, pending, options.wrapWidth);
     if (!got.sent) return {quizResult::writeFailed, streamError(), {}};
     // The first failing read is the one reported.
     if (got.readError != 0 && result.end == quizResult::finished) {
@@ -356,7 +417,8 @@ quizResult runQuiz(std::istream& in, std::ostream& out,
     pending += "Score: " + std::to_string(correct) + " of " +
                std::to_string(answered) + " correct.\n";
   }
-  if (!send(pending, out)) return {quizResult::writeFailed, streamError(), {}};
+  if (!send(pending, out, options.wrapWidth))
+    return {quizResult::writeFailed, streamError(), {}};
   return result;
 }
 

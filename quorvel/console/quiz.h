@@ -93,6 +93,13 @@ bool writeVerdict(const turn& t, int entry, std::string& out);
 // t.asked is its entry in the bank or has its label.
 void writeExplanation(const turn& t, int entry, std::string& out);
 
+// `text` with each line wider than `width` terminal columns broken at its
+// spaces into lines of at most `width`, each continuation line indented by
+// two spaces. A word is never split: one wider than a line stands alone on
+// its line. A last line without a line break stays without one, and keeps
+// a space it ends with (the prompt's). REQUIRES: width > 2.
+std::string wrappedLines(std::string_view text, std::size_t width);
+
 // What a session may change. The defaults play the quiz as it always plays.
 struct quizOptions {
   // The bank played; the built-in content when null. A bank without rules
@@ -104,6 +111,9 @@ struct quizOptions {
                             // no option; stopping gets no verdict
   bool score = false;       // end with "Score: C of A correct."
   std::uint32_t turns = 0;  // end after this many turns; 0 for no limit
+  // Wrap every line written at this many terminal columns (wrappedLines);
+  // 0 writes the lines as they are.
+  std::size_t wrapWidth = 0;
 };
 
 // One answered turn: a turn whose entry was 1 or more, as --score counts

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "quorvel/bank/bank_file.h"
 #include "quorvel/turn/draws.h"
@@ -629,6 +630,60 @@ answers = { Iron = "no", Gold = "yes" }
             explained(0, 1, 0, 1));
   EXPECT_EQ("It was gold.\n", explained(1, 1, 0, 2));
   EXPECT_EQ("It was gold.\n", explained(1, 0, 1, 1));
+}
+
+TEST(WrappedLinesTest, BreaksLongLinesAtSpacesAndNeverAWord) {
+  const struct {
+    std::string_view text;
+    std::size_t width;
+    std::string_view wrapped;
+  } kCases[] = {
+      {"short line\n", 20, "short line\n"},
+      {"exactly twenty chars\n", 20, "exactly twenty chars\n"},
+      {"one two three four five\n", 10, "one two\n  three\n  four\n  five\n"},
+      // A word wider than the line stands alone; it is never split.
+      {"a supercalifragilistic word\n", 10,
+       "a\n  supercalifragilistic\n  word\n"},
+      // Leading spaces are kept on the first line.
+      {"  Kind: answer one two\n", 12, "  Kind:\n  answer one\n  two\n"},
+      // The prompt keeps its space and gets no line break.
+      {"Your answer (1-3, or 0 to stop): ", 20,
+       "Your answer (1-3, or\n  0 to stop): "},
+      // Wide characters take two columns each.
+      {"\u674e\u674e\u674e \u674e\u674e\n", 8,
+       "\u674e\u674e\u674e\n  \u674e\u674e\n"},
+      {"two\n\nlines\n", 3, "two\n\nlines\n"},
+  };
+  for (const auto& row : kCases) {
+    EXPECT_EQ(row.wrapped, wrappedLines(row.text, row.width)) << row.text;
+  }
+}
+
+// Wrapped, a whole session shows the same words in the same order, and no
+// line wider than the width but for one that holds a single word.
+TEST_F(QuizTest, WrappingKeepsEveryWordAndFitsEveryLine) {
+  std::istringstream plainIn("1\n2\n3\n0\n"), wrappedIn("1\n2\n3\n0\n");
+  std::ostringstream plain, wrapped;
+  quizOptions options;
+  options.explain = true;
+  options.strict = true;
+  runQuiz(plainIn, plain, options, zeros);
+  options.wrapWidth = 30;
+  runQuiz(wrappedIn, wrapped, options, zeros);
+  const auto words = [](const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> all;
+    for (std::string word; in >> word;) all.push_back(word);
+    return all;
+  };
+  EXPECT_EQ(words(plain.str()), words(wrapped.str()));
+  EXPECT_NE(plain.str(), wrapped.str());
+  std::istringstream lines(wrapped.str());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() > 30) {
+      EXPECT_EQ(1u, words(line).size()) << line;
+    }
+  }
 }
 
 TEST(WhyNotTest, AnAnswerNoKindHas) {
