@@ -27,7 +27,7 @@ extra|unexpected argument 'extra'
 --help=yes|option '--help' doesn't allow an argument
 CASES
 
-out=$("$audit" --help) && [ "${out%%$'\n'*}" = 'usage: quorvel-audit [--strict] [--bank NAME|FILE] [--csv]' ] ||
+out=$("$audit" --help) && [ "${out%%$'\n'*}" = 'usage: quorvel-audit [--strict] [--bank NAME|FILE] [--csv | --sql]' ] ||
   fail "--help: '${out%%$'\n'*}'"
 out=$("$audit" --version) && [[ "$out" =~ ^quorvel-audit\ [0-9]+\.[0-9]+ ]] || fail "--version: '$out'"
 

@@ -77,11 +77,10 @@ std::size_t terminalColumns(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     const utf8Step step = decodeUtf8(text, at);
     at += step.length;
-    if (!step.valid) {
-      columns += 1;
-    } else if (inRanges(step.codePoint, kWide)) {
+    // An invalid byte is shown, quoted, in one column.
+    if (step.valid && inRanges(step.codePoint, kWide)) {
       columns += 2;
-    } else if (!inRanges(step.codePoint, kCombining)) {
+    } else if (!step.valid || !inRanges(step.codePoint, kCombining)) {
       columns += 1;
     }
   }

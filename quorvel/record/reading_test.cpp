@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -402,7 +403,17 @@ const refusalCase kRefusals[] = {
               "PRAGMA journal_mode = WAL; PRAGMA application_id = 1364350540;"
               " CREATE TABLE turns (a)");
      },
-     "not a quorvel record"},
+     "an SQLite database in WAL (write-ahead log) mode; a quorvel record "
+     "keeps SQLite's rollback journal"},
+    {"a write-ahead log beside it",
+     [](auto&, const std::string& path) { writeFile(path + "-wal", "x"); },
+     "a WAL (write-ahead log) file beside it; a quorvel record keeps "
+     "SQLite's rollback journal"},
+    {"a directory as its journal",
+     [](auto&, const std::string& path) {
+       std::filesystem::create_directory(path + "-journal");
+     },
+     "the journal beside it is not a regular file"},
     {"newer schema",
      [](auto&, const std::string& path) {
        runSql(path, "PRAGMA user_version = 4");
@@ -516,6 +527,22 @@ TEST(ReadingRefusalTest, RefusesWhatIsNotAnIntactRecordAndLeavesItAlone) {
     EXPECT_EQ(bytesBefore, fileBytes(path)) << row.name;
     EXPECT_EQ(journalBefore, fileBytes(path + "-journal")) << row.name;
   }
+}
+
+// A FIFO planted as the journal is refused at once, by the report and the
+// quiz alike, and never opened: a read of it would wait for ever.
+TEST(ReadingRefusalTest, AFifoAsTheJournalIsRefusedAtOnce) {
+  temporaryFolder folder;
+  const std::string path = folder.file("class.db");
+  copyClassRecord(path);
+  ASSERT_EQ(0, ::mkfifo((path + "-journal").c_str(), 0600));
+  recordFigures figures;
+  std::string reason;
+  EXPECT_FALSE(readRecordAt(path, {}, figures, reason));
+  EXPECT_EQ("the journal beside it is not a regular file", reason);
+  reason.clear();
+  EXPECT_EQ(nullptr, openRecordWriter(path, reason));
+  EXPECT_EQ("the journal beside it is not a regular file", reason);
 }
 
 TEST(ReadingRefusalTest, AnUnfinishedCommitIsRolledBackByTheNextQuiz) {

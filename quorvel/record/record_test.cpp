@@ -136,7 +136,8 @@ const openCase kOpens[] = {
               "PRAGMA journal_mode = WAL; CREATE TABLE scores (name TEXT)");
        return f.file("class.db");
      },
-     "not a quorvel record"},
+     "an SQLite database in WAL (write-ahead log) mode; a quorvel record "
+     "keeps SQLite's rollback journal"},
     {"text with a stray journal beside it",
      [](const temporaryFolder& f) {
        writeFile(f.file("class.db"), "student,score\nAda,3\n");

@@ -200,8 +200,24 @@ bool isRegularFile(const std::string& path, std::string& reason) {
   return true;
 }
 
+bool besideIsSafe(const std::string& path, std::string& reason) {
+  struct stat status {};
+  // lstat: a link planted there is not followed, and a FIFO is never opened,
+  // where SQLite's read of it would wait for ever.
+  if (::lstat((path + "-journal").c_str(), &status) == 0 &&
+      !S_ISREG(status.st_mode)) {
+    reason = kJournalNotAFile;
+    return false;
+  }
+  if (::lstat((path + "-wal").c_str(), &status) == 0) {
+    reason = kWalBeside;
+    return false;
+  }
+  return true;
+}
+
 bool sqliteMayOpen(const std::string& path, bool& empty, std::string& reason) {
-  if (!isRegularFile(path, reason)) return false;
+  if (!isRegularFile(path, reason) || !besideIsSafe(path, reason)) return false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     reason = std::strerror(errno);
@@ -224,12 +240,11 @@ bool sqliteMayOpen(const std::string& path, bool& empty, std::string& reason) {
   empty = filled == 0;
   // Bytes 18 and 19 are the write and read versions: 1 for the rollback
   // journal, 2 for a write-ahead log.
-  if (empty || (filled == sizeof bytes &&
-                std::memcmp(bytes, kMagic, sizeof kMagic) == 0 &&
-                bytes[18] == 1 && bytes[19] == 1)) {
-    return true;
-  }
-  reason = kNotARecord;
+  const bool sqlite =
+      filled == sizeof bytes && std::memcmp(bytes, kMagic, sizeof kMagic) == 0;
+  if (empty || (sqlite && bytes[18] == 1 && bytes[19] == 1)) return true;
+  reason =
+      sqlite && (bytes[18] == 2 || bytes[19] == 2) ? kWalMode : kNotARecord;
   return false;
 }
 

@@ -33,6 +33,14 @@ constexpr int kSchemaVersion = 3;
 constexpr char kNotARecord[] = "not a quorvel record";
 constexpr char kNewerRecord[] = "record of a newer version";
 constexpr char kDamagedRecord[] = "damaged or altered record";
+constexpr char kJournalNotAFile[] =
+    "the journal beside it is not a regular file";
+constexpr char kWalMode[] =
+    "an SQLite database in WAL (write-ahead log) mode; a quorvel record "
+    "keeps SQLite's rollback journal";
+constexpr char kWalBeside[] =
+    "a WAL (write-ahead log) file beside it; a quorvel record keeps "
+    "SQLite's rollback journal";
 
 // Every object of a record, each with the exact text SQLite keeps for it in
 // sqlite_schema; a file with an object more or less, or one that differs by
@@ -138,13 +146,20 @@ int execute(sqlite3* db, const char* sql);
 // such as "No such file or directory").
 bool isRegularFile(const std::string& path, std::string& reason);
 
+// Whether what lies beside the record at `path` may be left to SQLite:
+// false, with `reason`, for a journal that is not a regular file (a FIFO
+// would keep SQLite's read of it waiting for ever, a link would send its
+// writes elsewhere) and for any write-ahead log.
+bool besideIsSafe(const std::string& path, std::string& reason);
+
 // Whether SQLite may be handed the file at `path`, judged from its first
 // bytes with a plain read(): a regular file that is empty or an SQLite
 // database in rollback-journal mode. SQLite is never handed another file,
 // since it would write beside some (a write-ahead-log database gets -wal and
-// -shm files at once). False, with `reason` ("is a directory", "not a
-// regular file", kNotARecord, or the strerror text of a failed call), when
-// it may not; `empty` tells a file of zero bytes.
+// -shm files at once), nor one with unsafe files beside it (besideIsSafe).
+// False, with `reason` ("is a directory", "not a regular file", kNotARecord,
+// kWalMode, besideIsSafe's, or the strerror text of a failed call), when it
+// may not; `empty` tells a file of zero bytes.
 bool sqliteMayOpen(const std::string& path, bool& empty, std::string& reason);
 
 // What a file opened by SQLite turned out to be.

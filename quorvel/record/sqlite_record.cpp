@@ -86,7 +86,8 @@ bool sqliteJournalBeside(const std::string& path) {
 // back; everything else must look like a database SQLite may be handed, so
 // that a file refused here keeps whatever lies beside it.
 bool mayRecordInto(const std::string& path, std::string& reason) {
-  if (sqliteJournalBeside(path)) return isRegularFile(path, reason);
+  if (sqliteJournalBeside(path))
+    return isRegularFile(path, reason) && besideIsSafe(path, reason);
   bool empty = false;
   return sqliteMayOpen(path, empty, reason);
 }
