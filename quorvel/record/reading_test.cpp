@@ -529,6 +529,17 @@ TEST(ReadingRefusalTest, RefusesWhatIsNotAnIntactRecordAndLeavesItAlone) {
   }
 }
 
+// ANALYZE adds SQLite's own statistics, which leave the record readable and
+// its figures as they were, and a quiz records into it.
+TEST_F(ReadingTest, AnAnalyzedRecordReadsAsItWas) {
+  const recordFigures before = read();
+  runSql(path, "ANALYZE");
+  ASSERT_FALSE(querySql(path, "SELECT * FROM sqlite_stat1").empty());
+  expectFigures(before, read(), "after ANALYZE");
+  std::string reason;
+  EXPECT_NE(nullptr, openRecordWriter(path, reason)) << reason;
+}
+
 // A FIFO planted as the journal is refused at once, by the report and the
 // quiz alike, and never opened: a read of it would wait for ever.
 TEST(ReadingRefusalTest, AFifoAsTheJournalIsRefusedAtOnce) {

@@ -343,6 +343,15 @@ bool admitFile(sqlite3* db, fileKind& kind, std::string& reason) {
   std::size_t found = 0;
   int code;
   while ((code = listed.step()) == SQLITE_ROW) {
+    // ANALYZE, which a teacher may run in sqlite3, adds SQLite's own tables
+    // of statistics; they change no row that the record holds.
+    if (listed.type(3) == SQLITE_TEXT &&
+        ((listed.text(1) == "sqlite_stat1" &&
+          listed.text(3) == "CREATE TABLE sqlite_stat1(tbl,idx,stat)") ||
+         (listed.text(1) == "sqlite_stat4" &&
+          listed.text(3) ==
+              "CREATE TABLE sqlite_stat4(tbl,idx,neq,nlt,ndlt,sample)")))
+      continue;
     const schemaObject* own =
         found < expected.size() ? expected[found] : nullptr;
     ++found;
