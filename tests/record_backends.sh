@@ -244,9 +244,23 @@ quiz --record "$uri" --student s2 </dev/null >/dev/null 2>err.txt
 # without the URI's query.
 echo 0 | quiz --record "postgresql://teacher@/contents?host=$PGHOST" >out.txt 2>err.txt
 [ $? -eq 1 ] && [ ! -s out.txt ] || fail "a teacher could record"
-[[ "$(cat err.txt)" == "quorvel: postgresql://teacher@/contents: permission denied"* ]] ||
+[ "$(cat err.txt)" = "quorvel: postgresql://teacher@/contents: teacher is not a student on this server" ] ||
   fail "a teacher recording: '$(cat err.txt)'"
 "$report" "$uri" >/dev/null 2>err.txt && fail "a student could read the record"
+[ "$(cat err.txt)" = "quorvel-report: postgresql://s1@/contents: s1 is not a teacher on this server" ] ||
+  fail "a student reporting: '$(cat err.txt)'"
+# A role whose name could not be a student's records nothing, and says why;
+# one that has recorded before is shown quoted, and the report goes on.
+psql -X -q -c 'CREATE ROLE "carl " LOGIN IN ROLE quorvel_student' >/dev/null
+echo 0 | quiz --record "postgresql://carl%20@/contents?host=$PGHOST" >/dev/null 2>err.txt
+[ $? -eq 1 ] && [ "$(cat err.txt)" = "quorvel: postgresql://carl%20@/contents: the role 'carl ' cannot be a student's name: it begins or ends with white space" ] ||
+  fail "a role with an outer space: '$(cat err.txt)'"
+psql -X -q -d contents -c "INSERT INTO quorvel.sessions (uuid, student, seed, mode, started_at, bank)
+  VALUES (gen_random_uuid(), 'carl ', 1, 'default', now(), (SELECT id FROM quorvel.banks WHERE name = 'classic'))" >/dev/null ||
+  fail "planting carl's session"
+"$report" "$(readable contents)" > carl.txt 2>err.txt || fail "a role with an outer space stopped the report: $(cat err.txt)"
+grep -q "^  'carl '" carl.txt || fail "the report does not quote 'carl ': $(grep -i carl carl.txt)"
+psql -X -q -d contents -c "DELETE FROM quorvel.sessions WHERE student = 'carl '" >/dev/null
 grep -q "$PGHOST" err.txt && fail "a message repeats the URI's host: $(cat err.txt)"
 quiz --record "postgresql://s1@/contents?host=$dir/nowhere" </dev/null >/dev/null 2>err.txt
 [ $? -eq 1 ] || fail "no server: status not 1"

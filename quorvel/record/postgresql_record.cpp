@@ -199,6 +199,29 @@ std::unique_ptr<postgresqlWriter> postgresqlWriter::open(
   std::unique_ptr<serverConnection> connection =
       connectToRecord(uri, version, reason);
   if (connection == nullptr) return nullptr;
+  // The server decides what the role may do; the quiz says plainly when
+  // the role is not a student's, or when its name could not be a
+  // student's, before the student has answered anything.
+  std::vector<serverRow> rows;
+  if (!run(*connection,
+           "SELECT session_user,"
+           " pg_catalog.pg_has_role(session_user, 'quorvel_student', 'MEMBER')",
+           {}, rows, {}, reason)) {
+    return nullptr;
+  }
+  if (rows.size() != 1 || rows[0].size() != 2 || !rows[0][0] || !rows[0][1]) {
+    reason = kDamagedRecord;
+    return nullptr;
+  }
+  const std::string& role = *rows[0][0];
+  if (*rows[0][1] != "t") {
+    reason = role + " is not a student on this server";
+    return nullptr;
+  }
+  if (const std::optional<std::string> fault = studentNameFault(role)) {
+    reason = "the role '" + role + "' cannot be a student's name: " + *fault;
+    return nullptr;
+  }
   auto writer = std::unique_ptr<postgresqlWriter>(
       new postgresqlWriter(std::move(connection), onBusy));
   writer->version_ = version;
@@ -265,6 +288,21 @@ std::unique_ptr<postgresqlReader> postgresqlReader::open(const std::string& uri,
       connectToRecord(uri, version, reason);
   if (connection == nullptr) return nullptr;
   std::string identity = connection->module()->identity(connection->handle());
+  std::vector<serverRow> rows;
+  if (!run(*connection,
+           "SELECT session_user,"
+           " pg_catalog.pg_has_role(session_user, 'quorvel_teacher', 'MEMBER')",
+           {}, rows, {}, reason)) {
+    return nullptr;
+  }
+  if (rows.size() != 1 || rows[0].size() != 2 || !rows[0][0] || !rows[0][1]) {
+    reason = kDamagedRecord;
+    return nullptr;
+  }
+  if (*rows[0][1] != "t") {
+    reason = *rows[0][0] + " is not a teacher on this server";
+    return nullptr;
+  }
   auto reader = std::unique_ptr<postgresqlReader>(
       new postgresqlReader(std::move(connection), std::move(identity)));
   reader->version_ = version;
@@ -357,8 +395,10 @@ bool postgresqlReader::readFigures(const std::optional<std::string>& student,
     return found != banks.end() ? &found->second : nullptr;
   };
   for (const serverRow& row : sessionRows) {
-    if (row.size() != 12 || !row[1] || !validStudentName(*row[1]) || !row[2] ||
-        !row[3] || integerOf(row[10]) != 0 || !bankNamed(row[11])) {
+    // A role's name is the server's to give: one that could not be a
+    // student's is shown quoted, never a reason to refuse the server.
+    if (row.size() != 12 || !row[1] || row[1]->empty() || !row[2] || !row[3] ||
+        integerOf(row[10]) != 0 || !bankNamed(row[11])) {
       reason = kDamagedRecord;
       return false;
     }

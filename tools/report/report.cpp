@@ -219,9 +219,12 @@ std::vector<rankedItem> rankedBy(const recordFigures& figures, Key key) {
   return ranked;
 }
 
-// What the text report and the CSV tables say of a student's name: the
-// name, quoted when it could steer a terminal.
-std::string shownName(std::string_view name) { return printable(name); }
+// What the text report says of a student's name: the name, quoted when it
+// could steer a terminal or could not be a student's name (a server role
+// with a space at its end), so that it is seen for what it is.
+std::string shownName(std::string_view name) {
+  return validStudentName(name) ? std::string(name) : quoted(name);
+}
 
 void writeStudents(const recordFigures& figures, std::ostream& out) {
   out << "Students\n";
