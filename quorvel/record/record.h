@@ -2,7 +2,7 @@
 // session per run and one attempt per answered turn, and the figures that
 // the teachers' report reads back. The interface names no database: a
 // location string opens a writer or a reader, and each kind of store stands
-// behind the same calls. Today every location is an SQLite file.
+// behind the same calls: an SQLite file, or a PostgreSQL server for a URI.
 //
 // An SQLite record is used only if it is a quorvel record (its application
 // id and schema version say so) or empty; a new record gets its schema in
