@@ -709,6 +709,18 @@ ALTER TABLE quorvel.turns DROP CONSTRAINT turns_substance_check,
     CHECK (length(substance) BETWEEN 1 AND 200);
 ALTER TABLE quorvel.turns DROP CONSTRAINT turns_question_id_check,
   ADD CONSTRAINT turns_question_id_check CHECK (question_id BETWEEN 0 AND 63);
+-- Times as the file record allows them: from 1970 to a day past the
+-- server's clock, so that no row can stretch or stop the teacher's report
+-- (infinity, a year 294276, a date BC). Rows from before the check are
+-- left for the report to judge.
+ALTER TABLE quorvel.sessions DROP CONSTRAINT IF EXISTS sessions_started_at_check,
+  ADD CONSTRAINT sessions_started_at_check
+    CHECK (started_at >= '1970-01-01 00:00:00+00'
+           AND started_at <= pg_catalog.now() + interval '1 day') NOT VALID;
+ALTER TABLE quorvel.turns DROP CONSTRAINT IF EXISTS turns_answered_at_check,
+  ADD CONSTRAINT turns_answered_at_check
+    CHECK (answered_at >= '1970-01-01 00:00:00+00'
+           AND answered_at <= pg_catalog.now() + interval '1 day') NOT VALID;
 UPDATE quorvel.application SET schema_version = 3;
 
 -- For people and their own queries, with the rights of whoever reads it.

@@ -94,6 +94,19 @@ refused alice "add a turn to bob's session after SET ROLE" \
   "SET ROLE quorvel_student; INSERT INTO quorvel.turns VALUES ($bob_session, 4,
      now(), 'Ionic', 'x', 0, 'q', 'o', 1, 'a', 1, 1)" "row-level security"
 
+# Times outside 1970 to a day past the server's clock are refused.
+for when in "'infinity'" "'-infinity'" "'294276-01-01'" "'0100-01-01 BC'" "'1969-12-31 23:59:59+00'" "now() + interval '2 days'"; do
+  refused alice "start a session at $when" \
+    "INSERT INTO quorvel.sessions (uuid, seed, mode, started_at, bank)
+     VALUES (gen_random_uuid(), 1, 'default', $when,
+       (SELECT id FROM quorvel.banks WHERE name = 'classic'))" "sessions_started_at_check"
+done
+refused alice "answer a turn in the year 294276" \
+  "INSERT INTO quorvel.turns (session, turn, answered_at, substance, facts,
+     question_id, question, options, entry, answer, correct, settled)
+   VALUES (quorvel.own_session('$alice_uuid'), 9, '294276-01-01', 'Metallic',
+     'x', 8, 'q', 'o', 1, 'a', 1, 1)" "turns_answered_at_check"
+
 # Banks are installed by the owner alone, and every one must be its text's.
 install='INSERT INTO quorvel.banks (sha256, name, title, text)
   VALUES (encode(sha256(convert_to($$x$$, $$UTF8$$)), $$hex$$), $$x$$, $$x$$, $$x$$)'
