@@ -119,11 +119,14 @@ rankedItem rollUp(const std::vector<const itemFigures*>& parts,
     const std::size_t options = catalogue.optionCount(*part);
     guessed +=
         static_cast<double>(part->attempts) / static_cast<double>(options);
+    // The record counts 1, 2, 3 and "4 or more". The last names no option
+    // only for a question of three or fewer; for one of more, it mixes
+    // options with numbers beyond them, and counts as neither.
     for (std::size_t number = 0; number < part->typed.size(); ++number) {
-      if (number < options) {
-        chose.at(number) += part->typed[number];
-        offered.at(number) = true;
-      } else {
+      if (number < options && number < chose.size()) {
+        chose[number] += part->typed[number];
+        offered[number] = true;
+      } else if (number >= options) {
         beyond += part->typed[number];
       }
     }

@@ -4,9 +4,11 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "quorvel/knowledge/content.h"
+#include "quorvel/knowledge/sha256.h"
 #include "quorvel/knowledge/text.h"
 #include "quorvel/record/testutil.h"
 
@@ -509,6 +511,31 @@ TEST(DiscriminationTest, IsBlankBelowTenPairsOrWithoutSpread) {
   EXPECT_FALSE(discrimination({10, 10, 5, 5, 5}));
   // Every y 0.5: no spread in y.
   EXPECT_FALSE(discrimination({10, 5, 5, 2.5, 2.5}));
+}
+
+// A question of more than three options: the record's "4 or more" mixes
+// its options 4 and 5 with numbers beyond them, so it counts as neither.
+TEST(RankItemsTest, AQuestionOfFiveOptionsCountsWhatItCan) {
+  const storedBank bonding = [] {
+    std::ifstream file(std::string(QUORVEL_SOURCE_DIR) + "/banks/bonding.toml");
+    std::ostringstream text;
+    text << file.rdbuf();
+    return storedBank{sha256Hex(text.str()), "bonding", "t", text.str()};
+  }();
+  recordFigures figures;
+  figures.banks = {bonding};
+  figures.sessions = 1;
+  // Question 1, the structure, offers five options.
+  figures.items = {{"Ionic", 1, 10, 4, 0, {4, 3, 1, 2}, {}, bonding.sha256}};
+  const std::vector<rankedItem> ranked = rankItems(figures);
+  ASSERT_EQ(1u, ranked.size());
+  EXPECT_DOUBLE_EQ(0.2, ranked[0].chance);
+  EXPECT_DOUBLE_EQ(0.4, ranked[0].chose[0].value_or(-1));
+  EXPECT_DOUBLE_EQ(0.1, ranked[0].chose[2].value_or(-1));
+  EXPECT_DOUBLE_EQ(0.0, ranked[0].choseOther);
+  std::ostringstream report;
+  writeReport(figures, {1, std::nullopt}, report);
+  EXPECT_NE(std::string::npos, report.str().find("Which structure"));
 }
 
 // Ties in facility go to the item with more attempts, then to the bank's
