@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "quorvel/cli/cli.h"
+
 namespace quorvel {
 
 std::vector<std::string> bankFolders() {
@@ -31,6 +33,19 @@ std::optional<std::string> findBank(std::string_view name,
     std::error_code error;
     if (std::filesystem::is_regular_file(path, error)) return path;
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> bankFileFor(const std::string& value,
+                                       std::string& missing) {
+  if (isBankPath(value)) return value;
+  const std::vector<std::string> folders = bankFolders();
+  if (std::optional<std::string> found = findBank(value, folders)) return found;
+  std::string where;
+  for (std::size_t k = 0; k < folders.size(); ++k)
+    where += (k > 0 ? " or " : "") + printable(folders[k]);
+  missing = "no bank named " + quorvel::quoted(value) + " in " +
+            (where.empty() ? "any folder" : where);
   return std::nullopt;
 }
 

@@ -30,6 +30,12 @@ bool isBankPath(std::string_view value);
 std::optional<std::string> findBank(std::string_view name,
                                     const std::vector<std::string>& folders);
 
+// The file a --bank value names: a path as it is given, a name as findBank
+// finds it in bankFolders(). nullopt for a name found nowhere, with
+// `missing` set to "no bank named 'NAME' in FOLDER or FOLDER".
+std::optional<std::string> bankFileFor(const std::string& value,
+                                       std::string& missing);
+
 // One bank a folder holds, as --list-banks shows it.
 struct shelvedBank {
   std::string name;

@@ -158,23 +158,11 @@ std::optional<int> parseQuizCommand(int argc, char** argv,
 std::optional<int> loadCommandBank(quizCommand& command, std::ostream& err,
                                    std::optional<loadedBank>& loaded) {
   if (!command.bank) return std::nullopt;
-  std::string path = *command.bank;
-  if (!isBankPath(path)) {
-    const std::vector<std::string> folders = bankFolders();
-    const std::optional<std::string> found = findBank(path, folders);
-    if (!found) {
-      std::string where;
-      for (std::size_t k = 0; k < folders.size(); ++k)
-        where += (k > 0 ? " or " : "") + printable(folders[k]);
-      return misuse("quorvel",
-                    "no bank named " + quoted(path) + " in " +
-                        (where.empty() ? "any folder" : where) +
-                        " (--list-banks lists them)",
-                    false);
-    }
-    path = *found;
-  }
-  provenBank proven = loadBank(path);
+  std::string missing;
+  const std::optional<std::string> path = bankFileFor(*command.bank, missing);
+  if (!path)
+    return misuse("quorvel", missing + " (--list-banks lists them)", false);
+  provenBank proven = loadBank(*path);
   if (!proven.loaded) {
     for (const std::string& fault : proven.faults)
       err << "quorvel: " << fault << '\n';

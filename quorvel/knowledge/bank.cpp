@@ -10,8 +10,7 @@ std::string_view bank::answerText(answer a) const {
 }
 
 unsigned bank::kindForDraw(unsigned outcome) const {
-  return drawOrder.at(outcome < drawOrder.size() ? outcome
-                                                 : drawOrder.size() - 1);
+  return drawOrder.at(outcome);
 }
 
 void bank::index() {

@@ -73,6 +73,7 @@ struct bank {
   void print(answer a, std::string& out) const { out += answerText(a); }
 
   // The kind picked by outcome `outcome` of the kind draw.
+  // REQUIRES: outcome <= kinds.size(), as a scaled draw over it gives.
   unsigned kindForDraw(unsigned outcome) const;
 
   // Whether questions `a` and `b` show the same label. REQUIRES: both are

@@ -146,6 +146,29 @@ std::unique_ptr<serverConnection> connectToRecord(const std::string& uri,
   return connection;
 }
 
+// The login role, in `role`; false, with "ROLE is not a WHO on this
+// server", when it is not a member of `group`.
+bool loginRoleIn(const serverConnection& connection, const std::string& group,
+                 std::string_view who, std::string& role, std::string& reason) {
+  std::vector<serverRow> rows;
+  if (!run(connection,
+           "SELECT session_user,"
+           " pg_catalog.pg_has_role(session_user, $1, 'MEMBER')",
+           {group}, rows, {}, reason)) {
+    return false;
+  }
+  if (rows.size() != 1 || rows[0].size() != 2 || !rows[0][0] || !rows[0][1]) {
+    reason = kDamagedRecord;
+    return false;
+  }
+  role = *rows[0][0];
+  if (*rows[0][1] != "t") {
+    reason = role + " is not a " + std::string(who) + " on this server";
+    return false;
+  }
+  return true;
+}
+
 constexpr char kInsertSession[] =
     "INSERT INTO quorvel.sessions (uuid, seed, mode, started_at, bank)\n"
     "VALUES ($1::uuid, $2, $3, to_timestamp($4), $5)";
@@ -202,22 +225,9 @@ std::unique_ptr<postgresqlWriter> postgresqlWriter::open(
   // The server decides what the role may do; the quiz says plainly when
   // the role is not a student's, or when its name could not be a
   // student's, before the student has answered anything.
-  std::vector<serverRow> rows;
-  if (!run(*connection,
-           "SELECT session_user,"
-           " pg_catalog.pg_has_role(session_user, 'quorvel_student', 'MEMBER')",
-           {}, rows, {}, reason)) {
+  std::string role;
+  if (!loginRoleIn(*connection, "quorvel_student", "student", role, reason))
     return nullptr;
-  }
-  if (rows.size() != 1 || rows[0].size() != 2 || !rows[0][0] || !rows[0][1]) {
-    reason = kDamagedRecord;
-    return nullptr;
-  }
-  const std::string& role = *rows[0][0];
-  if (*rows[0][1] != "t") {
-    reason = role + " is not a student on this server";
-    return nullptr;
-  }
   if (const std::optional<std::string> fault = studentNameFault(role)) {
     reason = "the role '" + role + "' cannot be a student's name: " + *fault;
     return nullptr;
@@ -288,21 +298,9 @@ std::unique_ptr<postgresqlReader> postgresqlReader::open(const std::string& uri,
       connectToRecord(uri, version, reason);
   if (connection == nullptr) return nullptr;
   std::string identity = connection->module()->identity(connection->handle());
-  std::vector<serverRow> rows;
-  if (!run(*connection,
-           "SELECT session_user,"
-           " pg_catalog.pg_has_role(session_user, 'quorvel_teacher', 'MEMBER')",
-           {}, rows, {}, reason)) {
+  std::string role;
+  if (!loginRoleIn(*connection, "quorvel_teacher", "teacher", role, reason))
     return nullptr;
-  }
-  if (rows.size() != 1 || rows[0].size() != 2 || !rows[0][0] || !rows[0][1]) {
-    reason = kDamagedRecord;
-    return nullptr;
-  }
-  if (*rows[0][1] != "t") {
-    reason = *rows[0][0] + " is not a teacher on this server";
-    return nullptr;
-  }
   auto reader = std::unique_ptr<postgresqlReader>(
       new postgresqlReader(std::move(connection), std::move(identity)));
   reader->version_ = version;

@@ -63,22 +63,10 @@ int run(int argc, char** argv) {
   InitQuestions();
   std::optional<loadedBank> loaded;
   if (bankValue) {
-    std::string path = *bankValue;
-    if (!isBankPath(path)) {
-      const std::vector<std::string> folders = bankFolders();
-      const std::optional<std::string> found = findBank(path, folders);
-      if (!found) {
-        std::string where;
-        for (std::size_t k = 0; k < folders.size(); ++k)
-          where += (k > 0 ? " or " : "") + printable(folders[k]);
-        return misuse(kProgram,
-                      "no bank named " + quoted(path) + " in " +
-                          (where.empty() ? "any folder" : where),
-                      false);
-      }
-      path = *found;
-    }
-    provenBank proven = loadBank(path);
+    std::string missing;
+    const std::optional<std::string> path = bankFileFor(*bankValue, missing);
+    if (!path) return misuse(kProgram, missing, false);
+    provenBank proven = loadBank(*path);
     // Warnings go first, so that a refused bank shows them beside its faults.
     for (const std::string& warning : proven.warnings)
       std::cerr << kProgram << ": " << warning << '\n';

@@ -91,13 +91,19 @@ std::string bankCatalogue::prefix(const itemFigures& item) const {
   return several() ? "[" + label(item.bank) + "] " : "";
 }
 
+std::size_t bankCatalogue::kindPlace(const itemFigures& item) const {
+  const bank& content = *this->content(item.bank);
+  return static_cast<std::size_t>(
+      std::find_if(content.kinds.begin(), content.kinds.end(),
+                   [&](const bankKind& k) { return k.id == item.substance; }) -
+      content.kinds.begin());
+}
+
 std::string bankCatalogue::kindName(const itemFigures& item,
                                     bool labelled) const {
   const bank& content = *this->content(item.bank);
-  const auto kind =
-      std::find_if(content.kinds.begin(), content.kinds.end(),
-                   [&](const bankKind& k) { return k.id == item.substance; });
-  return (labelled ? prefix(item) : "") + std::string(kind->is);
+  return (labelled ? prefix(item) : "") +
+         std::string(content.kinds.at(kindPlace(item)).is);
 }
 
 std::string bankCatalogue::questionName(const itemFigures& item) const {
@@ -108,10 +114,7 @@ std::string bankCatalogue::questionName(const itemFigures& item) const {
 
 std::string bankCatalogue::itemName(const itemFigures& item) const {
   const bank& content = *this->content(item.bank);
-  const auto kind =
-      std::find_if(content.kinds.begin(), content.kinds.end(),
-                   [&](const bankKind& k) { return k.id == item.substance; });
-  return prefix(item) + std::string(kind->is) + " \u00b7 " +
+  return kindName(item) + " \u00b7 " +
          textWithOptions(content, content.questions.at(item.questionId));
 }
 

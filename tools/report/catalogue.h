@@ -54,6 +54,10 @@ class bankCatalogue {
   std::string questionName(const itemFigures& item) const;
   std::string itemName(const itemFigures& item) const;
 
+  // The place of the item's kind in its bank's order of kinds.
+  // REQUIRES: as above.
+  std::size_t kindPlace(const itemFigures& item) const;
+
   // The number of options of the item's question. REQUIRES: as above.
   std::size_t optionCount(const itemFigures& item) const;
 

@@ -167,15 +167,6 @@ void hardestFirst(std::vector<rankedItem>& ranked) {
       });
 }
 
-// The place of the item's kind in its bank's order of kinds.
-std::size_t kindPlace(const itemFigures& item, const bankCatalogue& catalogue) {
-  const bank& content = *catalogue.content(item.bank);
-  return static_cast<std::size_t>(
-      std::find_if(content.kinds.begin(), content.kinds.end(),
-                   [&](const bankKind& k) { return k.id == item.substance; }) -
-      content.kinds.begin());
-}
-
 // The items in the order their banks list them: by bank, kind and question.
 std::vector<const itemFigures*> itemsInBankOrder(
     const recordFigures& figures, const bankCatalogue& catalogue) {
@@ -184,10 +175,9 @@ std::vector<const itemFigures*> itemsInBankOrder(
   std::stable_sort(items.begin(), items.end(),
                    [&](const itemFigures* a, const itemFigures* b) {
                      return std::tuple(catalogue.order(a->bank),
-                                       kindPlace(*a, catalogue),
-                                       a->questionId) <
+                                       catalogue.kindPlace(*a), a->questionId) <
                             std::tuple(catalogue.order(b->bank),
-                                       kindPlace(*b, catalogue), b->questionId);
+                                       catalogue.kindPlace(*b), b->questionId);
                    });
   return items;
 }
@@ -492,7 +482,7 @@ std::vector<rankedItem> rankQuestions(const recordFigures& figures) {
 std::vector<rankedItem> rankKinds(const recordFigures& figures) {
   return rankedBy(figures,
                   [](const itemFigures& item, const bankCatalogue& catalogue) {
-                    return kindPlace(item, catalogue);
+                    return catalogue.kindPlace(item);
                   });
 }
 
@@ -652,7 +642,7 @@ void writeCsv(const recordFigures& figures, csvTable table, std::ostream& out) {
       out << csvLine({"bank", "substance", "kind"}, figureHeader());
       std::vector<rankedItem> rows = rankKinds(figures);
       inBankOrder(rows, [&](const itemFigures& item) {
-        return kindPlace(item, catalogue);
+        return catalogue.kindPlace(item);
       });
       for (const rankedItem& row : rows) {
         out << csvLine(
