@@ -170,6 +170,60 @@ std::string identity(void* handle) {
          text(PQport(connection)) + "/" + text(PQdb(connection));
 }
 
+serverOutcome stream(void* handle, const std::string& sql,
+                     const std::vector<std::optional<std::string>>& parameters,
+                     const std::function<void(const serverFields&)>& onRow) {
+  PGconn* connection = static_cast<PGconn*>(handle);
+  std::vector<const char*> values;
+  values.reserve(parameters.size());
+  for (const std::optional<std::string>& parameter : parameters) {
+    values.push_back(parameter ? parameter->c_str() : nullptr);
+  }
+  serverOutcome outcome;
+  if (PQsendQueryParams(connection, sql.c_str(),
+                        static_cast<int>(values.size()), nullptr, values.data(),
+                        nullptr, nullptr, 0) == 0 ||
+      PQsetSingleRowMode(connection) == 0) {
+    outcome.message = firstLine(PQerrorMessage(connection));
+    // Whatever was sent is answered before the connection is used again.
+    while (PGresult* raw = PQgetResult(connection)) PQclear(raw);
+    return outcome;
+  }
+  outcome.ok = true;
+  bool sawResult = false;
+  serverFields fields;
+  // PQgetResult waits for each row; every result is taken, an error's too.
+  while (PGresult* raw = PQgetResult(connection)) {
+    const std::unique_ptr<PGresult, decltype(&PQclear)> result(raw, PQclear);
+    sawResult = true;
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status == PGRES_SINGLE_TUPLE) {
+      if (!outcome.ok) continue;
+      fields.clear();
+      for (int column = 0; column < PQnfields(result.get()); ++column) {
+        if (PQgetisnull(result.get(), 0, column)) {
+          fields.emplace_back(std::nullopt);
+        } else {
+          fields.emplace_back(std::string_view(
+              PQgetvalue(result.get(), 0, column),
+              static_cast<std::size_t>(PQgetlength(result.get(), 0, column))));
+        }
+      }
+      onRow(fields);
+    } else if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+      outcome.ok = false;
+      const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+      outcome.sqlState = state != nullptr ? state : "";
+      outcome.message = firstLine(PQresultErrorMessage(result.get()));
+    }
+  }
+  if (!sawResult && outcome.ok) {
+    outcome.ok = false;
+    outcome.message = firstLine(PQerrorMessage(connection));
+  }
+  return outcome;
+}
+
 constexpr postgresqlModule kModule = {
     kPostgresqlModuleVersion,
     uriHasPassword,
@@ -177,6 +231,7 @@ constexpr postgresqlModule kModule = {
     disconnect,
     execute,
     identity,
+    stream,
 };
 
 }  // namespace

@@ -12,12 +12,15 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvel {
 
 // One row of a result, each column as the server's text; nullopt for NULL.
 using serverRow = std::vector<std::optional<std::string>>;
+// The same, as views that live for the call that is given them.
+using serverFields = std::vector<std::optional<std::string_view>>;
 
 // How a statement ended.
 struct serverOutcome {
@@ -29,7 +32,7 @@ struct serverOutcome {
 // The module's table of functions. The loader checks `version` against
 // kPostgresqlModuleVersion, so that a module built from other sources is
 // never called.
-constexpr unsigned kPostgresqlModuleVersion = 1;
+constexpr unsigned kPostgresqlModuleVersion = 2;
 struct postgresqlModule {
   unsigned version = 0;
 
@@ -60,6 +63,14 @@ struct postgresqlModule {
   // The server's host (or socket folder), port and database, which name the
   // record whatever URI reached it.
   std::string (*identity)(void* connection) = nullptr;
+
+  // Runs one statement as execute does, but gives its rows to `onRow` one
+  // at a time as they arrive (libpq's single-row mode), so that a result of
+  // a million rows is never held whole.
+  serverOutcome (*stream)(
+      void* connection, const std::string& sql,
+      const std::vector<std::optional<std::string>>& parameters,
+      const std::function<void(const serverFields&)>& onRow) = nullptr;
 };
 
 }  // namespace quorvel

@@ -16,7 +16,6 @@
 #include "quorvel/knowledge/content.h"
 #include "quorvel/knowledge/sha256.h"
 #include "quorvel/knowledge/text.h"
-#include "quorvel/record/figure_queries.h"
 #include "quorvel/record/postgresql_module.h"
 #include "quorvel/record/schema.h"
 #include "quorvel/record/session_uuid.h"
@@ -51,14 +50,6 @@ long long integerOf(const std::optional<std::string>& text) {
   const char* end = text->data() + text->size();
   const auto [stop, error] = std::from_chars(text->data(), end, value);
   return error == std::errc() && stop == end ? value : -1;
-}
-
-// A number the server wrote as text; 0 for NULL or anything else.
-double realOf(const std::optional<std::string>& text) {
-  if (!text) return 0;
-  char* end = nullptr;
-  const double value = std::strtod(text->c_str(), &end);
-  return end != nullptr && *end == '\0' ? value : 0;
 }
 
 // Runs `sql` and returns whether it worked; on failure `reason` holds the
@@ -307,158 +298,172 @@ std::unique_ptr<postgresqlReader> postgresqlReader::open(const std::string& uri,
   return reader;
 }
 
-bool postgresqlReader::readFigures(const std::optional<std::string>& student,
-                                   countedSessions& sessions,
-                                   recordFigures& figures,
-                                   std::string& reason) {
-  figures = recordFigures{};
-  std::vector<serverRow> nameRows, sessionRows, itemRows, bankRows;
-  // One snapshot for every count, even while quizzes add turns.
+namespace {
+
+// A time the server gave as whole seconds since 1970; nullopt for one
+// outside the years the file record allows, 1970 to 9999 ("Infinity" too).
+std::optional<std::time_t> serverTime(const std::optional<std::string_view>& text) {
+  long long seconds = -1;
+  if (!text) return std::nullopt;
+  const char* end = text->data() + text->size();
+  const auto [stop, error] = std::from_chars(text->data(), end, seconds);
+  if (error != std::errc() || stop != end || seconds < 0 ||
+      seconds > 253402300799LL)
+    return std::nullopt;
+  return static_cast<std::time_t>(seconds);
+}
+
+long long fieldInteger(const std::optional<std::string_view>& text) {
+  long long value = -1;
+  if (!text) return value;
+  const char* end = text->data() + text->size();
+  const auto [stop, error] = std::from_chars(text->data(), end, value);
+  return error == std::errc() && stop == end ? value : -1;
+}
+
+bool validMode(std::string_view mode) {
+  return mode == "default" || mode == "strict" || mode == "bank" ||
+         mode == "adaptive";
+}
+
+// Times as whole seconds, as text, so that an infinite one reads as a value
+// to leave out rather than failing the statement.
+constexpr char kSessionRows[] =
+    "SELECT s.id, s.uuid, s.student,\n"
+    "  CAST(floor(extract(epoch FROM s.started_at)) AS text), s.mode, s.seed,\n"
+    "  {bank}\n"
+    "FROM quorvel.sessions AS s ORDER BY s.id";
+constexpr char kTurnRows[] =
+    "SELECT t.session, t.turn,\n"
+    "  CAST(floor(extract(epoch FROM t.answered_at)) AS text), t.substance,\n"
+    "  t.facts, t.question_id, t.entry, t.correct, t.settled\n"
+    "FROM quorvel.turns AS t";
+
+}  // namespace
+
+bool postgresqlReader::readRows(recordRows& rows, const attemptSink& onAttempt,
+                                std::string& reason) {
+  rows = recordRows{};
+  std::vector<serverRow> bankRows, sessionRows, none;
+  // One snapshot for every row, even while quizzes add turns.
   if (!run(*connection_, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {},
-           nameRows, {}, reason)) {
+           none, {}, reason)) {
     return false;
   }
-  // The names that match without regard to case, as the file record's
-  // reader matches them.
-  std::vector<std::optional<std::string>> names;
-  bool read = true;
-  if (student) {
-    read = run(*connection_, studentNamesQuery(kPostgresqlDialect), {},
-               nameRows, {}, reason);
-    const std::string folded = foldedCase(*student);
-    for (const serverRow& row : nameRows) {
-      if (!row.empty() && row[0] && foldedCase(*row[0]) == folded)
-        names.push_back(*row[0]);
-    }
-  }
-  std::vector<std::string> fresh, again;
-  std::string leftOut = "{";
-  std::vector<serverRow> identityRows;
-  if (read && (!student || !names.empty())) {
-    read = run(*connection_,
-               sessionIdentitiesQuery(kPostgresqlDialect, names.size(), true),
-               names, identityRows, {}, reason);
-    for (const serverRow& row : identityRows) {
-      if (!read) break;
-      if (row.size() != 2 || !row[0] || !row[1] || integerOf(row[0]) < 0) {
-        reason = kDamagedRecord;
-        read = false;
-      } else if (sessions.counted.contains(*row[1])) {
-        if (leftOut.size() > 1) leftOut += ',';
-        leftOut += *row[0];
-        again.push_back(*row[1]);
-      } else {
-        fresh.push_back(*row[1]);
-      }
-    }
-    leftOut += '}';
-    std::vector<std::optional<std::string>> filter = names;
-    filter.emplace_back(leftOut);
-    const bool banked = version_ >= 3;
-    read =
-        read &&
-        run(*connection_,
-            sessionFiguresQuery(kPostgresqlDialect, names.size(), banked),
-            filter, sessionRows, {}, reason) &&
-        run(*connection_,
-            itemFiguresQuery(kPostgresqlDialect, names.size(), banked), filter,
-            itemRows, {}, reason) &&
-        (!banked || run(*connection_,
-                        "SELECT sha256, name, title, text FROM quorvel.banks",
-                        {}, bankRows, {}, reason));
-  }
-  std::vector<serverRow> none;
-  std::string ignored;
-  run(*connection_, "COMMIT", {}, none, {}, ignored);
-  if (!read) return false;
-
-  recordFigures counted;
+  const bool banked = version_ >= 3;
+  std::string sessionSql = kSessionRows;
+  sessionSql.replace(sessionSql.find("{bank}"), 6,
+                     banked ? "(SELECT b.sha256 FROM quorvel.banks AS b "
+                              "WHERE b.id = s.bank)"
+                            : "NULL");
+  bool read =
+      (!banked || run(*connection_,
+                      "SELECT sha256, name, title, text FROM quorvel.banks",
+                      {}, bankRows, {}, reason)) &&
+      run(*connection_, sessionSql, {}, sessionRows, {}, reason);
   // Every bank, each checked; a server from before banks holds the classic
   // bank's sessions alone.
-  std::map<std::string, storedBank> banks;
+  std::map<std::string, std::size_t> bankPlace;
   for (const serverRow& row : bankRows) {
+    if (!read) break;
     if (row.size() != 4 || !row[0] || !row[1] || !row[2] || !row[3] ||
         sha256Hex(*row[3]) != *row[0] || row[1]->empty() ||
         !isSafeText(*row[1]) || !isSafeText(*row[2])) {
       reason = kDamagedRecord;
-      return false;
+      read = false;
+      break;
     }
-    banks.emplace(*row[0], storedBank{*row[0], *row[1], *row[2], *row[3]});
+    bankPlace.emplace(*row[0], rows.banks.size());
+    rows.banks.push_back(storedBank{*row[0], *row[1], *row[2], *row[3]});
   }
-  if (version_ < 3) banks.emplace(classicBank().sha256, classicBank());
-  // The bank of a session or an item: its SHA-256, which must be a bank's.
-  const auto bankNamed =
-      [&](const std::optional<std::string>& sha256) -> const storedBank* {
-    const auto found = banks.find(sha256 ? *sha256 : classicBank().sha256);
-    return found != banks.end() ? &found->second : nullptr;
-  };
+  if (read && !banked) {
+    bankPlace.emplace(classicBank().sha256, 0);
+    rows.banks.push_back(classicBank());
+  }
+  // Each session's place in rows.sessions by its row id; -1 for one left
+  // out, whose turns are left out with it.
+  std::map<long long, long long> place;
   for (const serverRow& row : sessionRows) {
+    if (!read) break;
+    if (row.size() != 7 || !row[0] || !row[1] || !row[2] || !row[4] ||
+        integerOf(row[0]) < 0) {
+      reason = kDamagedRecord;
+      read = false;
+      break;
+    }
+    sessionRow session;
+    session.identity = *row[1];
+    session.student = *row[2];
+    session.mode = *row[4];
+    const long long seed = integerOf(row[5]);
+    const std::optional<std::time_t> started = serverTime(
+        row[3] ? std::optional<std::string_view>(*row[3]) : std::nullopt);
+    const auto bank = bankPlace.find(row[6] ? *row[6] : classicBank().sha256);
     // A role's name is the server's to give: one that could not be a
-    // student's is shown quoted, never a reason to refuse the server.
-    if (row.size() != 12 || !row[1] || row[1]->empty() || !row[2] || !row[3] ||
-        integerOf(row[10]) != 0 || !bankNamed(row[11])) {
-      reason = kDamagedRecord;
-      return false;
+    // student's is shown quoted, never a reason to leave a session out.
+    if (!canonicalUuid(session.identity) || session.student.empty() ||
+        !started || !validMode(session.mode) || seed < 0 ||
+        seed > 4294967295LL || bank == bankPlace.end()) {
+      place.emplace(integerOf(row[0]), -1);
+      ++rows.sessionsOutOfRange;
+      continue;
     }
-    sessionFigures session;
-    session.student = *row[1];
-    session.startedAt = static_cast<std::time_t>(integerOf(row[2]));
-    session.mode = *row[3];
-    session.seed = static_cast<unsigned>(integerOf(row[4]));
-    const storedBank& bank = *bankNamed(row[11]);
-    session.bank = bank.sha256;
-    if (std::none_of(
-            counted.banks.begin(), counted.banks.end(),
-            [&](const storedBank& b) { return b.sha256 == bank.sha256; }))
-      counted.banks.push_back(bank);
-    session.attempts = integerOf(row[5]);
-    session.correct = integerOf(row[6]);
-    session.settledAttempts = integerOf(row[7]);
-    session.settledCorrect = integerOf(row[8]);
-    session.lastActive =
-        row[9] ? std::max(session.startedAt,
-                          static_cast<std::time_t>(integerOf(row[9])))
-               : session.startedAt;
-    counted.sessionList.push_back(std::move(session));
+    session.startedAt = *started;
+    session.seed = static_cast<unsigned>(seed);
+    session.bank = bank->first;
+    place.emplace(integerOf(row[0]),
+                  static_cast<long long>(rows.sessions.size()));
+    rows.sessions.push_back(std::move(session));
   }
-  countSessions(counted);
-  std::sort(counted.banks.begin(), counted.banks.end(),
-            [](const storedBank& a, const storedBank& b) {
-              return a.sha256 < b.sha256;
-            });
-  for (const serverRow& row : itemRows) {
-    const long long questionId =
-        row.size() == 16 && row[0] ? integerOf(row[1]) : -1;
-    if (questionId < 0 || questionId >= 64 || integerOf(row[14]) != 0 ||
-        !bankNamed(row[15])) {
-      reason = kDamagedRecord;
-      return false;
-    }
-    itemFigures item;
-    item.bank = bankNamed(row[15])->sha256;
-    item.substance = *row[0];
-    item.questionId = static_cast<unsigned>(questionId);
-    item.attempts = integerOf(row[2]);
-    item.correct = integerOf(row[3]);
-    item.unsettled = integerOf(row[4]);
-    for (std::size_t number = 0; number < item.typed.size(); ++number)
-      item.typed[number] = integerOf(row[5 + number]);
-    item.pairs.count = integerOf(row[9]);
-    item.pairs.sumX = integerOf(row[10]);
-    item.pairs.sumY = realOf(row[11]);
-    item.pairs.sumYY = realOf(row[12]);
-    item.pairs.sumXY = realOf(row[13]);
-    counted.items.push_back(item);
+  if (read) {
+    attemptRow attempt;
+    const serverOutcome streamed = connection_->module()->stream(
+        connection_->handle(), kTurnRows, {},
+        [&](const serverFields& row) {
+          const auto session =
+              row.size() == 9 ? place.find(fieldInteger(row[0])) : place.end();
+          if (session == place.end() || session->second < 0) {
+            // A turn of a session left out goes with it; one of no session
+            // cannot be, with the foreign key.
+            if (session != place.end()) ++rows.attemptsOutOfRange;
+            return;
+          }
+          const long long turn = fieldInteger(row[1]);
+          const std::optional<std::time_t> answered = serverTime(row[2]);
+          const long long questionId = fieldInteger(row[5]);
+          const long long entry = fieldInteger(row[6]);
+          const long long x = fieldInteger(row[7]);
+          const long long settled = fieldInteger(row[8]);
+          if (turn < 1 || turn > 4294967295LL || !answered || !row[3] ||
+              row[3]->empty() || !row[4] || questionId < 0 ||
+              questionId >= 64 || entry < 1 || (x != 0 && x != 1) ||
+              (settled != 0 && settled != 1)) {
+            ++rows.attemptsOutOfRange;
+            return;
+          }
+          attempt.session = static_cast<std::size_t>(session->second);
+          attempt.turn = static_cast<unsigned>(turn);
+          attempt.answeredAt = *answered;
+          attempt.substance = *row[3];
+          attempt.facts = *row[4];
+          attempt.questionId = static_cast<unsigned>(questionId);
+          attempt.entry = entry;
+          attempt.correct = x == 1;
+          attempt.settled = settled == 1;
+          onAttempt(attempt);
+        });
+    read = streamed.ok;
+    if (!read) reason = streamed.message;
   }
-  std::sort(counted.items.begin(), counted.items.end(),
-            [](const itemFigures& a, const itemFigures& b) {
-              return std::tie(a.bank, a.substance, a.questionId) <
-                     std::tie(b.bank, b.substance, b.questionId);
-            });
-  figures = std::move(counted);
-  sessions.counted.insert(fresh.begin(), fresh.end());
-  sessions.repeated.insert(again.begin(), again.end());
-  return true;
+  if (read && place.size() != sessionRows.size()) {
+    // Two sessions under one row id: not a table of ours.
+    reason = kDamagedRecord;
+    read = false;
+  }
+  std::string ignored;
+  run(*connection_, "COMMIT", {}, none, {}, ignored);
+  if (!read) rows = recordRows{};
+  return read;
 }
 
 }  // namespace quorvel

@@ -78,9 +78,8 @@ class postgresqlReader final : public recordReader {
                                                 std::string& reason);
 
   const std::string& identity() const override { return identity_; }
-  bool readFigures(const std::optional<std::string>& student,
-                   countedSessions& sessions, recordFigures& figures,
-                   std::string& reason) override;
+  bool readRows(recordRows& rows, const attemptSink& onAttempt,
+                std::string& reason) override;
 
  private:
   explicit postgresqlReader(std::unique_ptr<serverConnection> connection,

@@ -12,7 +12,6 @@
 #include <ostream>
 
 #include "quorvel/knowledge/content.h"
-#include "quorvel/record/figure_queries.h"
 #include "quorvel/record/record.h"
 #include "quorvel/record/testutil.h"
 
@@ -47,15 +46,21 @@ constexpr std::time_t kAda1 = 1773050400, kAda2 = 1773054000, kBen = 1773136800,
 //   Ada 2, 20 attempts, 1 correct: y = 0 once (x = 1), 1/19 nineteen times:
 //     sumY = 1, sumYY = 19/361 = 1/19, sumXY = 0.
 //   Ben, 4 attempts, all correct: y = 1 each: every sum 4.
-// Entries are 1 when correct and 2 when not.
+// Entries are the correct option's number, or the first other one: Ionic's
+// answer to question 9 is option 3, Dispersion's to question 10 option 2.
 recordFigures classFigures() {
   recordFigures figures;
   figures.sessions = 4;
   figures.attempts = 34;
   figures.correct = 8;
-  figures.students = {{"Ada", 2, 30, 4, 16, 3, kAda1, kAda2 + 600},
-                      {"Ben", 1, 4, 4, 4, 4, kBen, kBen + 120},
+  // Every session with settled attempts is among a student's last three.
+  figures.students = {{"Ada", 2, 30, 4, 16, 3, kAda1, kAda2 + 600, 16, 3},
+                      {"Ben", 1, 4, 4, 4, 4, kBen, kBen + 120, 4, 4},
                       {"Cy", 1, 0, 0, 0, 0, kCy, kCy}};
+  const std::string& classic = classicBank().sha256;
+  figures.studentKinds = {{"Ada", classic, "Ionic", 8, 0},
+                          {"Ada", classic, "Metallic", 8, 3},
+                          {"Ben", classic, "Dispersion", 4, 4}};
   figures.sessionList = {
       {"Ada", kAda1, "default", 11, 10, 3, 8, 3, kAda1 + 300,
        classicBank().sha256},
@@ -68,7 +73,7 @@ recordFigures classFigures() {
                     20,
                     1,
                     12,
-                    {1, 19, 0, 0},
+                    {19, 0, 1, 0},
                     {20, 1, 1, 1.0 / 19, 0},
                     classicBank().sha256},
                    {"Metallic",
@@ -84,7 +89,7 @@ recordFigures classFigures() {
                     4,
                     4,
                     0,
-                    {4, 0, 0, 0},
+                    {0, 4, 0, 0},
                     {4, 4, 4, 4, 4},
                     classicBank().sha256}};
   return figures;
@@ -131,6 +136,26 @@ void expectFigures(recordFigures expected, const recordFigures& actual,
   EXPECT_EQ(expected.students, actual.students) << label;
   EXPECT_EQ(expected.sessionList, actual.sessionList) << label;
   expectItems(expected.items, actual.items, label);
+  EXPECT_EQ(expected.studentKinds, actual.studentKinds) << label;
+  EXPECT_EQ(expected.marksDisagreed, actual.marksDisagreed) << label;
+  EXPECT_EQ(expected.attemptsUnconfirmed, actual.attemptsUnconfirmed)
+      << label;
+  EXPECT_EQ(expected.repeatedSessions, actual.repeatedSessions) << label;
+  EXPECT_EQ(expected.conflicts, actual.conflicts) << label;
+}
+
+// The figures of the records at `paths`, read in that order.
+recordFigures figuresOf(const std::vector<std::string>& paths,
+                        const figureScope& scope = {}) {
+  figureBuilder builder(scope);
+  for (const std::string& path : paths) {
+    std::string reason;
+    const std::unique_ptr<recordReader> reader = openRecordReader(path, reason);
+    EXPECT_NE(nullptr, reader) << reason;
+    if (reader == nullptr) return {};
+    EXPECT_TRUE(builder.add(*reader, reason)) << path << ": " << reason;
+  }
+  return builder.figures();
 }
 
 class ReadingTest : public ::testing::Test {
@@ -179,6 +204,8 @@ TEST_F(ReadingTest, LimitsEverythingToOneStudent) {
   ada.sessionList = {classFigures().sessionList[0],
                      classFigures().sessionList[1]};
   ada.items = {classFigures().items[0], classFigures().items[1]};
+  ada.studentKinds = {classFigures().studentKinds[0],
+                      classFigures().studentKinds[1]};
   expectFigures(ada, read("Ada"), "Ada");
   // Names match without regard to case.
   expectFigures(ada, read("aDA"), "aDA");
@@ -204,25 +231,24 @@ TEST_F(ReadingTest, AddsRecordsByStudentAndItem) {
     a = scriptedAttempt(1, "Covalent_Network", 11, false, true);
     ASSERT_TRUE(record->addAttempt(a, reason)) << reason;
   }
-  const recordFigures classRecord = read();
-  recordFigures more;
-  std::string reason;
-  ASSERT_TRUE(readRecordAt(other, {}, more, reason)) << reason;
-  recordFigures total = classRecord;
-  addFigures(total, more);
+  const recordFigures total = figuresOf({path, other});
   // Ada's later activity is in the other record, whichever comes first.
-  recordFigures newerFirst = more;
-  addFigures(newerFirst, classRecord);
+  const recordFigures newerFirst = figuresOf({other, path});
 
   recordFigures expected = classFigures();
   expected.sessions = 6;
   expected.attempts = 36;
   expected.correct = 9;
   // Sessions of one attempt add to no discrimination sums.
-  expected.students = {{"Ada", 3, 31, 5, 16, 3, kAda1, 1773223230},
-                       {"Ben", 1, 4, 4, 4, 4, kBen, kBen + 120},
+  expected.students = {{"Ada", 3, 31, 5, 16, 3, kAda1, 1773223230, 16, 3},
+                       {"Ben", 1, 4, 4, 4, 4, kBen, kBen + 120, 4, 4},
                        {"Cy", 1, 0, 0, 0, 0, kCy, kCy},
-                       {"Dan", 1, 1, 0, 1, 0, kAda1, kAda1 + 30}};
+                       {"Dan", 1, 1, 0, 1, 0, kAda1, kAda1 + 30, 1, 0}};
+  const std::string& classic = classicBank().sha256;
+  expected.studentKinds = {classFigures().studentKinds[0],
+                           classFigures().studentKinds[1],
+                           classFigures().studentKinds[2],
+                           {"Dan", classic, "Covalent_Network", 1, 0}};
   expected.sessionList = {{"Ada", kAda1, "default", 11, 10, 3, 8, 3,
                            kAda1 + 300, classicBank().sha256},
                           {"Dan", kAda1, "default", 4, 1, 0, 1, 0, kAda1 + 30,
@@ -248,36 +274,6 @@ TEST_F(ReadingTest, AddsRecordsByStudentAndItem) {
   expectFigures(expected, newerFirst, "two records, the newer first");
 }
 
-// The items' GROUP BY that a server runs gives, on the same file, what the
-// file reader's one pass over the turns gives.
-TEST_F(ReadingTest, TheServersItemQueryAgreesWithTheFilesPass) {
-  const recordFigures figures = read();
-  const std::vector<std::vector<std::string>> rows =
-      querySql(path, itemFiguresQuery(kSqliteDialect, 0, true) +
-                         " ORDER BY question_id DESC");
-  ASSERT_EQ(figures.items.size(), rows.size());
-  for (const std::vector<std::string>& row : rows) {
-    ASSERT_EQ(16u, row.size());
-    EXPECT_EQ(classicBank().sha256, row[15]);
-    const auto item = std::find_if(
-        figures.items.begin(), figures.items.end(), [&](const itemFigures& i) {
-          return i.substance == row[0] &&
-                 std::to_string(i.questionId) == row[1];
-        });
-    ASSERT_NE(figures.items.end(), item) << row[0];
-    const std::vector<long long> counts = {
-        item->attempts, item->correct,     item->unsettled,
-        item->typed[0], item->typed[1],    item->typed[2],
-        item->typed[3], item->pairs.count, item->pairs.sumX};
-    for (std::size_t at = 0; at < counts.size(); ++at)
-      EXPECT_EQ(std::to_string(counts[at]), row[2 + at]) << row[0] << " " << at;
-    EXPECT_NEAR(item->pairs.sumY, std::stod(row[11]), 1e-9) << row[0];
-    EXPECT_NEAR(item->pairs.sumYY, std::stod(row[12]), 1e-9) << row[0];
-    EXPECT_NEAR(item->pairs.sumXY, std::stod(row[13]), 1e-9) << row[0];
-    EXPECT_EQ("0", row[14]) << row[0];
-  }
-}
-
 // A session counts once however many records hold it: a copy of the class
 // record adds nothing, and a copy with one more session adds only that
 // session; the sessions left out are the repeated ones. One student's
@@ -299,47 +295,57 @@ TEST_F(ReadingTest, CountsEachSessionOnceOverRecordsThatHoldIt) {
         scriptedAttempt(1, "Metallic", 8, false, true), reason))
         << reason;
   }
-  // Reads `file` into `figures` after the sessions counted so far.
-  const auto readAfter = [](const std::string& file,
-                            const std::optional<std::string>& student,
-                            countedSessions& sessions, recordFigures& figures) {
-    std::string reason;
-    const std::unique_ptr<recordReader> reader = openRecordReader(file, reason);
-    ASSERT_NE(nullptr, reader) << reason;
-    EXPECT_TRUE(reader->readFigures(student, sessions, figures, reason))
-        << reason;
-  };
+  recordFigures twice = classFigures();
+  twice.repeatedSessions = 4;
+  expectFigures(twice, figuresOf({path, copy}), "the class record and a copy");
+  recordFigures grownToo = classFigures();
+  grownToo.sessions = 5;
+  grownToo.attempts = 35;
+  grownToo.students[0] = {"Ada", 3, 31, 4, 17, 3, kAda1, kAda2 + 600, 17, 3};
+  grownToo.sessionList.insert(
+      grownToo.sessionList.begin() + 1,
+      {"Ada", kAda1, "default", 11, 1, 0, 1, 0, kAda1 + 30,
+       classicBank().sha256});
+  grownToo.items[1].attempts = 11;
+  grownToo.items[1].typed[1] = 8;
+  grownToo.studentKinds[1].settledAttempts = 9;
+  grownToo.repeatedSessions = 4;
+  expectFigures(grownToo, figuresOf({path, copy, grown}),
+                "with a copy that has one more session");
+  recordFigures ada = figuresOf({path, grown}, {"Ada", {}, {}});
+  EXPECT_EQ(3, ada.sessions);
+  EXPECT_EQ(2, ada.repeatedSessions);
+}
 
-  countedSessions sessions;
-  recordFigures first, again, more;
-  readAfter(path, {}, sessions, first);
-  expectFigures(classFigures(), first, "the class record");
-  EXPECT_EQ(4u, sessions.counted.size());
-  EXPECT_TRUE(sessions.repeated.empty());
-  readAfter(copy, {}, sessions, again);
-  expectFigures(recordFigures{}, again, "its copy after it");
-  EXPECT_EQ(sessions.counted, sessions.repeated);
-  readAfter(grown, {}, sessions, more);
-  recordFigures oneMore;
-  oneMore.sessions = 1;
-  oneMore.attempts = 1;
-  oneMore.students = {{"Ada", 1, 1, 0, 1, 0, kAda1, kAda1 + 30}};
-  oneMore.sessionList = {{"Ada", kAda1, "default", 11, 1, 0, 1, 0, kAda1 + 30,
-                          classicBank().sha256}};
-  oneMore.items = {
-      {"Metallic", 8, 1, 0, 0, {0, 1, 0, 0}, {}, classicBank().sha256}};
-  expectFigures(oneMore, more, "a copy with one more session");
-  EXPECT_EQ(5u, sessions.counted.size());
-  EXPECT_EQ(4u, sessions.repeated.size());
-
-  countedSessions adas;
-  recordFigures ada, adaAgain;
-  readAfter(path, "Ada", adas, ada);
-  EXPECT_EQ(2, ada.sessions);
-  readAfter(grown, "Ada", adas, adaAgain);
-  expectFigures(oneMore, adaAgain, "Ada's sessions of the grown copy");
-  EXPECT_EQ(3u, adas.counted.size());
-  EXPECT_EQ(2u, adas.repeated.size());
+// Copies of one session that disagree in what the student typed are each
+// counted, and named; one whose marks alone were changed is the same
+// session, marked by the bank either way.
+TEST_F(ReadingTest, CopiesThatDisagreeAreEachCountedAndNamed) {
+  const std::string forged = folder.file("forged.db");
+  const std::string remarked = folder.file("remarked.db");
+  std::filesystem::copy_file(path, forged);
+  std::filesystem::copy_file(path, remarked);
+  runSql(forged, "UPDATE turns SET entry = 1 WHERE session ="
+                 " (SELECT id FROM sessions WHERE student = 'Ben') AND turn = 4");
+  runSql(remarked, "UPDATE turns SET correct = 0");
+  const std::string ben =
+      querySql(path, "SELECT uuid FROM sessions WHERE student = 'Ben'")
+          .at(0)
+          .at(0);
+  const recordFigures both = figuresOf({path, forged});
+  EXPECT_EQ(5, both.sessions);
+  EXPECT_EQ(3, both.repeatedSessions);
+  EXPECT_EQ(38, both.attempts);
+  EXPECT_EQ((std::vector<sessionConflict>{{ben, {"Ben", "Ben"}}}),
+            both.conflicts);
+  recordFigures same = classFigures();
+  same.repeatedSessions = 4;
+  expectFigures(same, figuresOf({path, remarked}), "a copy with marks changed");
+  // Alone, the changed copy gives the honest figures, and says how many of
+  // its marks it did not take: the 8 correct attempts.
+  recordFigures honest = classFigures();
+  honest.marksDisagreed = 8;
+  expectFigures(honest, figuresOf({remarked}), "marks changed");
 }
 
 // Leaves a journal beside the record that SQLite must roll back, as a quiz

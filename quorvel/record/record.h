@@ -38,12 +38,10 @@
 #ifndef QUORVEL_RECORD_RECORD_H_
 #define QUORVEL_RECORD_RECORD_H_
 
-#include <array>
 #include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,109 +106,49 @@ struct attempt {
   bool settled = false;  // the shown facts settle the question
 };
 
-// One session's figures: one run of the quiz and its answered turns.
-struct sessionFigures {
-  std::string student;
+// One session as a record holds it, for the figures (quorvel/figures) to
+// count. Every value lies in the range the record's schema allows.
+struct sessionRow {
+  // Its UUID; for a record of version 1, from before sessions had one, the
+  // record's identity and the session's row id, which no other record has.
+  std::string identity;
+  std::string student;  // a student name, or a server role's name
   std::time_t startedAt = 0;
-  std::string mode;  // "default", "strict" or "bank"
+  std::string mode;  // "default", "strict", "bank" or "adaptive"
   unsigned seed = 0;
-  long long attempts = 0;
-  long long correct = 0;
-  long long settledAttempts = 0;  // attempts whose shown facts settled it
-  long long settledCorrect = 0;
-  std::time_t lastActive = 0;  // its start or its latest answer
-  std::string bank;            // the SHA-256 of its bank (storedBank)
+  std::string bank;  // the SHA-256 of its bank, one of recordRows::banks
 
-  bool operator==(const sessionFigures&) const = default;
+  bool operator==(const sessionRow&) const = default;
 };
 
-// One student's figures, over the student's sessions.
-struct studentFigures {
-  std::string student;
-  long long sessions = 0;
-  long long attempts = 0;
-  long long correct = 0;
-  long long settledAttempts = 0;
-  long long settledCorrect = 0;
-  std::time_t firstActive = 0;  // the earliest session start
-  std::time_t lastActive = 0;   // the latest session start or answer
-
-  bool operator==(const studentFigures&) const = default;
+// One answered turn as a record holds it: what the student saw and typed,
+// and the marks the quiz stored, which the figures check rather than trust.
+// The views live for the call that is given it.
+struct attemptRow {
+  std::size_t session = 0;  // an index into recordRows::sessions
+  unsigned turn = 0;        // 1 or more
+  std::time_t answeredAt = 0;
+  std::string_view substance;  // the kind's id
+  std::string_view facts;      // the shown fact lines, joined by '\n'
+  unsigned questionId = 0;     // 0..63
+  long long entry = 0;         // 1 or more
+  bool correct = false;        // as stored
+  bool settled = false;        // as stored
 };
 
-// What Pearson's correlation over an item's attempts needs, from the
-// attempts of sessions with at least 2 answered turns: for each, x is its
-// `correct` (0 or 1, so the sum of x squared is sumX) and y the share
-// correct of the other attempts of its session. Sums add, so the items of
-// several records, and the items of one question or one kind, merge.
-struct discriminationSums {
-  long long count = 0;
-  long long sumX = 0;
-  double sumY = 0;
-  double sumYY = 0;
-  double sumXY = 0;
-
-  bool operator==(const discriminationSums&) const = default;
+// A record's sessions and the banks they played.
+struct recordRows {
+  std::vector<storedBank> banks;  // by SHA-256, each once
+  std::vector<sessionRow> sessions;
+  // Rows a server holds that its schema's checks, added after they were
+  // written, would refuse (an infinite or far-off time): left out, and
+  // counted here so that the report can say so.
+  long long sessionsOutOfRange = 0;
+  long long attemptsOutOfRange = 0;
 };
 
-// One item's figures: the attempts at one question on one kind of one bank.
-struct itemFigures {
-  std::string substance;    // the kind's id in its bank
-  unsigned questionId = 0;  // the question's id in that bank
-  long long attempts = 0;
-  long long correct = 0;
-  long long unsettled = 0;  // attempts whose shown facts did not settle it
-  // Attempts by the number typed: 1, 2, 3, and 4 or more.
-  std::array<long long, 4> typed{};
-  discriminationSums pairs;
-  std::string bank;  // the SHA-256 of its bank (storedBank)
-
-  bool operator==(const itemFigures&) const = default;
-};
-
-// The figures of one or more records.
-struct recordFigures {
-  long long sessions = 0;
-  long long attempts = 0;
-  long long correct = 0;
-  // By name, ordered bytewise; every student with a session.
-  std::vector<studentFigures> students;
-  // Every session, ordered by start, then by student bytewise.
-  std::vector<sessionFigures> sessionList;
-  // Ordered by bank, kind and question id, the first two bytewise; only
-  // items with attempts.
-  std::vector<itemFigures> items;
-  // The banks of the sessions, by SHA-256.
-  std::vector<storedBank> banks;
-
-  bool operator==(const recordFigures&) const = default;
-};
-
-// The order of recordFigures::sessionList: by start, then by student.
-bool startsBefore(const sessionFigures& a, const sessionFigures& b);
-
-// Fills `figures`' totals and students from its sessionList, and puts the
-// list in startsBefore order. REQUIRES: the totals are 0 and there are no
-// students yet.
-void countSessions(recordFigures& figures);
-
-// Adds `b`'s counts and sums to `a`'s; the names and times are `a`'s.
-void addItem(itemFigures& a, const itemFigures& b);
-
-// The sessions that a report has counted, by identity, over every record it
-// has read so far, so that a session counts once however many records hold
-// a copy of it.
-struct countedSessions {
-  std::set<std::string> counted;
-  // Those of `counted` that a later record held again.
-  std::set<std::string> repeated;
-};
-
-// Adds `more` to `total`: sums the counts, merges the students by name
-// (their counts summed, the earlier first and the later last activity
-// kept), the sessions into one order, the items by bank, kind and question
-// id, and the banks by SHA-256, keeping each order.
-void addFigures(recordFigures& total, const recordFigures& more);
+// Takes each attempt of a record as it is read.
+using attemptSink = std::function<void(const attemptRow&)>;
 
 // The writing side: the sessions and attempts of one run. Not thread-safe:
 // a writer belongs to one thread. Any number of processes may record into
@@ -279,22 +217,18 @@ class recordReader {
   // locations of one record (a file by two paths) give the same text.
   virtual const std::string& identity() const = 0;
 
-  // Reads the record's figures into `figures`, replacing what it held; with
-  // `student`, only the sessions and attempts of the students whose names
-  // match it without regard to case (foldedCase in
-  // quorvel/knowledge/text.h) count. A session that `sessions.counted`
-  // holds is left out, and added to `sessions.repeated`; every other
-  // session that counts is added to `sessions.counted`. False, with
-  // `reason` set, `figures` empty and `sessions` unchanged, when the record
-  // is refused: "not a
-  // quorvel record", "record of a newer version", "damaged or altered
-  // record", "unfinished commit in a journal beside it; the next quiz that
-  // records into it rolls the commit back", "memory exhausted", the
-  // system's text for an I/O error ("Input/output error"), or SQLite's
-  // message. Waits up to ten minutes for a quiz's commit to finish.
-  virtual bool readFigures(const std::optional<std::string>& student,
-                           countedSessions& sessions, recordFigures& figures,
-                           std::string& reason) = 0;
+  // Reads the record's sessions and banks into `rows`, replacing what it
+  // held, and gives each attempt to `onAttempt`, in no set order, all in
+  // one snapshot of the record. False, with `reason` set and `rows` empty,
+  // when the record is refused: "not a quorvel record", "record of a newer
+  // version", "damaged or altered record" (a file whose values, tables or
+  // pages are not a quorvel record's), "unfinished commit in a journal
+  // beside it; the next quiz that records into it rolls the commit back",
+  // "memory exhausted", the system's text for an I/O error
+  // ("Input/output error"), or SQLite's or the server's message. Waits up
+  // to ten minutes for a quiz's commit to finish.
+  virtual bool readRows(recordRows& rows, const attemptSink& onAttempt,
+                        std::string& reason) = 0;
 };
 
 // Opens the record at `location` for reading. `onBusy` is called once each

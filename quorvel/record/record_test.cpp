@@ -587,9 +587,9 @@ TEST(RecordBusyTest, EachSideWaitsForAnotherProgramsLockAndSaysSoOnce) {
       openRecordReader(path, reason, onBusy);
   ASSERT_NE(nullptr, reader) << reason;
   lock.take();
-  recordFigures figures;
-  countedSessions sessions;
-  EXPECT_TRUE(reader->readFigures({}, sessions, figures, reason)) << reason;
+  figureBuilder builder;
+  EXPECT_TRUE(builder.add(*reader, reason)) << reason;
+  const recordFigures figures = builder.figures();
   EXPECT_EQ(3, told) << "reading";
   EXPECT_EQ(2, figures.attempts);
   EXPECT_EQ(2, figures.sessions);

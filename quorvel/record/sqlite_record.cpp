@@ -23,7 +23,6 @@
 #include "quorvel/knowledge/content.h"
 #include "quorvel/knowledge/sha256.h"
 #include "quorvel/knowledge/text.h"
-#include "quorvel/record/figure_queries.h"
 #include "quorvel/record/session_uuid.h"
 
 namespace quorvel {
@@ -164,38 +163,6 @@ std::optional<std::time_t> recordedTime(std::string_view text) {
   return timegm(&parts);
 }
 
-// The names of the record's students that match `wanted` without regard to
-// case: none, one, or several that differ only in case.
-bool matchingNames(sqlite3* db, const std::string& wanted,
-                   std::vector<std::string>& names, std::string& reason) {
-  statement query;
-  if (!query.prepare(db, studentNamesQuery(kSqliteDialect), reason))
-    return false;
-  const std::string folded = foldedCase(wanted);
-  int code;
-  while ((code = query.step()) == SQLITE_ROW) {
-    std::string name = query.text(0);
-    if (foldedCase(name) == folded) names.push_back(std::move(name));
-  }
-  if (code != SQLITE_DONE) {
-    reason = failureReason(db, code);
-    return false;
-  }
-  return true;
-}
-
-void bindNames(statement& query, const std::vector<std::string>& names) {
-  for (std::size_t at = 0; at < names.size(); ++at)
-    query.bind(static_cast<int>(at + 1), std::string_view(names[at]));
-}
-
-// The names and, after them, the sessions to leave out.
-void bindFilter(statement& query, const std::vector<std::string>& names,
-                const std::string& leftOut) {
-  bindNames(query, names);
-  query.bind(static_cast<int>(names.size() + 1), std::string_view(leftOut));
-}
-
 // Whether `text` is a kind's id as a bank gives it: 1 to 200 letters,
 // digits and '_'.
 bool validKindId(std::string_view text) {
@@ -232,224 +199,124 @@ bool readBanks(sqlite3* db, std::map<long long, storedBank>& banks,
   return true;
 }
 
-// The sessions that count, then one pass over their turns gives every
-// session's totals and every item's figures. SQLite's GROUP BY over the
-// turns by session reads the table again through its primary key, and one
-// over the items must sort every turn (nothing indexes entry); one pass
-// reads each turn once. An attempt's discrimination needs its session's
-// totals, which are whole only after the pass, so the pass keeps each
-// attempt's item and mark (a few bytes a turn) for a second pass in memory.
-// A record from before banks holds sessions of the classic bank alone.
-bool readSessionsAndItems(sqlite3* db, fileKind kind,
-                          const std::vector<std::string>& names,
-                          const std::string& leftOut, recordFigures& figures,
-                          std::string& reason) {
+// Whether `mode` is one the sessions table allows.
+bool validMode(std::string_view mode) {
+  return mode == "default" || mode == "strict" || mode == "bank" ||
+         mode == "adaptive";
+}
+
+// The sessions of the record, each value checked, in row id order; a
+// record from before banks holds sessions of the classic bank alone, and
+// one of version 1 names each session by the file and its row id.
+bool readSessions(sqlite3* db, fileKind kind, const std::string& fileIdentity,
+                  recordRows& rows, std::vector<long long>& ids,
+                  std::string& reason) {
   std::map<long long, storedBank> stored;
   if (kind == fileKind::record && !readBanks(db, stored, reason)) return false;
-  statement sessionsQuery;
-  if (!sessionsQuery.prepare(db,
-                             sessionListQuery(kSqliteDialect, names.size(),
-                                              kind == fileKind::record),
-                             reason))
-    return false;
-  bindFilter(sessionsQuery, names, leftOut);
-  // Each session's position in figures.sessionList, its bank's place in
-  // figures.banks, and its latest answer as the record's text, which orders
-  // as the times do.
-  std::unordered_map<long long, std::size_t> position;
-  std::vector<std::uint32_t> bankOf;
-  std::vector<std::string> lastAnswer;
-  std::map<long long, std::uint32_t> bankPlace;
+  const bool version1 = kind == fileKind::version1;
+  const std::string sql =
+      std::string("SELECT id, ") + (version1 ? "NULL" : "uuid") +
+      ", student, started_at, mode, seed, " +
+      (kind == fileKind::record ? "bank" : "NULL") +
+      " FROM main.sessions ORDER BY id";
+  statement query;
+  if (!query.prepare(db, sql, reason)) return false;
+  std::map<long long, std::size_t> bankPlace;
+  std::set<std::string> seen;
   int code;
-  while ((code = sessionsQuery.step()) == SQLITE_ROW) {
-    sessionFigures row;
-    row.student = sessionsQuery.text(1);
-    const std::optional<std::time_t> started =
-        recordedTime(sessionsQuery.textView(2));
-    row.mode = sessionsQuery.text(3);
-    row.seed = static_cast<unsigned>(sessionsQuery.integer(4));
-    // Before banks, every session played the classic bank: row id 0.
-    const long long bankId =
-        kind == fileKind::record ? sessionsQuery.integer(5) : 0;
+  while ((code = query.step()) == SQLITE_ROW) {
+    sessionRow row;
+    const long long id = query.integer(0);
+    row.identity = version1 ? fileIdentity + " session " + std::to_string(id)
+                            : query.text(1);
+    row.student = query.text(2);
+    const std::optional<std::time_t> started = recordedTime(query.textView(3));
+    row.mode = query.text(4);
+    const long long seed = query.integer(5);
+    const long long bankId = kind == fileKind::record ? query.integer(6) : 0;
     const auto bank = stored.find(bankId);
-    if (sessionsQuery.type(1) != SQLITE_TEXT ||
-        !validStudentName(row.student) || !started ||
-        (kind == fileKind::record && bank == stored.end())) {
+    // Two sessions of one record with one UUID mean a damaged unique index.
+    if ((!version1 &&
+         (query.type(1) != SQLITE_TEXT || !canonicalUuid(row.identity))) ||
+        query.type(2) != SQLITE_TEXT || !validStudentName(row.student) ||
+        !started || !validMode(row.mode) || query.type(5) != SQLITE_INTEGER ||
+        seed < 0 || seed > 4294967295LL ||
+        (kind == fileKind::record && bank == stored.end()) ||
+        !seen.insert(row.identity).second) {
       reason = kDamagedRecord;
       return false;
     }
-    auto [place, isNew] = bankPlace.try_emplace(
-        bankId, static_cast<std::uint32_t>(figures.banks.size()));
-    if (isNew)
-      figures.banks.push_back(bank != stored.end() ? bank->second
-                                                   : classicBank());
-    row.bank = figures.banks[place->second].sha256;
     row.startedAt = *started;
-    row.lastActive = *started;
-    position.emplace(sessionsQuery.integer(0), figures.sessionList.size());
-    bankOf.push_back(place->second);
-    figures.sessionList.push_back(std::move(row));
-    lastAnswer.emplace_back();
+    row.seed = static_cast<unsigned>(seed);
+    auto [place, isNew] = bankPlace.try_emplace(bankId, rows.banks.size());
+    if (isNew)
+      rows.banks.push_back(bank != stored.end() ? bank->second : classicBank());
+    row.bank = rows.banks[place->second].sha256;
+    ids.push_back(id);
+    rows.sessions.push_back(std::move(row));
   }
   if (code != SQLITE_DONE) {
     reason = failureReason(db, code);
     return false;
   }
-
-  statement turnsQuery;
-  if (!turnsQuery.prepare(db, turnRowsQuery(kSqliteDialect, names.size()),
-                          reason))
-    return false;
-  bindFilter(turnsQuery, names, leftOut);
-  // Items by bank, kind and question: each bank's kinds are numbered as
-  // the turns name them, and an item's number packs the three.
-  std::vector<std::vector<std::string>> kindsOf(figures.banks.size());
-  constexpr std::uint32_t kQuestions = 64;
-  std::unordered_map<std::uint32_t, itemFigures> items;
-  struct mark {
-    std::uint32_t session;  // position in figures.sessionList
-    std::uint32_t item;     // the item's number
-    std::uint8_t correct;
-  };
-  std::vector<mark> marks;
-  while ((code = turnsQuery.step()) == SQLITE_ROW) {
-    const auto session = position.find(turnsQuery.integer(0));
-    const std::string_view substance = turnsQuery.textView(1);
-    const long long questionId = turnsQuery.integer(2);
-    const long long entry = turnsQuery.integer(3);
-    const long long x = turnsQuery.integer(4);
-    const long long settled = turnsQuery.integer(5);
-    const std::string_view answered = turnsQuery.textView(6);
-    // A turn whose session is missing has lost it.
-    if (session == position.end() || turnsQuery.type(1) != SQLITE_TEXT ||
-        !validKindId(substance) || turnsQuery.type(2) != SQLITE_INTEGER ||
-        questionId < 0 || questionId >= kQuestions || entry < 1 ||
-        (x != 0 && x != 1) || (settled != 0 && settled != 1) ||
-        turnsQuery.type(6) != SQLITE_TEXT) {
-      reason = kDamagedRecord;
-      return false;
-    }
-    const std::uint32_t bank = bankOf[session->second];
-    std::vector<std::string>& kinds = kindsOf[bank];
-    auto found = std::find(kinds.begin(), kinds.end(), substance);
-    if (found == kinds.end()) {
-      kinds.emplace_back(substance);
-      found = kinds.end() - 1;
-    }
-    const auto number = static_cast<std::uint32_t>(
-        ((std::uint64_t{bank} << 16 |
-          static_cast<std::uint64_t>(found - kinds.begin())) *
-         kQuestions) +
-        static_cast<std::uint64_t>(questionId));
-    itemFigures& item = items[number];
-    if (item.attempts == 0) {
-      item.bank = figures.banks[bank].sha256;
-      item.substance = *found;
-      item.questionId = static_cast<unsigned>(questionId);
-    }
-    item.attempts += 1;
-    item.correct += x;
-    item.unsettled += 1 - settled;
-    item.typed[static_cast<std::size_t>(std::min(entry, 4LL) - 1)] += 1;
-    sessionFigures& whole = figures.sessionList[session->second];
-    whole.attempts += 1;
-    whole.correct += x;
-    whole.settledAttempts += settled;
-    whole.settledCorrect += x * settled;
-    std::string& latest = lastAnswer[session->second];
-    if (answered > latest) latest.assign(answered);
-    marks.push_back({static_cast<std::uint32_t>(session->second), number,
-                     static_cast<std::uint8_t>(x)});
-  }
-  if (code != SQLITE_DONE) {
-    reason = failureReason(db, code);
-    return false;
-  }
-  for (std::size_t at = 0; at < figures.sessionList.size(); ++at) {
-    if (lastAnswer[at].empty()) continue;
-    const std::optional<std::time_t> answered = recordedTime(lastAnswer[at]);
-    if (!answered) {
-      reason = kDamagedRecord;
-      return false;
-    }
-    sessionFigures& row = figures.sessionList[at];
-    row.lastActive = std::max(row.startedAt, *answered);
-  }
-  for (const mark& attempt : marks) {
-    const sessionFigures& whole = figures.sessionList[attempt.session];
-    if (whole.attempts < 2) continue;
-    itemFigures& item = items[attempt.item];
-    const double x = attempt.correct;
-    const double y = static_cast<double>(whole.correct - attempt.correct) /
-                     static_cast<double>(whole.attempts - 1);
-    item.pairs.count += 1;
-    item.pairs.sumX += attempt.correct;
-    item.pairs.sumY += y;
-    item.pairs.sumYY += y * y;
-    item.pairs.sumXY += x * y;
-  }
-  countSessions(figures);
-  for (auto& [number, item] : items) figures.items.push_back(std::move(item));
-  std::sort(figures.items.begin(), figures.items.end(),
-            [](const itemFigures& a, const itemFigures& b) {
-              return std::tie(a.bank, a.substance, a.questionId) <
-                     std::tie(b.bank, b.substance, b.questionId);
-            });
-  std::sort(figures.banks.begin(), figures.banks.end(),
-            [](const storedBank& a, const storedBank& b) {
-              return a.sha256 < b.sha256;
-            });
   return true;
 }
 
-// The sessions of this record that count: `fresh` by identity, those that
-// `sessions` has counted before in `again`, and their row ids as a JSON
-// array in `leftOut`, for the counting queries to leave out.
-//
-// A record of version 1 has no UUIDs, and one that is only read cannot be
-// given any: each of its sessions is named by the file's identity and its
-// row id instead. That names it once, and the same way whenever the file is
-// read, so no session of another record can take its name; but a copy of
-// a version-1 file is another file, and its sessions count again, as they
-// did before sessions had identities, until a quiz upgrades each file.
-bool sortSessions(sqlite3* db, fileKind kind, const std::string& fileIdentity,
-                  const std::vector<std::string>& names,
-                  const countedSessions& sessions,
-                  std::vector<std::string>& fresh,
-                  std::vector<std::string>& again, std::string& leftOut,
-                  std::string& reason) {
-  const bool version1 = kind == fileKind::version1;
+// The stored counts of each (kind, question): what the covering index
+// turns_by_item must hold too.
+struct storedCounts {
+  long long attempts = 0;
+  long long correct = 0;
+  long long unsettled = 0;
+};
+using countsByItem = std::map<std::pair<std::string, long long>, storedCounts>;
+
+// Every turn, in the table's order, each value checked, given to
+// `onAttempt`; a turn whose session is missing has lost it.
+bool readTurns(sqlite3* db, const std::vector<long long>& ids,
+               const attemptSink& onAttempt, countsByItem& counts,
+               std::string& reason) {
   statement query;
-  if (!query.prepare(
-          db, sessionIdentitiesQuery(kSqliteDialect, names.size(), !version1),
-          reason))
+  if (!query.prepare(db,
+                     "SELECT session, turn, answered_at, substance, facts, "
+                     "question_id, entry, correct, settled FROM main.turns",
+                     reason))
     return false;
-  bindNames(query, names);
-  std::set<std::string> seenHere;
-  leftOut = "[";
   int code;
+  attemptRow row;
   while ((code = query.step()) == SQLITE_ROW) {
-    const long long id = query.integer(0);
-    std::string identity = version1
-                               ? fileIdentity + " session " + std::to_string(id)
-                               : query.text(1);
-    // A UUID is checked as every other value is; two sessions of one
-    // record with one UUID mean a damaged unique index.
-    if ((!version1 &&
-         (query.type(1) != SQLITE_TEXT || !canonicalUuid(identity))) ||
-        !seenHere.insert(identity).second) {
+    const long long session = query.integer(0);
+    const auto place = std::lower_bound(ids.begin(), ids.end(), session);
+    const long long turn = query.integer(1);
+    const std::optional<std::time_t> answered = recordedTime(query.textView(2));
+    row.substance = query.textView(3);
+    row.facts = query.textView(4);
+    const long long questionId = query.integer(5);
+    row.entry = query.integer(6);
+    const long long x = query.integer(7);
+    const long long settled = query.integer(8);
+    if (place == ids.end() || *place != session ||
+        query.type(1) != SQLITE_INTEGER || turn < 1 || turn > 4294967295LL ||
+        !answered || query.type(3) != SQLITE_TEXT ||
+        !validKindId(row.substance) || query.type(4) != SQLITE_TEXT ||
+        query.type(5) != SQLITE_INTEGER || questionId < 0 ||
+        questionId >= 64 || query.type(6) != SQLITE_INTEGER || row.entry < 1 ||
+        (x != 0 && x != 1) || (settled != 0 && settled != 1)) {
       reason = kDamagedRecord;
       return false;
     }
-    if (sessions.counted.contains(identity)) {
-      if (leftOut.size() > 1) leftOut += ',';
-      leftOut += std::to_string(id);
-      again.push_back(std::move(identity));
-    } else {
-      fresh.push_back(std::move(identity));
-    }
+    row.session = static_cast<std::size_t>(place - ids.begin());
+    row.turn = static_cast<unsigned>(turn);
+    row.answeredAt = *answered;
+    row.questionId = static_cast<unsigned>(questionId);
+    row.correct = x == 1;
+    row.settled = settled == 1;
+    storedCounts& item = counts[{std::string(row.substance), questionId}];
+    item.attempts += 1;
+    item.correct += x;
+    item.unsettled += 1 - settled;
+    onAttempt(row);
   }
-  leftOut += ']';
   if (code != SQLITE_DONE) {
     reason = failureReason(db, code);
     return false;
@@ -466,20 +333,15 @@ constexpr char kIndexedItems[] =
     "  sum(CASE WHEN settled = 0 THEN 1 ELSE 0 END)\n"
     "FROM main.turns GROUP BY substance, question_id";
 
-bool indexAgrees(sqlite3* db, const recordFigures& figures,
+bool indexAgrees(sqlite3* db, const countsByItem& counts,
                  std::string& reason) {
   statement query;
   if (!query.prepare(db, kIndexedItems, reason)) return false;
-  // The index does not know the banks: the items of one kind and question
-  // are summed over them.
-  std::map<std::pair<std::string, long long>, itemFigures> byKind;
-  for (const itemFigures& item : figures.items)
-    addItem(byKind[{item.substance, item.questionId}], item);
   std::size_t matched = 0;
   int code;
   while ((code = query.step()) == SQLITE_ROW) {
-    const auto item = byKind.find({query.text(0), query.integer(1)});
-    if (item == byKind.end() || item->second.attempts != query.integer(2) ||
+    const auto item = counts.find({query.text(0), query.integer(1)});
+    if (item == counts.end() || item->second.attempts != query.integer(2) ||
         item->second.correct != query.integer(3) ||
         item->second.unsettled != query.integer(4)) {
       reason = kDamagedRecord;
@@ -491,7 +353,7 @@ bool indexAgrees(sqlite3* db, const recordFigures& figures,
     reason = failureReason(db, code);
     return false;
   }
-  if (matched != byKind.size()) {
+  if (matched != counts.size()) {
     reason = kDamagedRecord;
     return false;
   }
@@ -649,59 +511,39 @@ std::unique_ptr<sqliteReader> sqliteReader::open(
   return reader;
 }
 
-bool sqliteReader::readFigures(const std::optional<std::string>& student,
-                               countedSessions& sessions,
-                               recordFigures& figures, std::string& reason) {
-  figures = recordFigures{};
+bool sqliteReader::readRows(recordRows& rows, const attemptSink& onAttempt,
+                            std::string& reason) {
+  rows = recordRows{};
   if (empty_) return true;
   sqlite3* db = db_.get();
-  // Sorting for the GROUP BYs stays in memory, not in a temporary file.
   const int code = execute(db, "PRAGMA temp_store = MEMORY; BEGIN");
   if (code != SQLITE_OK) {
     reason = failureReason(db, code);
     return false;
   }
-  // One read transaction: the checks and the counts see the same file, even
+  // One read transaction: the checks and the rows see the same file, even
   // while quizzes commit to it.
   //
   // No whole-file check runs first: on a record of 1,000,000 attempts
-  // integrity_check takes 1.3 s and quick_check 0.3 s of CPU, against 0.7 s
-  // for the whole report, and the transaction holds the quizzes' commits
-  // back for as long as it lasts. Over the whole record the counts read
-  // every page of both tables and of their indexes (the sessions by the
-  // turns' primary key, the items by the table and again by turns_by_item,
-  // which must agree), and SQLite checks each page it reads
-  // (cell_size_check on, see openDatabase): a damaged page fails the read,
-  // and the values counted are checked below.
+  // integrity_check takes 1.3 s and quick_check 0.3 s of CPU, and the
+  // transaction holds the quizzes' commits back for as long as it lasts.
+  // The read covers every page of both tables and, through the item counts
+  // that must agree with the index turns_by_item, of that index; SQLite
+  // checks each page it reads (cell_size_check on, see openDatabase), so a
+  // damaged page fails the read, and every value is checked below.
   fileKind kind = fileKind::blank;
   // A blank database is a record that no quiz has recorded into yet.
   bool read = admitFile(db, kind, reason);
-  if (read && kind == fileKind::blank) {
-    execute(db, "COMMIT");
-    return true;
-  }
-  std::vector<std::string> names;
-  if (read && student) read = matchingNames(db, *student, names, reason);
-  std::vector<std::string> fresh, again;
-  std::string leftOut;
-  // A name that matches no one counts nothing.
-  if (read && (!student || !names.empty())) {
-    read = sortSessions(db, kind, identity_, names, sessions, fresh, again,
-                        leftOut, reason) &&
-           readSessionsAndItems(db, kind, names, leftOut, figures, reason);
-    // Over the whole record, the index that the pass does not read is
-    // read too, so that every page of both tables and their indexes is.
-    if (read && !student && again.empty())
-      read = indexAgrees(db, figures, reason);
+  if (read && kind != fileKind::blank) {
+    std::vector<long long> ids;
+    countsByItem counts;
+    read = readSessions(db, kind, identity_, rows, ids, reason) &&
+           readTurns(db, ids, onAttempt, counts, reason) &&
+           indexAgrees(db, counts, reason);
   }
   execute(db, "COMMIT");
-  if (!read) {
-    figures = recordFigures{};
-    return false;
-  }
-  sessions.counted.insert(fresh.begin(), fresh.end());
-  sessions.repeated.insert(again.begin(), again.end());
-  return true;
+  if (!read) rows = recordRows{};
+  return read;
 }
 
 }  // namespace quorvel

@@ -52,9 +52,8 @@ class sqliteReader final : public recordReader {
                                             std::string& reason);
 
   const std::string& identity() const override { return identity_; }
-  bool readFigures(const std::optional<std::string>& student,
-                   countedSessions& sessions, recordFigures& figures,
-                   std::string& reason) override;
+  bool readRows(recordRows& rows, const attemptSink& onAttempt,
+                std::string& reason) override;
 
   // The open connection, for tests that read its settings back.
   sqlite3* connection() const { return db_.get(); }

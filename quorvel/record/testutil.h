@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "quorvel/figures/figures.h"
 #include "quorvel/record/record.h"
 
 namespace quorvel {
@@ -76,8 +77,9 @@ void runSql(const std::string& path, const std::string& sql);
 std::vector<std::vector<std::string>> querySql(const std::string& path,
                                                const std::string& sql);
 
-// Reads the figures of the record at `path` through openRecordReader, as the
-// report does: false, with `reason`, when it is refused.
+// The figures of the record at `path`, read through openRecordReader and
+// figureBuilder as the report reads them: false, with `reason`, when it is
+// refused.
 bool readRecordAt(const std::string& path,
                   const std::optional<std::string>& student,
                   recordFigures& figures, std::string& reason);
@@ -114,26 +116,14 @@ void makeClassRecord(const std::string& path);
 // disk.
 void copyClassRecord(const std::string& path);
 
-// One answered turn, 30 seconds per turn after 2026-03-09T10:00:00Z. The
-// texts are fixed and plausible (the record keeps them, the report never
-// reads them); the fields a test cares about are the arguments.
-inline attempt scriptedAttempt(unsigned turn, std::string_view substance,
-                               unsigned questionId, bool correct,
-                               bool settled) {
-  attempt a;
-  a.turn = turn;
-  a.answeredAt = 1773050400 + 30 * static_cast<std::time_t>(turn);
-  a.substance = substance;
-  a.facts = "Is: malleable\nConducts electricity: always";
-  a.questionId = questionId;
-  a.question = "Is it more likely to be malleable or brittle?";
-  a.options = "malleable / brittle";
-  a.entry = correct ? 1 : 2;
-  a.answer = "malleable";
-  a.correct = correct;
-  a.settled = settled;
-  return a;
-}
+// One answered turn of the built-in content, 30 seconds per turn after
+// 2026-03-09T10:00:00Z: a real turn on the kind `substance` whose shown
+// facts settle question `questionId` or not, as `settled` says, with the
+// entry `correct` asks for and the marks that the bank gives it. Where no
+// such turn exists (a kind or question the bank lacks, for a test of
+// refused values) the texts are fixed and the marks are the arguments.
+attempt scriptedAttempt(unsigned turn, std::string_view substance,
+                        unsigned questionId, bool correct, bool settled);
 
 }  // namespace quorvel
 

@@ -9,7 +9,7 @@
 
 #include "quorvel/knowledge/content.h"
 #include "quorvel/knowledge/text.h"
-#include "tools/report/catalogue.h"
+#include "quorvel/figures/catalogue.h"
 #include "tools/report/report.h"
 #include "tools/report/wording.h"
 

@@ -78,14 +78,14 @@ int run(int argc, char** argv) {
 
   InitQuestions();
   recordFigures figures;
-  std::size_t records = 0, repeatedSessions = 0;
+  std::size_t records = 0;
   std::string refused, reason;
   const auto onBusy = [](const std::string& path) {
     std::cerr << kProgram << ": " << printable(shownLocation(path))
               << ": busy, waiting for another program to finish with it\n";
   };
-  if (!gatherFigures(paths, student, figures, records, repeatedSessions,
-                     refused, reason, onBusy)) {
+  if (!gatherFigures(paths, {student, {}, {}}, figures, records, refused,
+                     reason, onBusy)) {
     std::cerr << kProgram << ": " << printable(shownLocation(refused)) << ": "
               << printable(reason) << '\n';
     return 1;
@@ -101,7 +101,7 @@ int run(int argc, char** argv) {
   } else if (html) {
     writeHtml(figures, {records, student}, text);
   } else {
-    writeReport(figures, {records, student, repeatedSessions}, text);
+    writeReport(figures, {records, student}, text);
   }
   // A stream whose buffer could not grow only sets badbit; a truncated
   // report must not go out as a whole one.

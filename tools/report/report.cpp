@@ -12,7 +12,7 @@
 #include "quorvel/cli/cli.h"
 #include "quorvel/knowledge/content.h"
 #include "quorvel/knowledge/text.h"
-#include "tools/report/catalogue.h"
+#include "quorvel/figures/catalogue.h"
 #include "tools/report/wording.h"
 
 namespace quorvel {
@@ -532,6 +532,40 @@ std::string localTime(std::time_t when) {
                                             magnitude / 60, magnitude % 60);
 }
 
+std::vector<std::string> checkLines(const recordFigures& figures) {
+  std::vector<std::string> lines;
+  if (figures.marksDisagreed > 0) {
+    lines.push_back(
+        plural(figures.marksDisagreed, "stored mark", "stored marks") +
+        (figures.marksDisagreed == 1 ? " disagrees" : " disagree") +
+        " with the bank's marking of its turn; the report counts the "
+        "bank's.");
+  }
+  if (figures.attemptsUnconfirmed > 0) {
+    lines.push_back(
+        plural(figures.attemptsUnconfirmed, "attempt", "attempts") +
+        (figures.attemptsUnconfirmed == 1 ? " is" : " are") +
+        " of no turn that its bank can show, and left out.");
+  }
+  if (figures.sessionsOutOfRange > 0 || figures.attemptsOutOfRange > 0) {
+    lines.push_back(
+        plural(figures.sessionsOutOfRange, "session", "sessions") + " and " +
+        plural(figures.attemptsOutOfRange, "attempt", "attempts") +
+        " hold values outside the record's ranges (a time before 1970, "
+        "after 9999 or infinite), and are left out.");
+  }
+  for (const sessionConflict& conflict : figures.conflicts) {
+    std::string line = "Copies of session " + printable(conflict.identity) +
+                       " disagree, and each is counted: ";
+    for (std::size_t at = 0; at < conflict.students.size(); ++at) {
+      if (at > 0) line += ", ";
+      line += shownName(conflict.students[at]);
+    }
+    lines.push_back(line + ".");
+  }
+  return lines;
+}
+
 void writeReport(const recordFigures& figures, const reportScope& scope,
                  std::ostream& out) {
   const bankCatalogue catalogue(figures);
@@ -552,13 +586,15 @@ void writeReport(const recordFigures& figures, const reportScope& scope,
       << ", " << plural(figures.sessions, "session", "sessions") << ", "
       << plural(figures.attempts, "attempt", "attempts") << ", "
       << percentCorrect(figures.correct, figures.attempts) << " correct\n";
-  if (scope.repeatedSessions == 1) {
+  if (figures.repeatedSessions == 1) {
     out << "1 session was found in more than one file and is counted once.\n";
-  } else if (scope.repeatedSessions > 1) {
-    out << scope.repeatedSessions
+  } else if (figures.repeatedSessions > 1) {
+    out << figures.repeatedSessions
         << " sessions were found in more than one file and are counted "
            "once.\n";
   }
+  for (const std::string& line : checkLines(figures))
+    out << wrapped(line, "", "  ") << '\n';
   out << '\n';
   writeStudents(figures, out);
   if (scope.student) writeSessions(figures, out);
@@ -686,43 +722,28 @@ void writeCsv(const recordFigures& figures, csvTable table, std::ostream& out) {
 }
 
 bool gatherFigures(const std::vector<std::string>& paths,
-                   const std::optional<std::string>& student,
-                   recordFigures& figures, std::size_t& records,
-                   std::size_t& repeatedSessions, std::string& refused,
+                   const figureScope& scope, recordFigures& figures,
+                   std::size_t& records, std::string& refused,
                    std::string& reason,
                    const std::function<void(const std::string& path)>& onBusy) {
   figures = recordFigures{};
   records = 0;
-  repeatedSessions = 0;
-  countedSessions sessions;
+  figureBuilder builder(scope);
   std::set<std::string> seen;
   for (const std::string& path : paths) {
     const std::unique_ptr<recordReader> reader =
         openRecordReader(path, reason, [&] {
           if (onBusy) onBusy(path);
         });
-    recordFigures one;
     if (reader != nullptr && !seen.insert(reader->identity()).second) continue;
-    if (reader == nullptr ||
-        !reader->readFigures(student, sessions, one, reason)) {
+    if (reader == nullptr || !builder.add(*reader, reason)) {
       refused = path;
-      figures = recordFigures{};
       records = 0;
       return false;
     }
-    // Every item must name a kind and a question its bank holds.
-    if (const std::optional<std::string> fault =
-            bankCatalogue(one).findFault(one)) {
-      refused = path;
-      reason = "damaged or altered record: " + *fault;
-      figures = recordFigures{};
-      records = 0;
-      return false;
-    }
-    addFigures(figures, one);
     ++records;
   }
-  repeatedSessions = sessions.repeated.size();
+  figures = builder.figures();
   return true;
 }
 

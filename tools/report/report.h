@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "quorvel/record/record.h"
+#include "quorvel/figures/figures.h"
 
 namespace quorvel {
 
@@ -102,9 +102,13 @@ std::string localTime(std::time_t when);
 struct reportScope {
   std::size_t records = 0;
   std::optional<std::string> student;
-  // Sessions found in more than one record, each counted once.
-  std::size_t repeatedSessions = 0;
 };
+
+// What the report says of its checks, one line each: stored marks that the
+// bank's marking disagrees with, attempts of no turn their bank can show,
+// rows out of range, and copies of a session that disagree. None when all
+// is well.
+std::vector<std::string> checkLines(const recordFigures& figures);
 
 // The readable report, every line at most 80 columns; with a student, the
 // sessions of each matching name in order. REQUIRES: InitQuestions has run.
@@ -144,17 +148,16 @@ void writeCsv(const recordFigures& figures, csvTable table, std::ostream& out);
 void writeHtml(const recordFigures& figures, const reportScope& scope,
                std::ostream& out);
 
-// Reads and adds up the records at `paths` (openRecordReader and addFigures
-// in quorvel/record/record.h); a record named twice, by any path, counts
-// once, and so does a session that several records hold (`repeatedSessions`
-// of them). `onBusy` is called with a path each time its record has kept
-// the read waiting for a second.
-// On the first refusal returns false with that file's path in `refused` and
-// the reason in `reason`, and `figures` holds nothing.
+// Reads the records at `paths` (openRecordReader in
+// quorvel/record/record.h) and computes their figures within `scope`
+// (figureBuilder in quorvel/figures/figures.h); a record named twice, by
+// any path, counts once. `onBusy` is called with a path each time its
+// record has kept the read waiting for a second. On the first refusal
+// returns false with that record's path in `refused` and the reason in
+// `reason`, and `figures` holds nothing.
 bool gatherFigures(
-    const std::vector<std::string>& paths,
-    const std::optional<std::string>& student, recordFigures& figures,
-    std::size_t& records, std::size_t& repeatedSessions, std::string& refused,
+    const std::vector<std::string>& paths, const figureScope& scope,
+    recordFigures& figures, std::size_t& records, std::string& refused,
     std::string& reason,
     const std::function<void(const std::string& path)>& onBusy = {});
 

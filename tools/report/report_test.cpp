@@ -365,7 +365,6 @@ TEST_F(FixtureReportTest, EveryLineFitsInEightyColumns) {
   std::string wide;
   for (int k = 0; k < 64; ++k) wide += "\u674e";
   recordFigures more;
-  more.sessions = 1;
   more.students = {
       {"Maximilian Alexander Bartholomew von Lichtenstein-"
        "Hohenzollern",
@@ -378,9 +377,13 @@ TEST_F(FixtureReportTest, EveryLineFitsInEightyColumns) {
   more.items = {
       {"Dipole_Dipole", 2, 1, 1, 0, {1, 0, 0, 0}, {}, classicBank().sha256},
       {"Hydrogen_Bonding", 1, 1, 0, 1, {0, 2, 0, 0}, {}, classicBank().sha256}};
-  more.attempts = 2;
-  more.correct = 1;
-  addFigures(figures, more);
+  figures.sessions += 1;
+  figures.attempts += 2;
+  figures.correct += 1;
+  figures.students.insert(figures.students.end(), more.students.begin(),
+                          more.students.end());
+  figures.items.insert(figures.items.end(), more.items.begin(),
+                       more.items.end());
   std::ostringstream out;
   writeReport(figures, {2, std::nullopt}, out);
   std::istringstream lines(out.str());
@@ -587,17 +590,17 @@ TEST(RankItemsTest, PutsTheHardestFirstAndFlagsOnTheThresholds) {
 
 TEST_F(ReportTest, GathersAFileNamedTwiceOnceAndStopsAtARefusal) {
   recordFigures gathered;
-  std::size_t records = 0, repeated = 0;
+  std::size_t records = 0;
   std::string refused, reason;
   ASSERT_TRUE(gatherFigures({path, folder.path() + "/./class.db"}, {}, gathered,
-                            records, repeated, refused, reason))
+                            records, refused, reason))
       << reason;
   EXPECT_EQ(1u, records);
   EXPECT_EQ(figures, gathered);
 
   const std::string missing = folder.file("missing.db");
-  EXPECT_FALSE(gatherFigures({path, missing}, {}, gathered, records, repeated,
-                             refused, reason));
+  EXPECT_FALSE(
+      gatherFigures({path, missing}, {}, gathered, records, refused, reason));
   EXPECT_EQ(missing, refused);
   EXPECT_EQ("No such file or directory", reason);
   EXPECT_EQ(recordFigures{}, gathered);

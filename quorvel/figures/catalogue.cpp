@@ -1,4 +1,4 @@
-#include "tools/report/catalogue.h"
+#include "quorvel/figures/catalogue.h"
 
 #include <algorithm>
 #include <tuple>

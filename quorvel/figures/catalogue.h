@@ -2,8 +2,8 @@
 // records keep: what names the kinds and questions of each item, and what
 // a question offers, however old the record.
 
-#ifndef QUORVEL_TOOLS_REPORT_CATALOGUE_H_
-#define QUORVEL_TOOLS_REPORT_CATALOGUE_H_
+#ifndef QUORVEL_FIGURES_CATALOGUE_H_
+#define QUORVEL_FIGURES_CATALOGUE_H_
 
 #include <memory>
 #include <optional>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "quorvel/knowledge/bank.h"
-#include "quorvel/record/record.h"
+#include "quorvel/figures/figures.h"
 
 namespace quorvel {
 
@@ -76,4 +76,4 @@ class bankCatalogue {
 
 }  // namespace quorvel
 
-#endif  // QUORVEL_TOOLS_REPORT_CATALOGUE_H_
+#endif  // QUORVEL_FIGURES_CATALOGUE_H_

@@ -1,0 +1,479 @@
+#include "quorvel/figures/figures.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+
+#include "quorvel/bank/bank_file.h"
+#include "quorvel/knowledge/content.h"
+#include "quorvel/knowledge/text.h"
+#include "quorvel/turn/eligibility.h"
+
+namespace quorvel {
+
+bool startsBefore(const sessionFigures& a, const sessionFigures& b) {
+  return std::tie(a.startedAt, a.student) < std::tie(b.startedAt, b.student);
+}
+
+void addItem(itemFigures& a, const itemFigures& b) {
+  a.attempts += b.attempts;
+  a.correct += b.correct;
+  a.unsettled += b.unsettled;
+  for (std::size_t number = 0; number < a.typed.size(); ++number)
+    a.typed[number] += b.typed[number];
+  a.pairs.count += b.pairs.count;
+  a.pairs.sumX += b.pairs.sumX;
+  a.pairs.sumY += b.pairs.sumY;
+  a.pairs.sumYY += b.pairs.sumYY;
+  a.pairs.sumXY += b.pairs.sumXY;
+}
+
+namespace {
+
+// The line "<label> <answer>" as the bank shows it, or none: a label of one
+// of its questions, then an answer of a question under that label.
+std::optional<factLine> lineOf(const bank& content, std::string_view text) {
+  for (const question& labelled : content.questions) {
+    const std::string_view label = labelled.info;
+    if (text.size() <= label.size() || !text.starts_with(label) ||
+        text[label.size()] != ' ')
+      continue;
+    const std::string_view shown = text.substr(label.size() + 1);
+    for (const question& under : content.questions) {
+      if (under.info != label) continue;
+      for (answer option : under.options) {
+        if (content.answerText(option) == shown) return factLine{label, option};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+turnMark markTurn(const bank& content, std::string_view substance,
+                  std::string_view facts, unsigned questionId) {
+  const auto kind =
+      std::find_if(content.kinds.begin(), content.kinds.end(),
+                   [&](const bankKind& k) { return k.id == substance; });
+  if (kind == content.kinds.end() || questionId >= content.questions.size() ||
+      !kind->profile.lists(questionId))
+    return {};
+  // Lines joined by '\n'; none for a turn that showed no fact.
+  factLines lines;
+  for (std::size_t start = 0; !facts.empty();) {
+    const std::size_t end = facts.find('\n', start);
+    const std::optional<factLine> line =
+        lineOf(content, facts.substr(start, end == std::string_view::npos
+                                                ? std::string_view::npos
+                                                : end - start));
+    if (!line || lines.size() == 3) return {};
+    lines.push_back(*line);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  if (!fits(content, kind->profile, lines)) return {};
+  const question& asked = content.questions[questionId];
+  const answer expected = kind->profile.getAnswer(questionId);
+  const auto option =
+      std::find(asked.options.begin(), asked.options.end(), expected);
+  if (option == asked.options.end()) return {};
+  turnMark mark;
+  mark.shown = true;
+  mark.settled = settled(content, kind->profile,
+                         fittingProfiles(content, lines), questionId);
+  mark.correctEntry = option - asked.options.begin() + 1;
+  return mark;
+}
+
+namespace {
+
+// One attempt as the builder keeps it: a few bytes, the turn's texts held
+// once in its turnEntry.
+struct attemptEntry {
+  std::uint32_t session = 0;  // index into its record's sessions
+  std::uint32_t turn = 0;
+  std::int64_t answeredAt = 0;
+  std::uint32_t turnIndex = 0;  // into state::turns
+  std::int64_t entry = 0;
+  bool storedCorrect = false;
+  bool storedSettled = false;
+};
+
+// A distinct turn: what the bank makes of it, and the item and kind it
+// counts under.
+struct turnEntry {
+  turnMark mark;
+  std::uint32_t item = 0;  // into state::items
+  std::uint32_t kind = 0;  // into state::kinds
+};
+
+// One record's rows, its attempts ordered by session and turn.
+struct recordData {
+  std::vector<sessionRow> sessions;
+  std::vector<attemptEntry> attempts;
+  std::vector<std::size_t> begin;  // per session, into attempts; one past
+  std::vector<bool> counted;       // per session
+};
+
+}  // namespace
+
+struct figureBuilder::state {
+  figureScope scope;
+  std::vector<recordData> records;
+  std::map<std::string, storedBank> banks;        // by SHA-256
+  std::map<std::string, const bank*> content;     // null: does not read
+  std::vector<std::unique_ptr<bank>> owned;
+  std::vector<turnEntry> turns;
+  std::unordered_map<std::string, std::uint32_t> turnIndex;
+  // Item and kind keys, each numbered once.
+  std::vector<std::tuple<std::string, std::string, unsigned>> items;
+  std::map<std::tuple<std::string, std::string, unsigned>, std::uint32_t>
+      itemIndex;
+  std::vector<std::pair<std::string, std::string>> kinds;  // bank, kind id
+  std::map<std::pair<std::string, std::string>, std::uint32_t> kindIndex;
+  // The first copy of each session identity: record and session.
+  std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> first;
+  // Identities held in agreeing copies, with their student.
+  std::map<std::string, std::string> repeated;
+  std::map<std::string, std::vector<std::string>> conflicts;
+  long long sessionsOutOfRange = 0;
+  long long attemptsOutOfRange = 0;
+
+  const bank* contentOf(const std::string& sha256) {
+    const auto found = content.find(sha256);
+    if (found != content.end()) return found->second;
+    const bank* read = nullptr;
+    // The built-in content is the classic bank: no need to read it again.
+    if (sha256 == classicBank().sha256) {
+      read = &builtInBank();
+    } else if (const auto stored = banks.find(sha256); stored != banks.end()) {
+      bankReading reading = parseBank(stored->second.text);
+      if (reading.loaded) {
+        owned.push_back(
+            std::make_unique<bank>(std::move(reading.loaded->content)));
+        read = owned.back().get();
+      }
+    }
+    content.emplace(sha256, read);
+    return read;
+  }
+
+  std::uint32_t turnFor(const std::string& sha256, const attemptRow& row,
+                        std::string& key) {
+    key.assign(sha256);
+    key += '\0';
+    key += row.substance;
+    key += '\0';
+    char digits[12];
+    const auto written =
+        std::to_chars(digits, digits + sizeof digits, row.questionId);
+    key.append(digits, written.ptr);
+    key += '\0';
+    key += row.facts;
+    const auto found = turnIndex.find(key);
+    if (found != turnIndex.end()) return found->second;
+    turnEntry entry;
+    if (const bank* played = contentOf(sha256))
+      entry.mark = markTurn(*played, row.substance, row.facts, row.questionId);
+    const std::string substance(row.substance);
+    const auto item = itemIndex.try_emplace(
+        {sha256, substance, row.questionId},
+        static_cast<std::uint32_t>(items.size()));
+    if (item.second) items.emplace_back(sha256, substance, row.questionId);
+    entry.item = item.first->second;
+    const auto kind = kindIndex.try_emplace(
+        {sha256, substance}, static_cast<std::uint32_t>(kinds.size()));
+    if (kind.second) kinds.emplace_back(sha256, substance);
+    entry.kind = kind.first->second;
+    const auto index = static_cast<std::uint32_t>(turns.size());
+    turns.push_back(entry);
+    turnIndex.emplace(key, index);
+    return index;
+  }
+
+  // Whether session `b` of `later` is a copy of session `a` of `earlier`:
+  // the same in everything the student saw and typed.
+  static bool sameSession(const recordData& earlier, std::size_t a,
+                          const recordData& later, std::size_t b) {
+    const sessionRow& x = earlier.sessions[a];
+    const sessionRow& y = later.sessions[b];
+    if (std::tie(x.student, x.seed, x.mode, x.startedAt, x.bank) !=
+        std::tie(y.student, y.seed, y.mode, y.startedAt, y.bank))
+      return false;
+    const std::size_t count = earlier.begin[a + 1] - earlier.begin[a];
+    if (count != later.begin[b + 1] - later.begin[b]) return false;
+    for (std::size_t k = 0; k < count; ++k) {
+      const attemptEntry& p = earlier.attempts[earlier.begin[a] + k];
+      const attemptEntry& q = later.attempts[later.begin[b] + k];
+      if (std::tie(p.turn, p.answeredAt, p.turnIndex, p.entry) !=
+          std::tie(q.turn, q.answeredAt, q.turnIndex, q.entry))
+        return false;
+    }
+    return true;
+  }
+};
+
+figureBuilder::figureBuilder(figureScope scope)
+    : state_(std::make_unique<state>()) {
+  state_->scope = std::move(scope);
+}
+
+figureBuilder::~figureBuilder() = default;
+
+bool figureBuilder::add(recordReader& reader, std::string& reason) {
+  state& s = *state_;
+  recordRows rows;
+  recordData data;
+  std::string key;
+  // Each session's bank, looked up at its first attempt.
+  std::vector<const storedBank*> bankOf;
+  const bool read = reader.readRows(
+      rows,
+      [&](const attemptRow& row) {
+        if (bankOf.empty()) {
+          bankOf.assign(rows.sessions.size(), nullptr);
+          for (const storedBank& held : rows.banks)
+            s.banks.try_emplace(held.sha256, held);
+        }
+        const storedBank*& played = bankOf[row.session];
+        if (played == nullptr)
+          played = &s.banks.at(rows.sessions[row.session].bank);
+        attemptEntry entry;
+        entry.session = static_cast<std::uint32_t>(row.session);
+        entry.turn = row.turn;
+        entry.answeredAt = row.answeredAt;
+        entry.turnIndex = s.turnFor(played->sha256, row, key);
+        entry.entry = row.entry;
+        entry.storedCorrect = row.correct;
+        entry.storedSettled = row.settled;
+        data.attempts.push_back(entry);
+      },
+      reason);
+  if (!read) return false;
+  for (const storedBank& held : rows.banks)
+    s.banks.try_emplace(held.sha256, held);
+  std::sort(data.attempts.begin(), data.attempts.end(),
+            [](const attemptEntry& a, const attemptEntry& b) {
+              return std::tie(a.session, a.turn) < std::tie(b.session, b.turn);
+            });
+  data.sessions = std::move(rows.sessions);
+  data.begin.assign(data.sessions.size() + 1, 0);
+  for (const attemptEntry& a : data.attempts) ++data.begin[a.session + 1];
+  for (std::size_t at = 1; at < data.begin.size(); ++at)
+    data.begin[at] += data.begin[at - 1];
+  data.counted.assign(data.sessions.size(), true);
+  const std::size_t here = s.records.size();
+  for (std::size_t at = 0; at < data.sessions.size(); ++at) {
+    const std::string& identity = data.sessions[at].identity;
+    const auto [found, isNew] = s.first.try_emplace(identity, here, at);
+    if (isNew) continue;
+    const recordData& earlier = s.records[found->second.first];
+    if (state::sameSession(earlier, found->second.second, data, at)) {
+      data.counted[at] = false;
+      s.repeated.emplace(identity, data.sessions[at].student);
+      continue;
+    }
+    std::vector<std::string>& students = s.conflicts[identity];
+    if (students.empty())
+      students.push_back(earlier.sessions[found->second.second].student);
+    students.push_back(data.sessions[at].student);
+  }
+  s.sessionsOutOfRange += rows.sessionsOutOfRange;
+  s.attemptsOutOfRange += rows.attemptsOutOfRange;
+  s.records.push_back(std::move(data));
+  return true;
+}
+
+namespace {
+
+// One student's sessions, for the trend: start, settled attempts and
+// settled correct ones.
+struct trendPoint {
+  std::time_t startedAt = 0;
+  long long settled = 0;
+  long long settledCorrect = 0;
+};
+
+}  // namespace
+
+recordFigures figureBuilder::figures() const {
+  const state& s = *state_;
+  recordFigures figures;
+  std::vector<itemFigures> items(s.items.size());
+  std::map<std::pair<std::string, std::uint32_t>, studentKindFigures> byKind;
+  std::map<std::string, std::vector<trendPoint>> trends;
+  std::map<std::string, bool> banksUsed;
+  const std::optional<std::string> wanted =
+      s.scope.student ? std::optional(foldedCase(*s.scope.student))
+                      : std::nullopt;
+  // Each counted attempt of a session: its item and mark.
+  std::vector<std::pair<std::uint32_t, bool>> marks;
+  for (const recordData& data : s.records) {
+    for (std::size_t at = 0; at < data.sessions.size(); ++at) {
+      const sessionRow& row = data.sessions[at];
+      if (!data.counted[at] || (wanted && foldedCase(row.student) != *wanted))
+        continue;
+      sessionFigures session;
+      session.student = row.student;
+      session.startedAt = row.startedAt;
+      session.mode = row.mode;
+      session.seed = row.seed;
+      session.bank = row.bank;
+      session.lastActive = row.startedAt;
+      const auto inSpan = [&](std::time_t when) {
+        return (!s.scope.since || when >= *s.scope.since) &&
+               (!s.scope.until || when <= *s.scope.until);
+      };
+      marks.clear();
+      std::map<std::uint32_t, std::pair<long long, long long>> kindCounts;
+      std::size_t answeredInSpan = 0;
+      for (std::size_t k = data.begin[at]; k < data.begin[at + 1]; ++k) {
+        const attemptEntry& a = data.attempts[k];
+        if (!inSpan(a.answeredAt)) continue;
+        ++answeredInSpan;
+        const turnEntry& turn = s.turns[a.turnIndex];
+        if (!turn.mark.shown) {
+          ++figures.attemptsUnconfirmed;
+          continue;
+        }
+        const bool correct = a.entry == turn.mark.correctEntry;
+        const bool settled = turn.mark.settled;
+        if (correct != a.storedCorrect || settled != a.storedSettled)
+          ++figures.marksDisagreed;
+        itemFigures& item = items[turn.item];
+        item.attempts += 1;
+        item.correct += correct;
+        item.unsettled += !settled;
+        item.typed[static_cast<std::size_t>(std::min<std::int64_t>(a.entry, 4) -
+                                            1)] += 1;
+        session.attempts += 1;
+        session.correct += correct;
+        session.settledAttempts += settled;
+        session.settledCorrect += correct && settled;
+        session.lastActive =
+            std::max<std::time_t>(session.lastActive, a.answeredAt);
+        if (settled) {
+          auto& counts = kindCounts[turn.kind];
+          counts.first += 1;
+          counts.second += correct;
+        }
+        marks.emplace_back(turn.item, correct);
+      }
+      // A session counts with its attempts in the span; one with none at
+      // all, when it started in it.
+      const bool empty = data.begin[at] == data.begin[at + 1];
+      if (empty ? !inSpan(row.startedAt) : answeredInSpan == 0) continue;
+      if (session.attempts >= 2) {
+        for (const auto& [item, correct] : marks) {
+          const double x = correct;
+          const double y = static_cast<double>(session.correct - correct) /
+                           static_cast<double>(session.attempts - 1);
+          discriminationSums& pairs = items[item].pairs;
+          pairs.count += 1;
+          pairs.sumX += correct;
+          pairs.sumY += y;
+          pairs.sumYY += y * y;
+          pairs.sumXY += x * y;
+        }
+      }
+      for (const auto& [kind, counts] : kindCounts) {
+        studentKindFigures& one = byKind[{row.student, kind}];
+        one.student = row.student;
+        one.bank = s.kinds[kind].first;
+        one.substance = s.kinds[kind].second;
+        one.settledAttempts += counts.first;
+        one.settledCorrect += counts.second;
+      }
+      trends[row.student].push_back(
+          {row.startedAt, session.settledAttempts, session.settledCorrect});
+      banksUsed[row.bank] = true;
+      figures.sessionList.push_back(std::move(session));
+    }
+  }
+  // Stable: sessions that start together keep the order they were read in.
+  std::stable_sort(figures.sessionList.begin(), figures.sessionList.end(),
+                   startsBefore);
+
+  std::map<std::string, studentFigures> students;
+  for (const sessionFigures& session : figures.sessionList) {
+    studentFigures& one = students[session.student];
+    one.firstActive = one.sessions == 0
+                          ? session.startedAt
+                          : std::min(one.firstActive, session.startedAt);
+    one.student = session.student;
+    one.sessions += 1;
+    one.attempts += session.attempts;
+    one.correct += session.correct;
+    one.settledAttempts += session.settledAttempts;
+    one.settledCorrect += session.settledCorrect;
+    one.lastActive = std::max(one.lastActive, session.lastActive);
+    figures.sessions += 1;
+    figures.attempts += session.attempts;
+    figures.correct += session.correct;
+  }
+  for (auto& [name, one] : students) {
+    // The last three sessions that settled anything against the three
+    // before them, in order of start.
+    std::vector<trendPoint>& points = trends[name];
+    std::stable_sort(points.begin(), points.end(),
+                     [](const trendPoint& a, const trendPoint& b) {
+                       return a.startedAt < b.startedAt;
+                     });
+    std::size_t seen = 0;
+    for (auto point = points.rbegin(); point != points.rend() && seen < 6;
+         ++point) {
+      if (point->settled == 0) continue;
+      if (seen < 3) {
+        one.recentSettled += point->settled;
+        one.recentSettledCorrect += point->settledCorrect;
+      } else {
+        one.earlierSettled += point->settled;
+        one.earlierSettledCorrect += point->settledCorrect;
+      }
+      ++seen;
+    }
+    figures.students.push_back(std::move(one));
+  }
+
+  for (std::size_t at = 0; at < items.size(); ++at) {
+    if (items[at].attempts == 0) continue;
+    itemFigures& item = items[at];
+    item.bank = std::get<0>(s.items[at]);
+    item.substance = std::get<1>(s.items[at]);
+    item.questionId = std::get<2>(s.items[at]);
+    figures.items.push_back(std::move(item));
+  }
+  std::sort(figures.items.begin(), figures.items.end(),
+            [](const itemFigures& a, const itemFigures& b) {
+              return std::tie(a.bank, a.substance, a.questionId) <
+                     std::tie(b.bank, b.substance, b.questionId);
+            });
+  for (auto& [key, one] : byKind) figures.studentKinds.push_back(one);
+  std::sort(figures.studentKinds.begin(), figures.studentKinds.end(),
+            [](const studentKindFigures& a, const studentKindFigures& b) {
+              return std::tie(a.student, a.bank, a.substance) <
+                     std::tie(b.student, b.bank, b.substance);
+            });
+  for (const auto& [sha256, used] : banksUsed)
+    figures.banks.push_back(s.banks.at(sha256));
+  figures.sessionsOutOfRange = s.sessionsOutOfRange;
+  figures.attemptsOutOfRange = s.attemptsOutOfRange;
+  const auto matches = [&](const std::string& student) {
+    return !wanted || foldedCase(student) == *wanted;
+  };
+  for (const auto& [identity, student] : s.repeated)
+    figures.repeatedSessions += matches(student);
+  for (const auto& [identity, copies] : s.conflicts) {
+    if (std::any_of(copies.begin(), copies.end(), matches))
+      figures.conflicts.push_back({identity, copies});
+  }
+  return figures;
+}
+
+}  // namespace quorvel
