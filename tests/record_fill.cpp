@@ -1,10 +1,11 @@
 // quorvel_record_fill FILE SESSIONS TURNS: records SESSIONS sessions of TURNS
 // attempts each into FILE through the quiz's own record writer, for the
-// command-line tests and the benchmarks. The attempts follow a fixed
-// pattern: attempt i (counted from 0 over the whole run) is at profile i % 6
-// and question (i / 6) % 12, correct unless i % 3 == 0, and unsettled when
-// i % 5 == 0. Session s belongs to "student <s % 30>" and starts at
-// 2026-03-09T10:00:00Z plus s hours.
+// command-line tests and the benchmarks. The attempts are real turns of the
+// built-in content (honest_turn.h) in a fixed pattern: attempt i (counted
+// from 0 over the whole run) is at profile i % 6 and the ((i / 6) % n)th of
+// the n questions it lists, correct unless i % 3 == 0, and unsettled when
+// i % 5 == 0 where the question can be left open. Session s belongs to
+// "student <s % 30>" and starts at 2026-03-09T10:00:00Z plus s hours.
 
 #include <iostream>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "quorvel/knowledge/content.h"
 #include "quorvel/knowledge/text.h"
 #include "quorvel/record/record.h"
+#include "tests/honest_turn.h"
 
 namespace {
 
@@ -51,19 +53,17 @@ int main(int argc, char** argv) {
       return 1;
     }
     for (unsigned long t = 1; t <= turns; ++t, ++index) {
-      attempt a;
-      a.turn = static_cast<unsigned>(t);
-      a.answeredAt = start + static_cast<std::time_t>(t) * 20;
-      a.substance = kProfiles[index % 6].name;
-      a.facts = "Made of: only nonmetals";
-      a.questionId = static_cast<unsigned>((index / 6) % 12);
-      a.question = "Which kind of primary bonding does it have?";
-      a.options = "ionic / covalent / metallic";
-      a.correct = index % 3 != 0;
-      a.entry = a.correct ? 2 : 1;
-      a.answer = "covalent";
-      a.settled = index % 5 != 0;
-      if (!record->addAttempt(a, reason)) {
+      const bankKind& kind = builtInBank().kinds[index % 6];
+      const unsigned id =
+          kind.profile.questions[(index / 6) % kind.profile.questions.size()];
+      std::optional<attempt> a = honestAttempt(
+          static_cast<unsigned>(t), kind.id, id, index % 3 != 0, index % 5 != 0);
+      if (!a) {
+        std::cerr << "no turn of " << kind.id << " asks " << id << '\n';
+        return 1;
+      }
+      a->answeredAt = start + static_cast<std::time_t>(t) * 20;
+      if (!record->addAttempt(*a, reason)) {
         std::cerr << argv[1] << ": " << reason << '\n';
         return 1;
       }

@@ -78,7 +78,7 @@ while IFS='|' read -r table header rows; do
   [ "$(head -n 1 <<<"$out")" = "$header"$'\r' ] || fail "--csv=$table: header '$(head -n 1 <<<"$out")'"
   [ "$(wc -l <<<"$out")" -eq $((rows + 1)) ] || fail "--csv=$table: $(wc -l <<<"$out") lines"
 done <<'TABLES'
-questions|bank,question_id,question,options,attempts,correct,facility,facility_low,facility_high,chance,unsettled,discrimination,chose_1,chose_2,chose_3,chose_other|3
+questions|bank,question_id,question,options,attempts,correct,facility,facility_low,facility_high,chance,unsettled,discrimination,chose_1,chose_2,chose_3,chose_other|4
 kinds|bank,substance,kind,attempts,correct,facility,facility_low,facility_high,chance,unsettled,discrimination,chose_1,chose_2,chose_3,chose_other|6
 students|student,sessions,attempts,correct,facility,settled_attempts,settled_correct,fair_score,first_active,last_active|3
 sessions|student,started_at,mode,bank,seed,attempts,correct,facility,settled_attempts,fair_score|3

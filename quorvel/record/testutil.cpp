@@ -2,55 +2,19 @@
 
 #include <sqlite3.h>
 
-#include <map>
-#include <tuple>
-
-#include "quorvel/knowledge/content.h"
 #include "quorvel/record/sqlite_record.h"
-#include "quorvel/turn/eligibility.h"
+#include "tests/honest_turn.h"
 
 namespace quorvel {
 
-namespace {
-
-// The shown facts of a turn on `kind` that settle question `id`, or not:
-// the first set of one to three of its other facts, in profile order, that
-// does; nullopt when none does.
-std::optional<std::string> factsFor(const bank& content, const bankKind& kind,
-                                    unsigned id, bool settle) {
-  const idList& listed = kind.profile.questions;
-  const std::size_t n = listed.size();
-  for (std::size_t size = 1; size <= 3; ++size) {
-    std::vector<std::size_t> pick(size);
-    for (std::size_t k = 0; k < size; ++k) pick[k] = k;
-    while (pick.back() < n) {
-      factList shown;
-      bool usable = true;
-      for (std::size_t k : pick) {
-        usable = usable && !content.shareLabel(listed[k], id);
-        shown.push_back(listed[k]);
-      }
-      if (usable && settled(content, kind.profile, shown, id) == settle) {
-        std::string facts;
-        appendLines(content, linesOf(content, kind.profile, shown), "\n",
-                    facts);
-        return facts;
-      }
-      // The next combination of `size` of the n positions.
-      std::size_t k = size;
-      while (k > 0 && pick[k - 1] == n - size + k - 1) --k;
-      if (k == 0) break;
-      ++pick[k - 1];
-      for (std::size_t j = k; j < size; ++j) pick[j] = pick[j - 1] + 1;
-    }
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
 attempt scriptedAttempt(unsigned turn, std::string_view substance,
                         unsigned questionId, bool correct, bool settled) {
+  if (std::optional<attempt> real =
+          honestAttempt(turn, substance, questionId, correct, settled)) {
+    EXPECT_EQ(settled, real->settled)
+        << substance << " " << questionId << ": no turn of that settledness";
+    return *real;
+  }
   attempt a;
   a.turn = turn;
   a.answeredAt = 1773050400 + 30 * static_cast<std::time_t>(turn);
@@ -58,46 +22,11 @@ attempt scriptedAttempt(unsigned turn, std::string_view substance,
   a.questionId = questionId;
   a.correct = correct;
   a.settled = settled;
-  const bank& content = builtInBank();
-  const auto kind =
-      std::find_if(content.kinds.begin(), content.kinds.end(),
-                   [&](const bankKind& k) { return k.id == substance; });
-  static std::map<std::tuple<std::string, unsigned, bool>,
-                  std::optional<std::string>>
-      found;
-  const std::optional<std::string>* facts = nullptr;
-  if (kind != content.kinds.end() && questionId < content.questions.size() &&
-      kind->profile.lists(questionId)) {
-    auto place = found.find({std::string(substance), questionId, settled});
-    if (place == found.end())
-      place = found
-                  .emplace(std::make_tuple(std::string(substance), questionId,
-                                           settled),
-                           factsFor(content, *kind, questionId, settled))
-                  .first;
-    facts = &place->second;
-  }
-  if (facts == nullptr || !*facts) {
-    a.facts = "Is: malleable\nConducts electricity: always";
-    a.question = "Is it more likely to be malleable or brittle?";
-    a.options = "malleable / brittle";
-    a.entry = correct ? 1 : 2;
-    a.answer = "malleable";
-    return a;
-  }
-  const question& asked = content.questions[questionId];
-  const answer right = kind->profile.getAnswer(questionId);
-  a.facts = **facts;
-  a.question = asked.text;
-  a.options = joinedOptions(content, asked);
-  a.answer = content.answerText(right);
-  // The correct option's number, or the first other one.
-  for (std::size_t k = 0; k < asked.options.size(); ++k) {
-    if ((asked.options[k] == right) == correct) {
-      a.entry = static_cast<long long>(k + 1);
-      break;
-    }
-  }
+  a.facts = "Is: malleable\nConducts electricity: always";
+  a.question = "Is it more likely to be malleable or brittle?";
+  a.options = "malleable / brittle";
+  a.entry = correct ? 1 : 2;
+  a.answer = "malleable";
   return a;
 }
 

@@ -1,0 +1,215 @@
+#include "quorvel/figures/figures.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "quorvel/bank/shelf.h"
+#include "quorvel/knowledge/content.h"
+#include "quorvel/knowledge/sha256.h"
+#include "quorvel/record/testutil.h"
+#include "quorvel/turn/eligibility.h"
+#include "quorvel/turn/turn.h"
+
+namespace quorvel {
+namespace {
+
+struct markCase {
+  const char* name;
+  const char* substance;
+  unsigned questionId;
+  const char* facts;
+  bool shown;
+  bool settled;
+  long long correctEntry;
+};
+
+// The built-in content: Metallic's answer to question 8 is "malleable",
+// option 1; Ionic's to question 9 is option 3.
+const markCase kMarks[] = {
+    {"settled by its bonding", "Metallic", 8, "Primary bonding type: metallic",
+     true, true, 1},
+    {"left open by a high melting point, which brittle kinds share",
+     "Metallic", 8, "Melting/boiling point: high", true, false, 1},
+    {"three lines", "Ionic", 9,
+     "Made of: metals and nonmetals\nMelting/boiling point: high\nIs: brittle",
+     true, true, 3},
+    {"no fact at all", "Metallic", 8, "", true, false, 1},
+    {"a fact the kind does not show", "Metallic", 8, "Made of: only nonmetals",
+     false, false, 0},
+    {"a label no question has", "Metallic", 8, "Colour: grey", false, false,
+     0},
+    {"an answer its label does not offer", "Metallic", 8, "Is: shiny", false,
+     false, 0},
+    {"a line break at the end", "Metallic", 8,
+     "Primary bonding type: metallic\n", false, false, 0},
+    {"four lines", "Ionic", 9,
+     "Made of: metals and nonmetals\nMelting/boiling point: high\nIs: "
+     "brittle\nStructure: continuous",
+     false, false, 0},
+    {"a kind the bank does not have", "Plasma", 8, "", false, false, 0},
+    {"a question the kind does not list", "Metallic", 10, "", false, false,
+     0},
+    {"a question past the bank's", "Metallic", 12, "", false, false, 0},
+};
+
+TEST(MarkTurnTest, MarksWhatTheBankCanShowAndNothingElse) {
+  for (const markCase& c : kMarks) {
+    const turnMark mark =
+        markTurn(builtInBank(), c.substance, c.facts, c.questionId);
+    EXPECT_EQ(c.shown, mark.shown) << c.name;
+    if (!c.shown) continue;
+    EXPECT_EQ(c.settled, mark.settled) << c.name;
+    EXPECT_EQ(c.correctEntry, mark.correctEntry) << c.name;
+  }
+}
+
+// Every turn that strict play composes from a bank file is one the bank
+// marks as the quiz did: shown, settled, with the drawn kind's answer.
+TEST(MarkTurnTest, AgreesWithTheQuizOnTheBondingBanksTurns) {
+  const provenBank proven =
+      loadBank(std::string(QUORVEL_SOURCE_DIR) + "/banks/bonding.toml");
+  ASSERT_TRUE(proven.loaded);
+  const bank& content = proven.loaded->content;
+  std::mt19937 generator(7);
+  const drawSource source = [&](unsigned n) {
+    return scaledDraw(generator() % (kRawMax + 1), n);
+  };
+  for (int k = 0; k < 300; ++k) {
+    turn t;
+    composeStrictTurn(t, content, source);
+    std::string facts;
+    appendLines(content, linesOf(content, t.profile, t.facts), "\n", facts);
+    const turnMark mark = markTurn(content, t.drawn().id, facts, t.askedId);
+    ASSERT_TRUE(mark.shown) << facts;
+    EXPECT_TRUE(mark.settled) << facts;
+    const answer expected = t.profile.getAnswer(t.askedId);
+    ASSERT_GE(mark.correctEntry, 1);
+    EXPECT_EQ(expected,
+              t.asked.options[static_cast<std::size_t>(mark.correctEntry - 1)])
+        << facts;
+  }
+}
+
+class FigureScopeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { copyClassRecord(path); }
+
+  recordFigures figuresOf(const figureScope& scope) {
+    figureBuilder builder(scope);
+    std::string reason;
+    const std::unique_ptr<recordReader> reader = openRecordReader(path, reason);
+    EXPECT_NE(nullptr, reader) << reason;
+    if (reader == nullptr) return {};
+    EXPECT_TRUE(builder.add(*reader, reason)) << reason;
+    return builder.figures();
+  }
+
+  temporaryFolder folder;
+  const std::string path = folder.file("class.db");
+};
+
+// The class record (copyClassRecord): Ada's two sessions start at
+// 2026-03-09T10:00:00Z and 11:00:00Z and answer every 30 seconds, Ben's
+// starts on the 10th at 10:00:00Z, Cy's, with no attempt, at 11:00:00Z.
+constexpr std::time_t kAda1 = 1773050400, kAda2 = 1773054000, kBen = 1773136800,
+                      kCy = 1773140400;
+
+TEST_F(FigureScopeTest, ASpanCountsTheAttemptsAnsweredInIt) {
+  const struct {
+    const char* name;
+    std::optional<std::time_t> since, until;
+    long long sessions, attempts;
+  } kSpans[] = {
+      {"everything", {}, {}, 4, 34},
+      {"from Ben's start: Ben, and Cy's empty session", kBen, {}, 2, 4},
+      {"to Ada's first session's end", {}, kAda1 + 300, 1, 10},
+      // The second session straddles the end: its first 10 answers count.
+      {"into Ada's second session", kAda1, kAda2 + 300, 2, 20},
+      {"both ends inclusive", kAda1 + 30, kAda1 + 30, 1, 1},
+      {"nothing answered, nothing started", kCy + 1, {}, 0, 0},
+  };
+  for (const auto& span : kSpans) {
+    const recordFigures figures = figuresOf({{}, span.since, span.until});
+    EXPECT_EQ(span.sessions, figures.sessions) << span.name;
+    EXPECT_EQ(span.attempts, figures.attempts) << span.name;
+  }
+  const recordFigures straddled = figuresOf({{}, kAda2, kAda2 + 300});
+  ASSERT_EQ(1u, straddled.sessionList.size());
+  EXPECT_EQ(kAda2 + 300, straddled.sessionList[0].lastActive);
+}
+
+// A turn whose facts its kind could not show is left out of every figure,
+// and counted; the others keep their marks.
+TEST_F(FigureScopeTest, LeavesOutAnAttemptOfNoTurnItsBankCanShow) {
+  runSql(path,
+         "UPDATE turns SET facts = 'Made of: only metals' WHERE turn = 2"
+         " AND session = (SELECT id FROM sessions WHERE student = 'Ben')");
+  const recordFigures figures = figuresOf({});
+  EXPECT_EQ(1, figures.attemptsUnconfirmed);
+  EXPECT_EQ(33, figures.attempts);
+  EXPECT_EQ(7, figures.correct);
+  EXPECT_EQ(0, figures.marksDisagreed);
+}
+
+// A session marked settled and correct throughout, with wrong entries,
+// counts as the bank marks it.
+TEST_F(FigureScopeTest, ForgedMarksCountAsTheBankMarksThem) {
+  runSql(path, "UPDATE turns SET correct = 1, settled = 1");
+  const recordFigures figures = figuresOf({});
+  EXPECT_EQ(8, figures.correct);
+  // 26 wrong, 14 unsettled, 13 of them both.
+  EXPECT_EQ(27, figures.marksDisagreed);
+  ASSERT_EQ(3u, figures.students.size());
+  EXPECT_EQ(16, figures.students[0].settledAttempts);
+  EXPECT_EQ(3, figures.students[0].settledCorrect);
+}
+
+// The trend takes the last three sessions that settled anything against
+// the three before them; the student x kind table sums a student's
+// settled attempts per kind.
+TEST(FigureTrendTest, TheLastThreeSessionsAgainstTheThreeBefore) {
+  temporaryFolder folder;
+  const std::string path = folder.file("trend.db");
+  {
+    std::string reason;
+    const std::unique_ptr<recordWriter> record = openRecordWriter(path, reason);
+    ASSERT_NE(nullptr, record) << reason;
+    // Seven sessions of Eve, one a day, each of two settled attempts at
+    // Metallic question 8: the first four all wrong, the last three right.
+    // A session between them settles nothing.
+    for (unsigned day = 0; day < 8; ++day) {
+      const std::time_t start = kAda1 + 86400 * static_cast<std::time_t>(day);
+      ASSERT_TRUE(record->beginSession({"Eve", day, "default", start}, reason))
+          << reason;
+      const bool unsettledDay = day == 5;
+      for (unsigned turn = 1; turn <= 2; ++turn) {
+        attempt a = scriptedAttempt(turn, "Metallic", 8, day > 4,
+                                    !unsettledDay);
+        a.answeredAt = start + 30 * turn;
+        ASSERT_TRUE(record->addAttempt(a, reason)) << reason;
+      }
+    }
+  }
+  figureBuilder builder;
+  std::string reason;
+  const std::unique_ptr<recordReader> reader = openRecordReader(path, reason);
+  ASSERT_NE(nullptr, reader) << reason;
+  ASSERT_TRUE(builder.add(*reader, reason)) << reason;
+  const recordFigures figures = builder.figures();
+  ASSERT_EQ(1u, figures.students.size());
+  const studentFigures& eve = figures.students[0];
+  // Recent: days 7, 6 and 4 (day 5 settles nothing); earlier: 3, 2, 1.
+  EXPECT_EQ(6, eve.recentSettled);
+  EXPECT_EQ(4, eve.recentSettledCorrect);
+  EXPECT_EQ(6, eve.earlierSettled);
+  EXPECT_EQ(0, eve.earlierSettledCorrect);
+  ASSERT_EQ(1u, figures.studentKinds.size());
+  EXPECT_EQ("Metallic", figures.studentKinds[0].substance);
+  EXPECT_EQ(14, figures.studentKinds[0].settledAttempts);
+  EXPECT_EQ(4, figures.studentKinds[0].settledCorrect);
+}
+
+}  // namespace
+}  // namespace quorvel
