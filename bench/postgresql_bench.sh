@@ -37,25 +37,30 @@ with=$(best_of_five sh -c "exec '$quorvel' --seed 1 --record '$uri' < '$work/rec
 without=$(best_of_five sh -c "exec '$quorvel' --seed 1 < '$work/recorded'")
 echo "recording into PostgreSQL, per turn: $(awk -v w="$with" -v o="$without" -v t="$recorded" 'BEGIN { printf "%.3f ms more wall-clock time", (w - o) / t / 1e6 }')"
 
-# Attempt i follows the pattern of quorvel_record_fill: profile i % 6,
-# question (i / 6) % 12, correct unless i % 3 == 0, unsettled when i % 5 == 0;
-# session s belongs to "student <s % 30>" and has the seed 100000 + s, apart
-# from the sessions recorded above.
+# The 1,000,000 attempts repeat the real turns that the quiz recorded
+# above, which the report's own marking confirms: attempt i is turn
+# i % 1999 + 1 of that session. Session s belongs to "student <s % 30>" and
+# has the seed 100000 + s.
 psql -X -q -v ON_ERROR_STOP=1 >/dev/null <<'SQL'
-INSERT INTO quorvel.sessions (uuid, student, seed, mode, started_at)
+CREATE TEMPORARY TABLE played AS
+SELECT t.turn - 1 AS k, t.substance, t.facts, t.question_id, t.question,
+  t.options, t.entry, t.answer, t.correct, t.settled, s.bank
+FROM quorvel.turns AS t JOIN quorvel.sessions AS s ON s.id = t.session;
+INSERT INTO quorvel.sessions (uuid, student, seed, mode, started_at, bank)
 OVERRIDING SYSTEM VALUE
 SELECT gen_random_uuid(), 'student ' || (s % 30), 100000 + s, 'default',
-  timestamptz '2026-03-09 10:00:00+00' + s * interval '1 hour'
+  timestamptz '2026-03-09 10:00:00+00' + s * interval '1 hour',
+  (SELECT bank FROM played LIMIT 1)
 FROM generate_series(0, 9999) AS s;
-INSERT INTO quorvel.turns
+INSERT INTO quorvel.turns (session, turn, answered_at, substance, facts,
+  question_id, question, options, entry, answer, correct, settled)
 SELECT sessions.id, i % 100 + 1,
   sessions.started_at + (i % 100) * interval '1 second',
-  (ARRAY['Ionic', 'Covalent_Network', 'Metallic', 'Dipole_Dipole',
-         'Hydrogen_Bonding', 'Dispersion'])[i % 6 + 1],
-  'facts', (i / 6) % 12, 'question', 'options', 1, 'answer',
-  CASE WHEN i % 3 = 0 THEN 0 ELSE 1 END, CASE WHEN i % 5 = 0 THEN 0 ELSE 1 END
+  p.substance, p.facts, p.question_id, p.question, p.options, p.entry,
+  p.answer, p.correct, p.settled
 FROM generate_series(0, 999999) AS i
-  JOIN quorvel.sessions ON sessions.seed = 100000 + i / 100;
+  JOIN quorvel.sessions ON sessions.seed = 100000 + i / 100
+  JOIN played AS p ON p.k = i % 1999;
 VACUUM ANALYZE;
 SQL
 teacher="postgresql://teacher@/quorvel?host=$PGHOST"

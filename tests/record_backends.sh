@@ -181,8 +181,45 @@ case_banks() {
   fi
 }
 
+# The same seeded sessions, recorded into either back end, give every CSV
+# table alike, time columns aside (the server keeps its own clock): the
+# figures come from one computation, whatever store the rows come from.
+# Among them an unsettled attempt, a session of one attempt, an entry of 4
+# or more and sessions answered after others began, which a figure that
+# miscounts any of them shows.
+case_same_figures() {
+  fresh same
+  # A second apart, so that the sessions start in one order on both.
+  printf '1\n2\n1\n2\n9\n1\n0\n' | record_as same s1 --seed 21 > /dev/null 2>err.txt ||
+    fail "s1: $(cat err.txt)"
+  sleep 1.1
+  printf '2\n0\n' | record_as same s2 --strict --seed 4 > /dev/null 2>err.txt || fail "s2: $(cat err.txt)"
+  sleep 1.1
+  printf '1\n1\n2\n3\n1\n2\n0\n' | record_as same s3 --bank bonding --seed 8 > /dev/null 2>err.txt ||
+    fail "s3: $(cat err.txt)"
+  sleep 1.1
+  { yes 1 | head -n 40; echo 0; } | record_as same s1 --seed 33 > /dev/null 2>err.txt ||
+    fail "s1 again: $(cat err.txt)"
+  sleep 1.1
+  { yes 2 | head -n 25; echo 0; } | record_as same s2 --seed 34 > /dev/null 2>err.txt ||
+    fail "s2 again: $(cat err.txt)"
+  local table
+  for table in items questions kinds students sessions; do
+    # Each table without its time columns, which are named *_at or *_active.
+    "$report" --csv="$table" "$(readable same)" 2>err.txt |
+      awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) if ($i ~ /(_at|_active)\r?$/) skip[i] = 1 }
+               { line = ""; for (i = 1; i <= NF; i++) if (!(i in skip)) line = line $i ","; print line }' \
+        > "same-$table-$backend.csv" || fail "--csv=$table: $(cat err.txt)"
+    [ "$(wc -l < "same-$table-$backend.csv")" -gt 1 ] || fail "--csv=$table is empty"
+    if [ "$backend" = postgresql ]; then
+      cmp -s "same-$table-file.csv" "same-$table-postgresql.csv" ||
+        fail "--csv=$table differs between the back ends: $(diff "same-$table-file.csv" "same-$table-postgresql.csv" | head -6)"
+    fi
+  done
+}
+
 for backend in file postgresql; do
-  for check in case_contents case_killed case_concurrent case_refused case_banks; do
+  for check in case_contents case_killed case_concurrent case_refused case_banks case_same_figures; do
     "$check"
   done
 done

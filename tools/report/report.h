@@ -20,63 +20,9 @@
 #include <vector>
 
 #include "quorvel/figures/figures.h"
+#include "quorvel/figures/ranking.h"
 
 namespace quorvel {
-
-// A share's 95% Wilson score interval, within [0, 1].
-struct shareInterval {
-  double low = 0;
-  double high = 0;
-};
-
-// The 95% Wilson score interval of `correct` successes in `attempts`
-// trials (z = 1.959964). REQUIRES: 0 <= correct <= attempts, attempts > 0.
-shareInterval wilsonInterval(long long correct, long long attempts);
-
-// 100 times Pearson's correlation of x and y over the attempts that
-// `pairs` sums; none when there are fewer than 10 of them or x or y is the
-// same for all.
-std::optional<double> discrimination(const discriminationSums& pairs);
-
-// The figures of an item, a question or a kind, with what the report
-// derives from them.
-struct rankedItem {
-  // Summed over the items it covers; for an item, profile and questionId
-  // name it, for a question questionId, for a kind profile.
-  itemFigures figures;
-  double facility = 0;  // correct / attempts
-  shareInterval interval;
-  // What a student who guesses scores: 1 / the question's number of
-  // options, averaged over the attempts of a question or kind.
-  double chance = 0;
-  double unsettled = 0;  // unsettled / attempts
-  std::optional<double> discrimination;
-  // The shares of the attempts that typed option 1, 2 or 3, none for an
-  // option that no covered question has, and that typed a number beyond
-  // the options.
-  std::array<std::optional<double>, 3> chose;
-  double choseOther = 0;
-  // Flags: the whole interval lies at or below chance (high <= chance);
-  // more than half of the attempts were unsettled; the discrimination is
-  // below 30 ("needs checking"), and with it whether at least a quarter of
-  // the attempts were unsettled, so that the item is unfair rather than
-  // hard.
-  bool atOrBelowChance = false;
-  bool mostlyUnsettled = false;
-  bool needsChecking = false;
-  bool oftenUnsettled = false;
-};
-
-// The items of `figures`, hardest first: lowest facility first, then the one
-// with more attempts, then by profile and question id.
-// REQUIRES: InitQuestions has run.
-std::vector<rankedItem> rankItems(const recordFigures& figures);
-
-// The same for the questions (over every kind each was asked of), ties by
-// question id, and for the kinds of substance (over every question), ties
-// by profile. REQUIRES: InitQuestions has run.
-std::vector<rankedItem> rankQuestions(const recordFigures& figures);
-std::vector<rankedItem> rankKinds(const recordFigures& figures);
 
 // Whether name `a` comes before `b` as a person sorts names: without regard
 // to case (foldedCase in quorvel/knowledge/text.h), with each run of digits
