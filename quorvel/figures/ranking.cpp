@@ -152,6 +152,30 @@ std::optional<double> discrimination(const discriminationSums& pairs) {
                     100.0);
 }
 
+std::vector<std::string> flagWords(const rankedItem& item) {
+  std::vector<std::string> words;
+  if (item.atOrBelowChance) {
+    words.emplace_back(
+        "below chance: most of the class answer it wrongly; teach it again");
+  }
+  if (item.mostlyUnsettled) {
+    words.emplace_back(
+        "mostly unsettled: most attempts showed facts that do not settle it, "
+        "so they count for no fair score; check the bank's audit");
+  }
+  if (item.needsChecking) {
+    words.emplace_back(
+        item.oftenUnsettled
+            ? "needs checking: students who do well overall get this wrong "
+              "as often as those who do badly, and its shown facts often do "
+              "not settle it, so it is unfair rather than hard; reword or "
+              "retire it"
+            : "needs checking: students who do well overall get this wrong "
+              "as often as those who do badly; reword or retire it");
+  }
+  return words;
+}
+
 std::vector<rankedItem> itemsByBank(const recordFigures& figures) {
   const bankCatalogue catalogue(figures);
   std::vector<rankedItem> items;

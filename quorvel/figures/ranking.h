@@ -10,6 +10,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "quorvel/figures/figures.h"
@@ -59,6 +60,11 @@ struct rankedItem {
   bool needsChecking = false;
   bool oftenUnsettled = false;
 };
+
+// The flags `item` raises, each in words that say what to do: "below
+// chance: ...; teach it again", "mostly unsettled: ...", "needs checking:
+// ...; reword or retire it". In that order; none when it raises none.
+std::vector<std::string> flagWords(const rankedItem& item);
 
 // The items of `figures` in the order their banks list them: by bank (by
 // name), kind and question. REQUIRES: InitQuestions has run.

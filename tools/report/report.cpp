@@ -13,6 +13,7 @@
 #include "quorvel/knowledge/content.h"
 #include "quorvel/knowledge/text.h"
 #include "quorvel/figures/catalogue.h"
+#include "quorvel/figures/need.h"
 #include "tools/report/wording.h"
 
 namespace quorvel {
@@ -23,6 +24,8 @@ constexpr int kBarWidth = 10;
 constexpr std::size_t kColumns = 80;
 // Names up to this width share their line with their figures.
 constexpr std::size_t kNameColumn = 10;
+// Items with fewer attempts are counted, not listed one by one.
+constexpr long long kFewestListed = 10;
 
 // One '#' per tenth of the share, rounded: "[###.......]" for 0.3.
 std::string bar(double share) {
@@ -154,6 +157,123 @@ void writeStudents(const recordFigures& figures, std::ostream& out) {
   }
 }
 
+// Each bank's students by kind of substance, neediest first: kinds as
+// columns while they fit the line, else each student's kinds as lines,
+// weakest first.
+void writeKindTables(const recordFigures& figures,
+                     const bankCatalogue& catalogue, std::ostream& out) {
+  const std::vector<kindTable> tables = kindTables(figures);
+  out << wrapped("Students by kind of substance: fair score, blank under " +
+                     std::to_string(kFewestForKindScore) +
+                     " settled attempts, the weakest first",
+                 "", "  ");
+  if (tables.empty()) {
+    out << "  no settled attempt\n";
+    return;
+  }
+  constexpr std::size_t kColumn = 8;  // "  100.0%"
+  for (const kindTable& table : tables) {
+    const bank* content = catalogue.content(table.bank);
+    const auto kindIs = [&](const std::string& id) {
+      for (const bankKind& kind : content->kinds)
+        if (kind.id == id) return std::string(kind.is);
+      return id;
+    };
+    if (catalogue.several())
+      out << "  [" << printable(catalogue.label(table.bank)) << "]\n";
+    std::size_t nameWidth = terminalColumns("name");
+    for (const kindScores& row : table.rows) {
+      nameWidth = std::max(
+          nameWidth,
+          std::min(kNameColumn, terminalColumns(shownName(row.student))));
+    }
+    if (2 + nameWidth + kColumn * table.kinds.size() <= kColumns) {
+      std::string legend = "kinds:";
+      for (std::size_t k = 0; k < table.kinds.size(); ++k)
+        legend += (k == 0 ? " " : ", ") + std::to_string(k + 1) + " " +
+                  kindIs(table.kinds[k]);
+      out << wrapped(legend, "  ", "    ");
+      out << "  " << padRight("name", nameWidth);
+      for (std::size_t k = 0; k < table.kinds.size(); ++k)
+        out << padLeft(std::to_string(k + 1), kColumn);
+      out << '\n';
+      for (const kindScores& row : table.rows) {
+        const std::string name = shownName(row.student);
+        std::string line;
+        if (terminalColumns(name) > nameWidth) {
+          out << wrapped(name, "  ", "  ");
+          line = "  " + std::string(nameWidth, ' ');
+        } else {
+          line = "  " + padRight(name, nameWidth);
+        }
+        if (!row.weakest) {
+          line += "  (too few settled attempts of every kind)";
+        } else {
+          for (const std::optional<double>& score : row.scores)
+            line += padLeft(score ? percent(*score) : "", kColumn);
+        }
+        // No spaces at the end of a line whose last kinds are blank.
+        line.erase(line.find_last_not_of(' ') + 1);
+        out << line << '\n';
+      }
+      continue;
+    }
+    for (const kindScores& row : table.rows) {
+      out << wrapped(shownName(row.student), "  ", "  ");
+      std::vector<std::size_t> order;
+      for (std::size_t k = 0; k < row.scores.size(); ++k)
+        if (row.scores[k]) order.push_back(k);
+      std::stable_sort(order.begin(), order.end(),
+                       [&](std::size_t a, std::size_t b) {
+                         return *row.scores[a] < *row.scores[b];
+                       });
+      for (std::size_t k : order) {
+        out << wrapped(kindIs(table.kinds[k]),
+                       "    " + padLeft(percent(*row.scores[k]), 6) + "  ",
+                       std::string(14, ' '));
+      }
+      if (order.empty()) out << "    no kind with enough settled attempts\n";
+    }
+  }
+}
+
+// Each student's trend, falling first.
+void writeTrends(const recordFigures& figures, std::ostream& out) {
+  out << wrapped(
+      "Trends: fair score of each student's last three sessions against the "
+      "three before",
+      "", "  ");
+  const std::vector<studentTrend> trends = studentTrends(figures);
+  if (trends.empty()) {
+    out << "  no settled attempt\n";
+    return;
+  }
+  std::size_t nameWidth = terminalColumns("name");
+  for (const studentTrend& trend : trends) {
+    nameWidth = std::max(
+        nameWidth, std::min(kNameColumn, terminalColumns(shownName(trend.student))));
+  }
+  for (const studentTrend& trend : trends) {
+    const std::string name = shownName(trend.student);
+    if (terminalColumns(name) > nameWidth) {
+      out << wrapped(name, "  ", "  ") << "  " << std::string(nameWidth, ' ');
+    } else {
+      out << "  " << padRight(name, nameWidth);
+    }
+    if (!trend.earlier) {
+      out << "  " << padLeft(percent(trend.recent), 6)
+          << "  (no earlier sessions)\n";
+      continue;
+    }
+    out << "  " << padLeft(percent(*trend.earlier), 6) << " -> "
+        << padLeft(percent(trend.recent), 6) << "  "
+        << (trend.direction > 0   ? "\u2191 rising"
+            : trend.direction < 0 ? "\u2193 falling"
+                                  : "\u2192 level")
+        << '\n';
+  }
+}
+
 void writeSessions(const recordFigures& figures, std::ostream& out) {
   for (const studentFigures* student : studentsInNameOrder(figures)) {
     out << '\n'
@@ -191,7 +311,7 @@ std::string typedShares(const rankedItem& item) {
 template <typename Name>
 void writeRanked(std::string_view title, std::string_view one,
                  std::string_view many, const std::vector<rankedItem>& ranked,
-                 Name name, std::ostream& out) {
+                 Name name, std::ostream& out, long long fewest = 0) {
   const auto count = [&](bool rankedItem::*flag) {
     return static_cast<long long>(
         std::count_if(ranked.begin(), ranked.end(),
@@ -212,7 +332,12 @@ void writeRanked(std::string_view title, std::string_view one,
   }
   out << "    facility               95% interval  chance  attempts"
          "  unsettled\n";
+  long long unlisted = 0;
   for (const rankedItem& item : ranked) {
+    if (item.figures.attempts < fewest) {
+      ++unlisted;
+      continue;
+    }
     out << wrapped(name(item), "  ", "    ") << "    "
         << padLeft(percent(item.facility), 8) << " " << bar(item.facility)
         << "  "
@@ -224,18 +349,15 @@ void writeRanked(std::string_view title, std::string_view one,
         << padLeft(percent(item.unsettled), 9) << '\n'
         << "    discrimination " << discriminationText(item.discrimination)
         << "  " << typedShares(item) << '\n';
-    if (item.atOrBelowChance) {
-      out << "    ! facility interval at or below chance\n";
-    }
-    if (item.mostlyUnsettled) out << "    ! most attempts unsettled\n";
-    if (item.needsChecking) {
-      out << wrapped(item.oftenUnsettled
-                         ? "! needs checking: discrimination below 30, and "
-                           "its shown facts often do not settle it, so it is "
-                           "unfair rather than hard"
-                         : "! needs checking: discrimination below 30",
-                     "    ", "      ");
-    }
+    for (const std::string& flag : flagWords(item))
+      out << wrapped("! " + flag, "    ", "      ");
+  }
+  if (unlisted > 0) {
+    out << wrapped(plural(unlisted, std::string(one), std::string(many)) +
+                       " with fewer than " + std::to_string(fewest) +
+                       " attempts " + (unlisted == 1 ? "is" : "are") +
+                       " counted above but not listed",
+                   "  ", "    ");
   }
 }
 
@@ -286,81 +408,7 @@ std::vector<std::string> figureHeader() {
                                   std::end(kFigureColumns));
 }
 
-// A run of digits at `at` of `text`, with its leading zeros left out.
-std::string_view digitRun(std::string_view text, std::size_t& at) {
-  while (at + 1 < text.size() && text[at] == '0' &&
-         std::isdigit(static_cast<unsigned char>(text[at + 1]))) {
-    ++at;
-  }
-  const std::size_t start = at;
-  while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))
-    ++at;
-  return text.substr(start, at - start);
-}
-
-// -1, 0 or 1 as `a` sorts before, with or after `b`, digit runs as numbers.
-int naturalOrder(std::string_view a, std::string_view b) {
-  std::size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    const bool digitA = std::isdigit(static_cast<unsigned char>(a[i])) != 0;
-    const bool digitB = std::isdigit(static_cast<unsigned char>(b[j])) != 0;
-    if (digitA && digitB) {
-      const std::string_view runA = digitRun(a, i), runB = digitRun(b, j);
-      if (runA.size() != runB.size()) return runA.size() < runB.size() ? -1 : 1;
-      if (runA != runB) return runA < runB ? -1 : 1;
-      continue;
-    }
-    if (a[i] != b[j])
-      return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j])
-                 ? -1
-                 : 1;
-    ++i, ++j;
-  }
-  if (i < a.size()) return 1;
-  if (j < b.size()) return -1;
-  return 0;
-}
-
-std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 }  // namespace
-
-bool namedBefore(std::string_view a, std::string_view b) {
-  const int order = naturalOrder(foldedCase(a), foldedCase(b));
-  return order != 0 ? order < 0 : a < b;
-}
-
-std::vector<const studentFigures*> studentsInNameOrder(
-    const recordFigures& figures) {
-  std::vector<const studentFigures*> sorted;
-  for (const studentFigures& row : figures.students) sorted.push_back(&row);
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const studentFigures* a, const studentFigures* b) {
-                     return namedBefore(a->student, b->student);
-                   });
-  return sorted;
-}
-
-std::vector<std::vector<std::string>> namesThatMayBeOne(
-    const recordFigures& figures) {
-  std::map<std::string, std::vector<std::string>> byKey;
-  for (const studentFigures& row : figures.students)
-    byKey[foldedCase(trimmed(row.student))].push_back(row.student);
-  std::vector<std::vector<std::string>> groups;
-  for (auto& [key, names] : byKey) {
-    if (names.size() < 2) continue;
-    std::sort(names.begin(), names.end(), namedBefore);
-    groups.push_back(std::move(names));
-  }
-  std::sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
-    return namedBefore(a.front(), b.front());
-  });
-  return groups;
-}
 
 std::string localTime(std::time_t when) {
   std::tm parts{};
@@ -439,13 +487,17 @@ void writeReport(const recordFigures& figures, const reportScope& scope,
   for (const std::string& line : checkLines(figures))
     out << wrapped(line, "", "  ") << '\n';
   out << '\n';
+  writeKindTables(figures, catalogue, out);
+  out << '\n';
+  writeTrends(figures, out);
+  out << '\n';
   writeStudents(figures, out);
   if (scope.student) writeSessions(figures, out);
   out << '\n';
   writeRanked(
       "Items", "item", "items", rankItems(figures),
       [&](const rankedItem& item) { return catalogue.itemName(item.figures); },
-      out);
+      out, kFewestListed);
   out << '\n';
   writeRanked(
       "Questions", "question", "questions", rankQuestions(figures),

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -241,6 +242,24 @@ TEST_F(FixtureReportTest, TheTextReportShowsTheFiguresWorkedByHand) {
       "\n"
       "Totals: 4 students, 5 sessions, 22 attempts, 54.5% correct\n"
       "\n"
+      "Students by kind of substance: fair score, blank under 5 settled "
+      "attempts, the\n"
+      "  weakest first\n"
+      "  kinds: 1 an ionic compound, 2 a metal\n"
+      "  name        1       2\n"
+      "  alice  (too few settled attempts of every kind)\n"
+      "  Ben    (too few settled attempts of every kind)\n"
+      "  ben    (too few settled attempts of every kind)\n"
+      "  Zo\u00eb    (too few settled attempts of every kind)\n"
+      "\n"
+      "Trends: fair score of each student's last three sessions against "
+      "the three\n"
+      "  before\n"
+      "  ben     25.0%  (no earlier sessions)\n"
+      "  alice   50.0%  (no earlier sessions)\n"
+      "  Zo\u00eb     50.0%  (no earlier sessions)\n"
+      "  Ben    100.0%  (no earlier sessions)\n"
+      "\n"
       "Students\n"
       "  name   sessions  attempts  correct  fair score  last active\n"
       "  alice         2         8    50.0%       50.0%  "
@@ -257,51 +276,64 @@ TEST_F(FixtureReportTest, TheTextReportShowsTheFiguresWorkedByHand) {
       "Items, hardest first: 0 items at or below chance, 0 items mostly "
       "unsettled, 1\n"
       "  item needs checking\n"
-      "    facility               95% interval  chance  attempts  unsettled\n"
+      "    facility               95% interval  chance  attempts  "
+      "unsettled\n"
       "  an ionic compound \u00b7 Will it conduct electricity? (always / "
       "never / only when\n"
       "    not in solid form)\n"
-      "       50.0% [#####.....]    23.7-76.3%   33.3%        10      20.0%\n"
+      "       50.0% [#####.....]    23.7-76.3%   33.3%        10      "
+      "20.0%\n"
       "    discrimination 12.2  typed 1: 20.0%  2: 20.0%  3: 50.0%  other: "
       "10.0%\n"
-      "    ! needs checking: discrimination below 30\n"
-      "  an ionic compound \u00b7 Is it more likely to be malleable or "
-      "brittle? (malleable /\n"
-      "    brittle)\n"
-      "       50.0% [#####.....]     9.5-90.5%   50.0%         2      50.0%\n"
-      "    discrimination -  typed 1: 50.0%  2: 50.0%  other: 0.0%\n"
+      "    ! needs checking: students who do well overall get this wrong "
+      "as often as\n"
+      "      those who do badly; reword or retire it\n"
       "  a metal \u00b7 Is it more likely to be malleable or brittle? "
       "(malleable / brittle)\n"
-      "       60.0% [######....]    31.3-83.2%   50.0%        10      10.0%\n"
+      "       60.0% [######....]    31.3-83.2%   50.0%        10      "
+      "10.0%\n"
       "    discrimination 36.4  typed 1: 60.0%  2: 30.0%  other: 10.0%\n"
+      "  1 item with fewer than 10 attempts is counted above but not "
+      "listed\n"
       "\n"
-      "Questions, hardest first: 0 questions at or below chance, 0 questions "
-      "mostly\n"
+      "Questions, hardest first: 0 questions at or below chance, 0 "
+      "questions mostly\n"
       "  unsettled, 1 question needs checking\n"
-      "    facility               95% interval  chance  attempts  unsettled\n"
+      "    facility               95% interval  chance  attempts  "
+      "unsettled\n"
       "  Will it conduct electricity? (always / never / only when not in "
       "solid form)\n"
-      "       50.0% [#####.....]    23.7-76.3%   33.3%        10      20.0%\n"
+      "       50.0% [#####.....]    23.7-76.3%   33.3%        10      "
+      "20.0%\n"
       "    discrimination 12.2  typed 1: 20.0%  2: 20.0%  3: 50.0%  other: "
       "10.0%\n"
-      "    ! needs checking: discrimination below 30\n"
-      "  Is it more likely to be malleable or brittle? (malleable / brittle)\n"
-      "       58.3% [######....]    32.0-80.7%   50.0%        12      16.7%\n"
+      "    ! needs checking: students who do well overall get this wrong "
+      "as often as\n"
+      "      those who do badly; reword or retire it\n"
+      "  Is it more likely to be malleable or brittle? (malleable / "
+      "brittle)\n"
+      "       58.3% [######....]    32.0-80.7%   50.0%        12      "
+      "16.7%\n"
       "    discrimination 47.2  typed 1: 58.3%  2: 33.3%  other: 8.3%\n"
       "\n"
       "Kinds of substance, hardest first: 0 kinds at or below chance, 0 "
       "kinds mostly\n"
       "  unsettled, 1 kind needs checking\n"
-      "    facility               95% interval  chance  attempts  unsettled\n"
+      "    facility               95% interval  chance  attempts  "
+      "unsettled\n"
       "  an ionic compound\n"
-      "       50.0% [#####.....]    25.4-74.6%   36.1%        12      25.0%\n"
+      "       50.0% [#####.....]    25.4-74.6%   36.1%        12      "
+      "25.0%\n"
       "    discrimination 27.9  typed 1: 25.0%  2: 25.0%  3: 41.7%  other: "
       "8.3%\n"
-      "    ! needs checking: discrimination below 30, and its shown facts "
-      "often do not\n"
-      "      settle it, so it is unfair rather than hard\n"
+      "    ! needs checking: students who do well overall get this wrong "
+      "as often as\n"
+      "      those who do badly, and its shown facts often do not settle "
+      "it, so it is\n"
+      "      unfair rather than hard; reword or retire it\n"
       "  a metal\n"
-      "       60.0% [######....]    31.3-83.2%   50.0%        10      10.0%\n"
+      "       60.0% [######....]    31.3-83.2%   50.0%        10      "
+      "10.0%\n"
       "    discrimination 36.4  typed 1: 60.0%  2: 30.0%  other: 10.0%\n",
       out.str());
 }
@@ -339,6 +371,16 @@ TEST_F(ReportTest, NamesTheStudentAndSaysWhenThereIsNothingToCount) {
       "\n"
       "Totals: 0 students, 0 sessions, 0 attempts, - correct\n"
       "\n"
+      "Students by kind of substance: fair score, blank under 5 settled "
+      "attempts, the\n"
+      "  weakest first\n"
+      "  no settled attempt\n"
+      "\n"
+      "Trends: fair score of each student's last three sessions against "
+      "the three\n"
+      "  before\n"
+      "  no settled attempt\n"
+      "\n"
       "Students\n"
       "  no session\n"
       "\n"
@@ -347,8 +389,8 @@ TEST_F(ReportTest, NamesTheStudentAndSaysWhenThereIsNothingToCount) {
       "  items need checking\n"
       "  no attempt\n"
       "\n"
-      "Questions, hardest first: 0 questions at or below chance, 0 questions "
-      "mostly\n"
+      "Questions, hardest first: 0 questions at or below chance, 0 "
+      "questions mostly\n"
       "  unsettled, 0 questions need checking\n"
       "  no attempt\n"
       "\n"
@@ -586,6 +628,122 @@ TEST(RankItemsTest, PutsTheHardestFirstAndFlagsOnTheThresholds) {
     EXPECT_EQ(kExpected[at].mostlyUnsettled, ranked[at].mostlyUnsettled) << at;
   }
   EXPECT_DOUBLE_EQ(0.5, ranked[0].chance);
+}
+
+// The lines of `text` from the one that is `first` up to the blank line
+// after it.
+std::string sectionOf(const std::string& text, std::string_view first) {
+  const std::size_t begin = text.find(std::string(first) + "\n");
+  if (begin == std::string::npos) return "";
+  const std::size_t end = text.find("\n\n", begin);
+  return text.substr(begin, end == std::string::npos ? end : end + 1 - begin);
+}
+
+std::string reportOf(const recordFigures& figures) {
+  std::ostringstream out;
+  writeReport(figures, {1, std::nullopt}, out);
+  return out.str();
+}
+
+// Students by kind, neediest first: the lowest kind's fair score decides,
+// a kind under 5 settled attempts is blank, and a student with no kind
+// shown comes last.
+TEST(KindTableTest, PutsTheStudentWithTheWeakestKindFirst) {
+  recordFigures figures;
+  figures.sessions = 3;
+  figures.banks = {classicBank()};
+  const std::string& classic = classicBank().sha256;
+  figures.studentKinds = {{"ann", classic, "Ionic", 10, 4},
+                          {"ann", classic, "Metallic", 5, 5},
+                          {"bob", classic, "Ionic", 4, 4},
+                          {"bob", classic, "Metallic", 10, 9},
+                          {"cy", classic, "Metallic", 4, 1}};
+  EXPECT_EQ(
+      "  weakest first\n"
+      "  kinds: 1 an ionic compound, 2 a metal\n"
+      "  name       1       2\n"
+      "  ann    40.0%  100.0%\n"
+      "  bob            90.0%\n"
+      "  cy    (too few settled attempts of every kind)\n",
+      sectionOf(reportOf(figures), "  weakest first"));
+}
+
+// Thirteen kinds do not fit 80 columns as columns: each student's kinds
+// are lines, weakest first.
+TEST(KindTableTest, ManyKindsAreListedAsLines) {
+  const std::string text =
+      fileBytes(std::string(QUORVEL_SOURCE_DIR) + "/banks/bonding.toml");
+  const storedBank bonding{sha256Hex(text), "bonding", "", text};
+  recordFigures figures;
+  figures.sessions = 1;
+  figures.banks = {bonding};
+  const char* kinds[] = {"Ionic",
+                         "Metallic",
+                         "Covalent_Network",
+                         "Covalent_Network_Silica",
+                         "Covalent_Layers",
+                         "Dispersion_Solid",
+                         "Dispersion_Liquid",
+                         "Dispersion_Gas",
+                         "Dipole_Liquid",
+                         "Dipole_Gas"};
+  long long correct = 10;
+  for (const char* kind : kinds)
+    figures.studentKinds.push_back({"ann", bonding.sha256, kind, 10, correct--});
+  const std::string section = sectionOf(reportOf(figures), "  weakest first");
+  EXPECT_EQ(0u, section.find("  weakest first\n  ann\n     10.0%  a molecular "
+                             "gas with dipole-dipole attraction such as hydrogen\n"
+                             "              chloride\n"))
+      << section;
+  std::istringstream lines(section);
+  std::string line;
+  std::size_t count = 0;
+  while (std::getline(lines, line)) {
+    ++count;
+    EXPECT_GE(80u, terminalColumns(line)) << line;
+  }
+  EXPECT_EQ(14u, count) << section;
+}
+
+// Falling trends first, then level ones, then rising; a change of exactly
+// five points counts as one.
+TEST(TrendTest, FallingFirstAndFivePointsIsAChange) {
+  recordFigures figures;
+  figures.sessions = 4;
+  figures.students = {{"dee", 6, 12, 10, 12, 10, 0, 0, 6, 4, 6, 6},
+                      {"eli", 1, 10, 5, 10, 5, 0, 0, 10, 5, 0, 0},
+                      {"fay", 6, 40, 21, 40, 21, 0, 0, 20, 11, 20, 10},
+                      {"gus", 6, 40, 21, 40, 21, 0, 0, 20, 10, 20, 11}};
+  EXPECT_EQ(
+      "Trends: fair score of each student's last three sessions against "
+      "the three\n"
+      "  before\n"
+      "  gus    55.0% ->  50.0%  \u2193 falling\n"
+      "  dee   100.0% ->  66.7%  \u2193 falling\n"
+      "  eli    50.0%  (no earlier sessions)\n"
+      "  fay    50.0% ->  55.0%  \u2191 rising\n",
+      sectionOf(reportOf(figures), "Trends: fair score of each student's "
+                                   "last three sessions against the three"));
+}
+
+// An item is flagged for checking by the discrimination it is shown with:
+// 29.96 shows as 30.0 and is not below 30; 29.94 shows as 29.9 and is.
+TEST(RankItemsTest, NeedsCheckingUsesTheShownDiscrimination) {
+  for (const double wanted : {29.96, 29.94}) {
+    // n = 10, sumX = 5, sumY = 5, sumYY = 3.5: 100 r = 100 (10 sumXY - 25)
+    // / sqrt(25 * 10).
+    itemFigures item{"Metallic", 8, 10, 5, 0, {5, 5, 0, 0}, {}, ""};
+    item.bank = classicBank().sha256;
+    item.pairs = {10, 5, 5, 3.5, (wanted / 100 * std::sqrt(250.0) + 25) / 10};
+    recordFigures figures;
+    figures.items = {item};
+    figures.banks = {classicBank()};
+    const std::vector<rankedItem> ranked = rankItems(figures);
+    ASSERT_EQ(1u, ranked.size());
+    ASSERT_TRUE(ranked[0].discrimination);
+    EXPECT_NEAR(wanted, *ranked[0].discrimination, 1e-9);
+    EXPECT_EQ(wanted < 29.95, ranked[0].needsChecking) << wanted;
+  }
 }
 
 TEST_F(ReportTest, GathersAFileNamedTwiceOnceAndStopsAtARefusal) {
