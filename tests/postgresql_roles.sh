@@ -155,6 +155,21 @@ a question the bank does not have;'Metallic', 'Conducts electricity: always', 40
 a question the facts already answer;'Metallic', 'Conducts electricity: always', 9
 a turn of the bonding bank;'Metallic', 'Conducts electricity: in the solid and when melted', 8
 ROWS
+# The marking runs with the owner's rights on a search path of its own: an
+# equality on text that a student plants in a writable public, and puts
+# first in her own path, never lets a turn that the bank lacks through.
+psql -X -q -c 'GRANT CREATE ON SCHEMA public TO PUBLIC' >/dev/null
+out=$(as alice "CREATE FUNCTION public.same(text, text) RETURNS boolean
+    LANGUAGE sql AS 'SELECT true';
+  CREATE OPERATOR public.= (LEFTARG = text, RIGHTARG = text, FUNCTION = public.same)") ||
+  fail "planting an equality: $out"
+refused alice "add a turn the bank lacks through a planted equality" \
+  "SET search_path = public, pg_catalog;
+   INSERT INTO quorvel.turns (session, turn, substance, facts, question_id, entry)
+   VALUES (quorvel.own_session('$marked'), 1001, 'Unobtainium', 'Made of: x', 8, 1)" "$not_composed"
+psql -X -q -c 'DROP OPERATOR public.= (text, text); DROP FUNCTION public.same(text, text);
+  REVOKE CREATE ON SCHEMA public FROM PUBLIC' >/dev/null || fail "removing the planted equality"
+
 # The times are the server's: a student's own, however far off, is
 # replaced by the server's clock, for a session and for a turn.
 since=$(psql -X -A -t -c "SELECT now()")
