@@ -404,9 +404,10 @@ std::vector<markedTurn> markedTurns(const bank& content) {
   const auto add = [&](const audit& a) {
     for (const auditedTurn& t : a.turns) {
       std::string facts;
-      appendLines(content,
-                  linesOf(content, content.kinds.at(t.profile).profile, t.facts),
-                  "\n", facts);
+      appendLines(
+          content,
+          linesOf(content, content.kinds.at(t.profile).profile, t.facts), "\n",
+          facts);
       const auto [at, isNew] = rows.emplace(
           std::tuple(t.profile, std::move(facts), t.question), !t.unsettled);
       // Whether facts settle a question depends on their lines alone.
@@ -418,9 +419,9 @@ std::vector<markedTurn> markedTurns(const bank& content) {
   if (content.rules) add(auditTurns(content, false));
   std::vector<markedTurn> turns;
   turns.reserve(rows.size());
-  for (auto& [key, isSettled] : rows) {
-    auto& [profile, facts, id] = key;
-    turns.push_back({profile, std::move(facts), id, isSettled});
+  for (const auto& [key, isSettled] : rows) {
+    const auto& [profile, facts, id] = key;
+    turns.push_back({profile, facts, id, isSettled});
   }
   return turns;
 }
@@ -517,7 +518,8 @@ std::string turnTableSql(std::string_view sha256, const bank& content) {
            idArray(correctEntries(content, profile, id)) + ")";
     separator = ",\n";
   }
-  sql += "\n) AS k (substance, question_id, answer, correct_entries),\n(VALUES\n";
+  sql +=
+      "\n) AS k (substance, question_id, answer, correct_entries),\n(VALUES\n";
   separator = "";
   for (std::size_t k = 0; k < turns.size();) {
     const markedTurn& first = turns[k];
@@ -563,8 +565,8 @@ std::string bankInstallSql(std::string_view name, std::string_view title,
          "it is.\n"
          "SET standard_conforming_strings = on;\n"
          "INSERT INTO quorvel.banks (sha256, name, title, text)\nVALUES (" +
-         literal(sha256) + ", " + literal(name) + ", " + literal(title) +
-         ", " + tag + std::string(text) + tag +
+         literal(sha256) + ", " + literal(name) + ", " + literal(title) + ", " +
+         tag + std::string(text) + tag +
          ")\nON CONFLICT (sha256) DO NOTHING;\n" +
          turnTableSql(sha256, content);
 }

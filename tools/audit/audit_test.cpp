@@ -14,8 +14,8 @@
 #include "quorvel/bank/bank_file.h"
 #include "quorvel/knowledge/content.h"
 #include "quorvel/knowledge/sha256.h"
-#include "quorvel/turn/eligibility.h"
 #include "quorvel/turn/draws.h"
+#include "quorvel/turn/eligibility.h"
 
 namespace quorvel {
 namespace {
@@ -411,9 +411,9 @@ TEST(MarkedTurnsTest, ClassicHoldsEveryTurnOfEveryModeInTheQuizsWords) {
   const std::vector<markedTurn> marked = markedTurns(classic);
   std::map<std::tuple<unsigned, std::string, unsigned>, bool> table;
   for (const markedTurn& t : marked)
-    EXPECT_TRUE(table.emplace(std::tuple(t.profile, t.facts, t.question),
-                              t.settled)
-                    .second)
+    EXPECT_TRUE(
+        table.emplace(std::tuple(t.profile, t.facts, t.question), t.settled)
+            .second)
         << t.facts;
   const auto expectListed = [&](const bank& content, const audit& a) {
     for (const auditedTurn& t : a.turns) {
@@ -480,9 +480,8 @@ TEST(MarkedTurnsTest, CorrectEntriesAreTheGradedOptions) {
 // facts' line breaks and a bank's quotes and backslashes escaped.
 TEST(BankInstallSqlTest, CarriesTheTableOfTurnsQuoted) {
   const bank& classic = builtInBank();
-  const std::string sql =
-      bankInstallSql("classic", "Year 11 chemical bonding",
-                     classicBankText(), classic);
+  const std::string sql = bankInstallSql("classic", "Year 11 chemical bonding",
+                                         classicBankText(), classic);
   EXPECT_EQ(0u, sql.find("-- Installs the bank classic in a quorvel record; "
                          "a server that holds it already is left as it "
                          "is.\nSET standard_conforming_strings = on;\n"
@@ -496,9 +495,8 @@ TEST(BankInstallSqlTest, CarriesTheTableOfTurnsQuoted) {
   EXPECT_NE(std::string::npos,
             sql.find("\n('Ionic', E'Melting/boiling point: high\\nState at "
                      "room temperature: solid\\nStructure: continuous', '{"));
-  EXPECT_NE(std::string::npos,
-            sql.find("WHERE b.sha256 = '" + sha256Hex(classicBankText()) +
-                     "'"));
+  EXPECT_NE(std::string::npos, sql.find("WHERE b.sha256 = '" +
+                                        sha256Hex(classicBankText()) + "'"));
   EXPECT_TRUE(sql.ends_with("ON CONFLICT DO NOTHING;\n"));
   // Every turn is in it once: the ids of its kind-and-facts rows add up.
   std::size_t ids = 0;
