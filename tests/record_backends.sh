@@ -218,8 +218,34 @@ case_same_figures() {
   done
 }
 
+# The marks that the record keeps are the verdicts the student saw, turn by
+# turn, and the turns the explanations call unsettled, in every mode and
+# bank: on a server, marks the server gives whatever the quiz sends.
+case_marks() {
+  fresh marks
+  local n=0 mode verdicts stored
+  for mode in "" --strict "--bank classic" "--bank bonding"; do
+    n=$((n + 1))
+    read -r -a extra <<<"$mode"
+    # Entries 1, 2 and 3 in turn, a 3 past a question of two options; the
+    # 0 that ends the quiz gets a verdict, and is no attempt.
+    { for i in $(seq 150); do echo $((i % 3 + 1)); done; echo 0; } |
+      record_as marks "s$n" --explain --seed $((20 + n)) "${extra[@]}" > marks.txt 2>err.txt ||
+      fail "marks ${mode:-default}: $(cat err.txt)"
+    verdicts=$(grep -E '^(Correct\.|Incorrect, correct answer is )' marks.txt | sed 's/^C.*/1/; s/^I.*/0/')
+    [ "$(wc -l <<<"$verdicts")" -eq 151 ] || fail "marks ${mode:-default}: not 151 verdicts"
+    verdicts=$(head -n 150 <<<"$verdicts" | tr '\n' ' ')
+    stored=$(sql marks "SELECT correct FROM attempts WHERE student = 's$n' ORDER BY turn" | tr '\n' ' ')
+    [ "$stored" = "$verdicts" ] || fail "marks ${mode:-default}: stored '$stored', shown '$verdicts'"
+    [ "$(sql marks "SELECT count(*) FROM attempts WHERE settled = 0 AND student = 's$n'")" = \
+      "$(grep -c '^The facts shown do not settle this question' marks.txt)" ] ||
+      fail "marks ${mode:-default}: the settled column disagrees with the explanations"
+  done
+}
+
 for backend in file postgresql; do
-  for check in case_contents case_killed case_concurrent case_refused case_banks case_same_figures; do
+  for check in case_contents case_killed case_concurrent case_refused case_banks case_same_figures \
+               case_marks; do
     "$check"
   done
 done
@@ -363,6 +389,34 @@ status=$?
   fail "a lost connection: the turn has no verdict"
 [[ "$(cat lost.err)" == "quorvel: postgresql://s1@/lost: "?* ]] || fail "a lost connection: '$(cat lost.err)'"
 [ "$(sql lost "SELECT count(*) FROM attempts")" = 1 ] || fail "a lost connection: the first turn was not kept"
+
+# A turn that the server refuses, since its bank's table lacks it, ends the
+# quiz as any failure to record does: that turn's verdict, the server's
+# reason, status 1, and every earlier turn kept. The run replays one made
+# on an intact record.
+fresh intact
+printf '1\n1\n0\n' | quiz --record "postgresql://s1@/intact?host=$PGHOST" --seed 4 >intact.txt 2>err.txt ||
+  fail "a run on an intact record: $(cat err.txt)"
+second=$(sql intact "SELECT quote_literal(substance) || ', ' || quote_literal(facts) || ', ' || question_id
+  FROM attempts WHERE turn = 2")
+for lacking in "substance, facts, question_id) = ($second" "bank) = (bank"; do
+  fresh lacking
+  psql -X -q -d lacking -c "DELETE FROM quorvel.bank_turns WHERE ($lacking)" >/dev/null ||
+    fail "deleting from the table of turns where ($lacking)"
+  printf '1\n1\n0\n' | quiz --record "postgresql://s1@/lacking?host=$PGHOST" --seed 4 >lacking.txt 2>err.txt
+  status=$?
+  case $lacking in
+    bank*) turns=0 reason="this server holds no turns of the bank classic (26e43c50); its administrator installs it again with: quorvel-audit --bank FILE --sql | psql -d DATABASE" shown=1 ;;
+    *) turns=1 reason="the bank classic (26e43c50) has no such turn: the kind .* with these facts is never asked question [0-9]*" shown=2 ;;
+  esac
+  [ "$status" -eq 1 ] || fail "a refused turn ($lacking): status $status"
+  grep -qx "quorvel: postgresql://s1@/lacking: $reason" err.txt || fail "a refused turn ($lacking): '$(cat err.txt)'"
+  [ "$(head -c "$(wc -c <lacking.txt)" intact.txt)" = "$(cat lacking.txt)" ] ||
+    fail "a refused turn ($lacking): the transcript is not the intact run's"
+  [ "$(grep -cE '^(Correct\.|Incorrect, correct answer is )' lacking.txt)" -eq "$shown" ] ||
+    fail "a refused turn ($lacking): not $shown verdicts: $(cat lacking.txt)"
+  [ "$(sql lacking "SELECT count(*) FROM attempts")" = "$turns" ] || fail "a refused turn ($lacking): not $turns turns kept"
+done
 
 # A run without a server URI loads no part of libpq; one with it does.
 LD_DEBUG=libs "$quorvel" </dev/null 2>libs.txt >/dev/null

@@ -6,7 +6,9 @@
 #include <iomanip>
 #include <map>
 #include <ostream>
+#include <set>
 #include <stdexcept>
+#include <tuple>
 #include <unordered_map>
 
 #include "quorvel/cli/cli.h"
@@ -395,34 +397,178 @@ void writeReport(const audit& a, std::ostream& out) {
   }
 }
 
+std::vector<markedTurn> markedTurns(const bank& content) {
+  // Keyed by kind, facts and question: a turn that both modes compose, or
+  // two fact lists that read alike, is one row.
+  std::map<std::tuple<unsigned, std::string, unsigned>, bool> rows;
+  const auto add = [&](const audit& a) {
+    for (const auditedTurn& t : a.turns) {
+      std::string facts;
+      appendLines(
+          content,
+          linesOf(content, content.kinds.at(t.profile).profile, t.facts), "\n",
+          facts);
+      const auto [at, isNew] = rows.emplace(
+          std::tuple(t.profile, std::move(facts), t.question), !t.unsettled);
+      // Whether facts settle a question depends on their lines alone.
+      if (!isNew && at->second == t.unsettled)
+        throw std::logic_error("two turns that read alike are marked apart");
+    }
+  };
+  add(auditTurns(content, true));
+  if (content.rules) add(auditTurns(content, false));
+  std::vector<markedTurn> turns;
+  turns.reserve(rows.size());
+  for (const auto& [key, isSettled] : rows) {
+    const auto& [profile, facts, id] = key;
+    turns.push_back({profile, facts, id, isSettled});
+  }
+  return turns;
+}
+
+std::vector<unsigned> correctEntries(const bank& content, unsigned profile,
+                                     unsigned id) {
+  const question& asked = content.questions.at(id);
+  std::vector<unsigned> entries;
+  for (unsigned index = 0; index < asked.options.size(); ++index) {
+    if (content.kinds.at(profile).profile.isCorrect(content, asked, index))
+      entries.push_back(index + 1);
+  }
+  return entries;
+}
+
 namespace {
 
-// `text` as an SQL string literal: in single quotes, each one doubled.
+// `text` as an SQL string literal: in single quotes, each one doubled; an
+// escape string, a line break as \n and any other control character as
+// \xHH, when it holds one.
 std::string literal(std::string_view text) {
-  std::string quoted = "'";
+  const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20;
+  });
+  std::string quoted = plain ? "'" : "E'";
   for (char c : text) {
+    if (c == '\n') {
+      quoted += "\\n";
+      continue;
+    }
+    if (static_cast<unsigned char>(c) < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X",
+                    static_cast<unsigned char>(c));
+      quoted += escape;
+      continue;
+    }
     quoted += c;
     if (c == '\'') quoted += '\'';
+    if (c == '\\' && !plain) quoted += '\\';
   }
   return quoted + "'";
+}
+
+// `ids` as the text of an SQL integer array: '{1,2,6}'.
+std::string idArray(const std::vector<unsigned>& ids) {
+  std::string text = "'{";
+  for (std::size_t k = 0; k < ids.size(); ++k)
+    text += (k ? "," : "") + std::to_string(ids[k]);
+  return text + "}'";
+}
+
+// The insert of `content`'s table of turns. The turns go one row per kind
+// and facts, with the ids of the questions they settle and of those they
+// do not, and the questions and the kinds' answers one row each, joined
+// on the server: the table's every row in a fraction of the text.
+std::string turnTableSql(std::string_view sha256, const bank& content) {
+  const std::vector<markedTurn> turns = markedTurns(content);
+  std::set<unsigned> asked;
+  std::set<std::pair<unsigned, unsigned>> answered;
+  for (const markedTurn& t : turns) {
+    asked.insert(t.question);
+    answered.emplace(t.profile, t.question);
+  }
+  std::string sql =
+      "-- Every turn that the quiz can compose from the bank, by which the "
+      "server marks\n"
+      "-- each turn a student records: whether its facts settle its "
+      "question, and the\n"
+      "-- numbers of the options that answer it correctly.\n"
+      "INSERT INTO quorvel.bank_turns (bank, substance, facts, question_id, "
+      "settled,\n"
+      "  question, options, answer, correct_entries)\n"
+      "SELECT b.id, f.substance, f.facts, t.question_id, t.settled, "
+      "q.question,\n"
+      "  q.options, k.answer, k.correct_entries::integer[]\n"
+      "FROM quorvel.banks AS b,\n(VALUES\n";
+  const char* separator = "";
+  for (unsigned id : asked) {
+    const question& q = content.questions.at(id);
+    sql += separator;
+    sql += "(" + std::to_string(id) + ", " + literal(q.text) + ", " +
+           literal(joinedOptions(content, q)) + ")";
+    separator = ",\n";
+  }
+  sql += "\n) AS q (question_id, question, options),\n(VALUES\n";
+  separator = "";
+  for (const auto& [profile, id] : answered) {
+    const bonding& kind = content.kinds.at(profile).profile;
+    sql += separator;
+    sql += "(" + literal(content.kinds.at(profile).id) + ", " +
+           std::to_string(id) + ", " +
+           literal(content.answerText(kind.getAnswer(id))) + ", " +
+           idArray(correctEntries(content, profile, id)) + ")";
+    separator = ",\n";
+  }
+  sql +=
+      "\n) AS k (substance, question_id, answer, correct_entries),\n(VALUES\n";
+  separator = "";
+  for (std::size_t k = 0; k < turns.size();) {
+    const markedTurn& first = turns[k];
+    std::vector<unsigned> settled, unsettled;
+    for (; k < turns.size() && turns[k].profile == first.profile &&
+           turns[k].facts == first.facts;
+         ++k) {
+      (turns[k].settled ? settled : unsettled).push_back(turns[k].question);
+    }
+    sql += separator;
+    sql += "(" + literal(content.kinds.at(first.profile).id) + ", " +
+           literal(first.facts) + ", " + idArray(settled) + ", " +
+           idArray(unsettled) + ")";
+    separator = ",\n";
+  }
+  sql +=
+      "\n) AS f (substance, facts, settled_ids, unsettled_ids),\n"
+      "LATERAL (SELECT id, 1 FROM pg_catalog.unnest(f.settled_ids::integer[]) "
+      "AS id\n"
+      "  UNION ALL\n"
+      "  SELECT id, 0 FROM pg_catalog.unnest(f.unsettled_ids::integer[]) AS "
+      "id)\n"
+      "  AS t (question_id, settled)\n"
+      "WHERE b.sha256 = " +
+      literal(sha256) +
+      "\n  AND q.question_id = t.question_id\n"
+      "  AND k.substance = f.substance AND k.question_id = t.question_id\n"
+      "ON CONFLICT DO NOTHING;\n";
+  return sql;
 }
 
 }  // namespace
 
 std::string bankInstallSql(std::string_view name, std::string_view title,
-                           std::string_view text) {
+                           std::string_view text, const bank& content) {
   // A tag that the text cannot end early.
   std::string tag = "$quorvel_bank$";
   for (int n = 1; text.find(tag) != std::string_view::npos; ++n)
     tag = "$quorvel_bank_" + std::to_string(n) + "$";
+  const std::string sha256 = sha256Hex(text);
   return "-- Installs the bank " + std::string(name) +
          " in a quorvel record; a server that holds it already is left as "
          "it is.\n"
          "SET standard_conforming_strings = on;\n"
          "INSERT INTO quorvel.banks (sha256, name, title, text)\nVALUES (" +
-         literal(sha256Hex(text)) + ", " + literal(name) + ", " +
-         literal(title) + ", " + tag + std::string(text) + tag +
-         ")\nON CONFLICT (sha256) DO NOTHING;\n";
+         literal(sha256) + ", " + literal(name) + ", " + literal(title) + ", " +
+         tag + std::string(text) + tag +
+         ")\nON CONFLICT (sha256) DO NOTHING;\n" +
+         turnTableSql(sha256, content);
 }
 
 }  // namespace quorvel

@@ -74,13 +74,35 @@ void writeCsv(const audit& a, std::ostream& out);
 // probability), and the most likely unsettled turns in the quiz's own words.
 void writeReport(const audit& a, std::ostream& out);
 
-// The SQL that installs the bank `loaded`, named `name` and titled `title`,
+// One turn that some mode can compose from a bank, in the words the quiz
+// records it (attemptOf): what a server marks a student's recorded turn by.
+struct markedTurn {
+  unsigned profile = 0;  // an index into the bank's kinds
+  std::string facts;     // the fact lines as shown, joined by '\n'
+  unsigned question = 0;
+  bool settled = false;
+};
+
+// Every distinct turn of `content`'s audits, strict and, when the bank has
+// rules, default, ordered by kind, facts and question. `content` must
+// outlive the result.
+std::vector<markedTurn> markedTurns(const bank& content);
+
+// The option numbers (from 1) that grade as correct when kind `profile` is
+// asked question `id`: those that bonding::isCorrect accepts.
+std::vector<unsigned> correctEntries(const bank& content, unsigned profile,
+                                     unsigned id);
+
+// The SQL that installs the bank `text`, named `name` and titled `title`,
 // in a school's PostgreSQL record: one insert into quorvel.banks, under the
-// SHA-256 of `text`, that does nothing when the server holds the bank
-// already. Texts are quoted as SQL literals; the bank's text in dollar
-// quotes whose tag it does not hold.
+// SHA-256 of `text`, then one into quorvel.bank_turns of its markedTurns
+// with each turn's question, options, correct answer and correctEntries,
+// each doing nothing where the server holds the row already. `content` is
+// the bank that `text` plays as: the built-in content for classic. Texts
+// are quoted as SQL literals; the bank's text in dollar quotes whose tag it
+// does not hold.
 std::string bankInstallSql(std::string_view name, std::string_view title,
-                           std::string_view text);
+                           std::string_view text, const bank& content);
 
 }  // namespace quorvel
 

@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <map>
+#include <regex>
 #include <set>
 #include <sstream>
+#include <string>
+#include <tuple>
 
 #include "quorvel/bank/bank_file.h"
 #include "quorvel/knowledge/content.h"
+#include "quorvel/knowledge/sha256.h"
 #include "quorvel/turn/draws.h"
+#include "quorvel/turn/eligibility.h"
 
 namespace quorvel {
 namespace {
@@ -393,6 +400,140 @@ TEST_F(AuditTest, CsvHasOneRowPerTurnWithItsWords) {
   }
   EXPECT_EQ(turns->size(), rows);
   EXPECT_EQ(std::size(pinned), seen.size());
+}
+
+// The table a server marks turns by: every turn of both modes of the
+// built-in content, once, in the words the quiz records, and those of the
+// classic bank's file among them, since a --bank classic session is marked
+// by it too.
+TEST(MarkedTurnsTest, ClassicHoldsEveryTurnOfEveryModeInTheQuizsWords) {
+  const bank& classic = builtInBank();
+  const std::vector<markedTurn> marked = markedTurns(classic);
+  std::map<std::tuple<unsigned, std::string, unsigned>, bool> table;
+  for (const markedTurn& t : marked)
+    EXPECT_TRUE(
+        table.emplace(std::tuple(t.profile, t.facts, t.question), t.settled)
+            .second)
+        << t.facts;
+  const auto expectListed = [&](const bank& content, const audit& a) {
+    for (const auditedTurn& t : a.turns) {
+      std::string facts;
+      appendLines(content,
+                  linesOf(content, content.kinds[t.profile].profile, t.facts),
+                  "\n", facts);
+      const auto found = table.find(std::tuple(t.profile, facts, t.question));
+      ASSERT_NE(table.end(), found) << facts << " / " << t.question;
+      EXPECT_EQ(!t.unsettled, found->second) << facts;
+    }
+  };
+  expectListed(classic, auditTurns(classic, false));
+  expectListed(classic, auditTurns(classic, true));
+  const bankReading read =
+      readBankFile(std::string(QUORVEL_SOURCE_DIR) + "/banks/classic.toml");
+  ASSERT_TRUE(read.loaded);
+  expectListed(read.loaded->content, auditTurns(read.loaded->content, true));
+  // A default turn that strict play never composes: forced and unsettled.
+  const auto forced = table.find(std::tuple(
+      0u,
+      std::string("Melting/boiling point: high\nState at room temperature: "
+                  "solid\nStructure: continuous"),
+      9u));
+  ASSERT_NE(table.end(), forced);
+  EXPECT_FALSE(forced->second);
+}
+
+// A bank without rules is played strict alone: its table is the strict
+// audit's, one row per turn.
+TEST(MarkedTurnsTest, ABankWithoutRulesHoldsItsStrictTurns) {
+  const bankReading read =
+      readBankFile(std::string(QUORVEL_SOURCE_DIR) + "/banks/bonding.toml");
+  ASSERT_TRUE(read.loaded);
+  const bank& bonding = read.loaded->content;
+  const audit strict = auditTurns(bonding, true);
+  const std::vector<markedTurn> marked = markedTurns(bonding);
+  EXPECT_EQ(strict.turns.size(), marked.size());
+  EXPECT_TRUE(std::all_of(marked.begin(), marked.end(),
+                          [](const markedTurn& t) { return t.settled; }));
+}
+
+// The option numbers that grade as correct are those isCorrect accepts,
+// and no number past the options.
+TEST(MarkedTurnsTest, CorrectEntriesAreTheGradedOptions) {
+  const bank& classic = builtInBank();
+  for (unsigned profile = 0; profile < classic.kinds.size(); ++profile) {
+    const bonding& kind = classic.kinds[profile].profile;
+    for (unsigned id : kind.questions) {
+      const question& asked = classic.questions[id];
+      const std::vector<unsigned> entries =
+          correctEntries(classic, profile, id);
+      ASSERT_EQ(1u, entries.size()) << profile << " / " << id;
+      EXPECT_TRUE(kind.isCorrect(classic, asked, entries[0] - 1));
+      EXPECT_EQ(kind.getAnswer(id), asked.options.at(entries[0] - 1));
+    }
+  }
+  // Metallic is malleable, option 1 of "malleable / brittle".
+  EXPECT_EQ(std::vector<unsigned>{1}, correctEntries(classic, 2, 8));
+}
+
+// The install statements: the bank, then its table of turns, each row of
+// the kind's facts with the ids they settle and those they do not, the
+// facts' line breaks and a bank's quotes and backslashes escaped.
+TEST(BankInstallSqlTest, CarriesTheTableOfTurnsQuoted) {
+  const bank& classic = builtInBank();
+  const std::string sql = bankInstallSql("classic", "Year 11 chemical bonding",
+                                         classicBankText(), classic);
+  EXPECT_EQ(0u, sql.find("-- Installs the bank classic in a quorvel record; "
+                         "a server that holds it already is left as it "
+                         "is.\nSET standard_conforming_strings = on;\n"
+                         "INSERT INTO quorvel.banks"));
+  EXPECT_NE(std::string::npos, sql.find("INSERT INTO quorvel.bank_turns"));
+  EXPECT_NE(std::string::npos,
+            sql.find("\n(8, 'Is it more likely to be malleable or brittle?', "
+                     "'malleable / brittle'),\n"));
+  EXPECT_NE(std::string::npos,
+            sql.find("\n('Metallic', 8, 'malleable', '{1}'),\n"));
+  EXPECT_NE(std::string::npos,
+            sql.find("\n('Ionic', E'Melting/boiling point: high\\nState at "
+                     "room temperature: solid\\nStructure: continuous', '{"));
+  EXPECT_NE(std::string::npos, sql.find("WHERE b.sha256 = '" +
+                                        sha256Hex(classicBankText()) + "'"));
+  EXPECT_TRUE(sql.ends_with("ON CONFLICT DO NOTHING;\n"));
+  // Every turn is in it once: the ids of its kind-and-facts rows add up.
+  std::size_t ids = 0;
+  const std::regex row("'\\{([0-9,]*)\\}', '\\{([0-9,]*)\\}'\\),?$");
+  std::istringstream lines(sql.substr(sql.find("AS k (")));
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch ids_of;
+    if (!std::regex_search(line, ids_of, row)) continue;
+    for (std::size_t group : {1u, 2u}) {
+      const std::string list = ids_of[group];
+      if (!list.empty())
+        ids += 1 + static_cast<std::size_t>(
+                       std::count(list.begin(), list.end(), ','));
+    }
+  }
+  EXPECT_EQ(markedTurns(classic).size(), ids);
+
+  // Two kinds that differ on each of four questions; the first question's
+  // label and options hold quotes, its text a backslash.
+  std::string bank =
+      "name = \"quotes\"\ntitle = \"O'Brien's bank\"\n"
+      "[[kind]]\nid = \"A\"\nis = \"a\"\n[[kind]]\nid = \"B\"\nis = \"b\"\n"
+      "[[question]]\nlabel = \"It's:\"\ntext = \"Back\\\\slash?\"\n"
+      "options = [\"y'es\", \"no\"]\nanswers = { A = \"y'es\", B = \"no\" }\n";
+  for (const char* label : {"Two:", "Three:", "Four:"}) {
+    bank += std::string("[[question]]\nlabel = \"") + label +
+            "\"\ntext = \"q?\"\noptions = [\"yes\", \"no\"]\n"
+            "answers = { A = \"yes\", B = \"no\" }\n";
+  }
+  const bankReading read = parseBank(bank);
+  ASSERT_TRUE(read.loaded) << (read.faults.empty() ? "" : read.faults[0].what);
+  const std::string quoted =
+      bankInstallSql("quotes", "O'Brien's bank", bank, read.loaded->content);
+  EXPECT_NE(std::string::npos, quoted.find("'O''Brien''s bank'"));
+  EXPECT_NE(std::string::npos,
+            quoted.find("(0, 'Back\\slash?', 'y''es / no')"));
+  EXPECT_NE(std::string::npos, quoted.find("('A', 'It''s: y''es', "));
 }
 
 }  // namespace

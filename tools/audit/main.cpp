@@ -77,9 +77,13 @@ int run(int argc, char** argv) {
     }
     loaded = std::move(proven.loaded);
     if (sql) {
+      // The classic bank is the built-in content, whose default mode
+      // composes turns that strict play does not.
+      const bool classic = loaded->text == classicBankText();
       return writeOut(kProgram,
                       bankInstallSql(loaded->content.name,
-                                     loaded->content.title, loaded->text))
+                                     loaded->content.title, loaded->text,
+                                     classic ? builtInBank() : loaded->content))
                  ? 0
                  : 1;
     }
