@@ -42,6 +42,9 @@ done <<CASES
 --csv=yes $record|unknown table 'yes' for --csv; the tables are items, questions, kinds, students and sessions
 --csv --html $record|--csv and --html exclude each other
 --help=yes|option '--help' doesn't allow an argument
+--since 2026-02-31 $record|invalid date '2026-02-31' for --since; give YYYY-MM-DD, or a number of days or weeks back: 7d, 4w
+--until 7x $record|invalid date '7x' for --until; give YYYY-MM-DD, or a number of days or weeks back: 7d, 4w
+--since 2026-03-10 --until 2026-03-09 $record|--since is later than --until
 CASES
 
 # A name no record could hold is misuse, like the quiz's.
@@ -54,7 +57,7 @@ for student in '' ' Ada' $'\e[2J' $'Ben\u202e'; do
     fail "--student '$student': standard error was '$(cat "$err")'"
 done
 
-out=$("$report" --help) && [ "${out%%$'\n'*}" = 'usage: quorvel-report [--csv[=TABLE] | --html] [--student NAME] FILE...' ] ||
+out=$("$report" --help) && [ "${out%%$'\n'*}" = 'usage: quorvel-report [--csv[=TABLE] | --html] [--student NAME]' ] ||
   fail "--help: '${out%%$'\n'*}'"
 out=$("$report" --version) && [[ "$out" =~ ^quorvel-report\ [0-9]+\.[0-9]+ ]] || fail "--version: '$out'"
 
@@ -83,6 +86,20 @@ kinds|bank,substance,kind,attempts,correct,facility,facility_low,facility_high,c
 students|student,sessions,attempts,correct,facility,settled_attempts,settled_correct,fair_score,first_active,last_active|3
 sessions|student,started_at,mode,bank,seed,attempts,correct,facility,settled_attempts,fair_score|3
 TABLES
+
+# A span counts the answers given in it, both days included, and the
+# heading says it.
+all=$(TZ=UTC0 "$report" "$record" | grep '^Totals')
+out=$(TZ=UTC0 "$report" --since 2026-03-09 --until 2026-03-09 "$record") || fail "a span: status $?"
+[ "$(grep '^Totals' <<<"$out")" = "$all" ] || fail "a span of the record's one day: '$out'"
+grep -qx 'Quorvel report: 1 record, answers from 2026-03-09 to 2026-03-09' <<<"$out" ||
+  fail "a span: no heading naming it in '$out'"
+out=$(TZ=UTC0 "$report" --since 2026-03-10 "$record") || fail "a later span: status $?"
+[ "$out" = $'Quorvel report: 1 record, answers since 2026-03-10\n\nno answers in this span' ] ||
+  fail "a span after every answer: '$out'"
+# Session s starts at 10:00 plus s hours and answers 20 seconds a turn.
+out=$(TZ=UTC0 "$report" --csv=sessions --until 2026-03-09 "$record") || fail "--until: status $?"
+[ "$(wc -l <<<"$out")" -gt 1 ] || fail "--until the record's day: '$out'"
 
 # Times follow TZ.
 out=$(TZ=CET-1 "$report" --csv=sessions "$record")

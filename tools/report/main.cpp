@@ -1,6 +1,7 @@
 // quorvel-report: the teachers' report on one or more quorvel records, read
 // read-only.
 
+#include <ctime>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -17,7 +18,8 @@ namespace {
 constexpr std::string_view kProgram = "quorvel-report";
 
 const char kHelp[] =
-    "usage: quorvel-report [--csv[=TABLE] | --html] [--student NAME] FILE...\n"
+    "usage: quorvel-report [--csv[=TABLE] | --html] [--student NAME]\n"
+    "                      [--since DATE] [--until DATE] FILE...\n"
     "Reports on quorvel records, read-only: totals, each student with the\n"
     "fair score, and each item (a question on a substance), question and\n"
     "kind of substance, hardest first, with its facility, its 95% Wilson\n"
@@ -29,11 +31,15 @@ const char kHelp[] =
     "  --html          one HTML page with charts instead of the report\n"
     "  --student NAME  count only the sessions of the student NAME, in any\n"
     "                  case, and list them\n"
+    "  --since DATE    count only the answers given on or after DATE:\n"
+    "                  YYYY-MM-DD (local time), or 7d or 4w back from now\n"
+    "  --until DATE    count only the answers given on or before DATE\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n";
 
 constexpr quorvel::longOption kOptions[] = {
-    {"csv", false, true}, {"html", false}, {"student", true}};
+    {"csv", false, true}, {"html", false}, {"student", true},
+    {"since", true},      {"until", true}};
 
 int run(int argc, char** argv) {
   using namespace quorvel;
@@ -42,6 +48,8 @@ int run(int argc, char** argv) {
   std::optional<csvTable> csv;
   bool html = false;
   std::optional<std::string> student;
+  std::optional<std::time_t> since, until;
+  const std::time_t now = std::time(nullptr);
   const parsedCommand command = parseCommandLine(
       program, argc, argv, kOptions,
       [&](std::size_t index,
@@ -55,6 +63,16 @@ int run(int argc, char** argv) {
           }
         } else if (index == 1) {
           html = true;
+        } else if (index == 3 || index == 4) {
+          const std::optional<std::time_t> bound =
+              spanBound(value, index == 4, now);
+          if (!bound) {
+            return complaint{"invalid date " + quoted(value) + " for --" +
+                             (index == 3 ? "since" : "until") +
+                             "; give YYYY-MM-DD, or a number of days or "
+                             "weeks back: 7d, 4w"};
+          }
+          (index == 3 ? since : until) = bound;
         } else {
           if (!validStudentName(value))
             return complaint{
@@ -67,6 +85,8 @@ int run(int argc, char** argv) {
   if (command.exitStatus) return *command.exitStatus;
   if (csv && html)
     return misuse(kProgram, "--csv and --html exclude each other");
+  if (since && until && *since > *until)
+    return misuse(kProgram, "--since is later than --until");
   if (command.operands.empty()) return misuse(kProgram, "missing record FILE");
   const std::vector<std::string> paths(command.operands.begin(),
                                        command.operands.end());
@@ -84,7 +104,7 @@ int run(int argc, char** argv) {
     std::cerr << kProgram << ": " << printable(shownLocation(path))
               << ": busy, waiting for another program to finish with it\n";
   };
-  if (!gatherFigures(paths, {student, {}, {}}, figures, records, refused,
+  if (!gatherFigures(paths, {student, since, until}, figures, records, refused,
                      reason, onBusy)) {
     std::cerr << kProgram << ": " << printable(shownLocation(refused)) << ": "
               << printable(reason) << '\n';
@@ -99,9 +119,9 @@ int run(int argc, char** argv) {
   if (csv) {
     writeCsv(figures, *csv, text);
   } else if (html) {
-    writeHtml(figures, {records, student}, text);
+    writeHtml(figures, {records, student, since, until}, text);
   } else {
-    writeReport(figures, {records, student}, text);
+    writeReport(figures, {records, student, since, until}, text);
   }
   // A stream whose buffer could not grow only sets badbit; a truncated
   // report must not go out as a whole one.

@@ -410,6 +410,55 @@ std::vector<std::string> figureHeader() {
 
 }  // namespace
 
+std::optional<std::time_t> spanBound(std::string_view value, bool end,
+                                     std::time_t now) {
+  if (value.size() >= 2 && (value.back() == 'd' || value.back() == 'w')) {
+    const std::optional<unsigned> count =
+        parseUnsigned(value.substr(0, value.size() - 1));
+    // 20,000 days, back to 1972, is beyond any class's record.
+    if (!count || *count > (value.back() == 'd' ? 20000u : 2857u))
+      return std::nullopt;
+    const std::time_t days = value.back() == 'd' ? *count : 7 * *count;
+    return now - days * 86400;
+  }
+  constexpr std::string_view kShape = "0000-00-00";
+  if (value.size() != kShape.size()) return std::nullopt;
+  for (std::size_t at = 0; at < value.size(); ++at) {
+    const bool digit = std::isdigit(static_cast<unsigned char>(value[at])) != 0;
+    if (kShape[at] == '0' ? !digit : value[at] != kShape[at])
+      return std::nullopt;
+  }
+  const auto number = [&](std::size_t at, std::size_t digits) {
+    int result = 0;
+    for (std::size_t k = 0; k < digits; ++k)
+      result = result * 10 + value[at + k] - '0';
+    return result;
+  };
+  std::tm parts{};
+  parts.tm_year = number(0, 4) - 1900;
+  parts.tm_mon = number(5, 2) - 1;
+  parts.tm_mday = number(8, 2);
+  parts.tm_hour = end ? 23 : 0;
+  parts.tm_min = end ? 59 : 0;
+  parts.tm_sec = end ? 59 : 0;
+  parts.tm_isdst = -1;
+  std::tm asked = parts;
+  const std::time_t when = std::mktime(&parts);
+  // mktime carries 2026-02-31 over to March: such a day does not exist.
+  if (when == -1 || parts.tm_year != asked.tm_year ||
+      parts.tm_mon != asked.tm_mon || parts.tm_mday != asked.tm_mday)
+    return std::nullopt;
+  return when;
+}
+
+std::string localDay(std::time_t when) {
+  std::tm parts{};
+  if (localtime_r(&when, &parts) == nullptr) return "";
+  char text[16];
+  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
+  return std::string(text, length);
+}
+
 std::string localTime(std::time_t when) {
   std::tm parts{};
   if (localtime_r(&when, &parts) == nullptr) return "";
@@ -421,6 +470,15 @@ std::string localTime(std::time_t when) {
   return std::string(text, length) + format("%c%02ld:%02ld",
                                             offset < 0 ? '-' : '+',
                                             magnitude / 60, magnitude % 60);
+}
+
+std::string spanWords(const reportScope& scope) {
+  if (scope.since && scope.until)
+    return ", answers from " + localDay(*scope.since) + " to " +
+           localDay(*scope.until);
+  if (scope.since) return ", answers since " + localDay(*scope.since);
+  if (scope.until) return ", answers until " + localDay(*scope.until);
+  return "";
 }
 
 std::vector<std::string> checkLines(const recordFigures& figures) {
@@ -464,11 +522,13 @@ void writeReport(const recordFigures& figures, const reportScope& scope,
       "Quorvel report: " +
       plural(static_cast<long long>(scope.records), "record", "records");
   if (scope.student) heading += ", student " + printable(*scope.student);
+  heading += spanWords(scope);
   out << wrapped(heading, "", "  ") << '\n';
   // A record that a class has yet to record into, such as the empty file
   // a teacher makes for them.
   if (figures.sessions == 0 && !scope.student) {
-    out << "no sessions yet\n";
+    out << (scope.since || scope.until ? "no answers in this span\n"
+                                       : "no sessions yet\n");
     return;
   }
   out << "Totals: "

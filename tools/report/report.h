@@ -29,11 +29,28 @@ namespace quorvel {
 // "2026-12-16T16:19:31+01:00".
 std::string localTime(std::time_t when);
 
+// The time a --since or --until value names, in the local time zone (TZ):
+// "YYYY-MM-DD" is that day's first second for --since (`end` false) and
+// its last for --until (`end` true), so that both days are included; "Nd"
+// and "Nw" are N days or weeks before `now`. None for anything else, a day
+// that does not exist ("2026-02-31") included.
+std::optional<std::time_t> spanBound(std::string_view value, bool end,
+                                     std::time_t now);
+
+// "2026-12-17": the local day of `when`.
+std::string localDay(std::time_t when);
+
 // What the report covers, for its heading.
 struct reportScope {
   std::size_t records = 0;
   std::optional<std::string> student;
+  std::optional<std::time_t> since;  // the span of answers counted
+  std::optional<std::time_t> until;
 };
+
+// The span of `scope` as the headings say it: ", answers from 2026-12-10
+// to 2026-12-17", ", answers since ...", ", answers until ...", or nothing.
+std::string spanWords(const reportScope& scope);
 
 // What the report says of its checks, one line each: stored marks that the
 // bank's marking disagrees with, attempts of no turn their bank can show,

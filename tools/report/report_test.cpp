@@ -236,7 +236,7 @@ TEST_F(FixtureReportTest, EveryCsvTableHoldsTheFiguresWorkedByHand) {
 
 TEST_F(FixtureReportTest, TheTextReportShowsTheFiguresWorkedByHand) {
   std::ostringstream out;
-  writeReport(figures, {1, std::nullopt}, out);
+  writeReport(figures, {1, std::nullopt, {}, {}}, out);
   EXPECT_EQ(
       "Quorvel report: 1 record\n"
       "\n"
@@ -343,7 +343,7 @@ TEST_F(FixtureReportTest, OneStudentsSessionsInOrderWithTheirFairScores) {
   std::string reason;
   ASSERT_TRUE(readRecordAt(path, "ALICE", alice, reason)) << reason;
   std::ostringstream out;
-  writeReport(alice, {1, "ALICE"}, out);
+  writeReport(alice, {1, "ALICE", {}, {}}, out);
   const std::string text = out.str();
   EXPECT_NE(std::string::npos,
             text.find("Totals: 1 student, 2 sessions, 8 attempts, 50.0% "
@@ -365,7 +365,7 @@ TEST_F(ReportTest, NamesTheStudentAndSaysWhenThereIsNothingToCount) {
   std::string reason;
   ASSERT_TRUE(readRecordAt(path, "Eve", none, reason)) << reason;
   std::ostringstream out;
-  writeReport(none, {2, "Eve"}, out);
+  writeReport(none, {2, "Eve", {}, {}}, out);
   EXPECT_EQ(
       "Quorvel report: 2 records, student Eve\n"
       "\n"
@@ -427,7 +427,7 @@ TEST_F(FixtureReportTest, EveryLineFitsInEightyColumns) {
   figures.items.insert(figures.items.end(), more.items.begin(),
                        more.items.end());
   std::ostringstream out;
-  writeReport(figures, {2, std::nullopt}, out);
+  writeReport(figures, {2, std::nullopt, {}, {}}, out);
   std::istringstream lines(out.str());
   std::string line;
   std::size_t count = 0;
@@ -440,7 +440,7 @@ TEST_F(FixtureReportTest, EveryLineFitsInEightyColumns) {
 
 TEST_F(FixtureReportTest, ThePageHoldsTheTotalsTheFiguresAndOneChartEach) {
   std::ostringstream out;
-  writeHtml(figures, {1, std::nullopt}, out);
+  writeHtml(figures, {1, std::nullopt, {}, {}}, out);
   const std::string page = out.str();
   for (const char* expected :
        {"<!DOCTYPE html>", "4 students, 5 sessions, 22 attempts, 54.5% correct",
@@ -474,7 +474,7 @@ TEST_F(ReportTest, TheRecordsTextsAreEscapedInThePage) {
   crafted.students.push_back(
       {"<b>Eve</b> & \"co\"", 1, 0, 0, 0, 0, 1773046800, 1773046800});
   std::ostringstream out;
-  writeHtml(crafted, {1, "<i>"}, out);
+  writeHtml(crafted, {1, "<i>", {}, {}}, out);
   const std::string page = out.str();
   EXPECT_EQ(std::string::npos, page.find("<b>Eve")) << page;
   EXPECT_NE(std::string::npos,
@@ -548,6 +548,47 @@ TEST(LocalTimeTest, WritesTheOffsetOfTheZoneInForce) {
   tzset();
 }
 
+// Days in the zone in force, both ends included; counts of days or weeks
+// back from now.
+TEST(SpanBoundTest, ReadsDaysAndCountsBack) {
+  const std::time_t now = 1773050400;  // 2026-03-09T10:00:00Z
+  const std::time_t midnight = 1773014400;
+  const struct {
+    const char* zone;
+    const char* value;
+    bool end;
+    std::optional<std::time_t> bound;
+  } kCases[] = {
+      {"UTC0", "2026-03-09", false, midnight},
+      {"UTC0", "2026-03-09", true, midnight + 86399},
+      {"CET-1", "2026-03-09", false, midnight - 3600},
+      {"UTC0", "7d", false, now - 7 * 86400},
+      {"UTC0", "4w", true, now - 28 * 86400},
+      {"UTC0", "0d", false, now},
+      {"UTC0", "2026-02-31", false, std::nullopt},
+      {"UTC0", "2026-13-01", false, std::nullopt},
+      {"UTC0", "2026-3-9", false, std::nullopt},
+      {"UTC0", "2026-03-09T10", false, std::nullopt},
+      {"UTC0", "d", false, std::nullopt},
+      {"UTC0", "-7d", false, std::nullopt},
+      {"UTC0", "7x", false, std::nullopt},
+      {"UTC0", "99999d", false, std::nullopt},
+  };
+  const char* was = getenv("TZ");
+  const std::string saved = was != nullptr ? was : "";
+  for (const auto& c : kCases) {
+    setenv("TZ", c.zone, 1);
+    tzset();
+    EXPECT_EQ(c.bound, spanBound(c.value, c.end, now)) << c.zone << " " << c.value;
+  }
+  if (was != nullptr) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
 TEST(DiscriminationTest, IsBlankBelowTenPairsOrWithoutSpread) {
   // 10 pairs, x = 1 five times with y = 1 and 0 five times with y = 0: r = 1.
   EXPECT_DOUBLE_EQ(100.0, *discrimination({10, 5, 5, 5, 5}));
@@ -579,7 +620,7 @@ TEST(RankItemsTest, AQuestionOfFiveOptionsCountsWhatItCan) {
   EXPECT_DOUBLE_EQ(0.1, ranked[0].chose[2].value_or(-1));
   EXPECT_DOUBLE_EQ(0.0, ranked[0].choseOther);
   std::ostringstream report;
-  writeReport(figures, {1, std::nullopt}, report);
+  writeReport(figures, {1, std::nullopt, {}, {}}, report);
   EXPECT_NE(std::string::npos, report.str().find("Which structure"));
 }
 
@@ -641,7 +682,7 @@ std::string sectionOf(const std::string& text, std::string_view first) {
 
 std::string reportOf(const recordFigures& figures) {
   std::ostringstream out;
-  writeReport(figures, {1, std::nullopt}, out);
+  writeReport(figures, {1, std::nullopt, {}, {}}, out);
   return out.str();
 }
 
