@@ -10,6 +10,7 @@
 #include "quorvel/knowledge/content.h"
 #include "quorvel/knowledge/text.h"
 #include "quorvel/figures/catalogue.h"
+#include "quorvel/figures/need.h"
 #include "tools/report/report.h"
 #include "tools/report/wording.h"
 
@@ -73,13 +74,18 @@ td.typed { min-width: 9em; }
 .students { display: flex; flex-wrap: wrap; gap: 6pt 10pt; }
 figure { margin: 0; break-inside: avoid; }
 figcaption { font-size: 9pt; font-weight: bold; }
+table.kinds th:first-child { width: auto; }
+table.kinds th { white-space: normal; font-weight: normal; font-size: 7.5pt; }
 @media print {
   body { margin: 0; max-width: none; padding: 0; }
-  h2 { break-after: avoid; }
-  tr, figure { break-inside: avoid; }
+  h2, h3 { break-after: avoid; }
+  tr, figure, svg g { break-inside: avoid; }
 }
 </style>
 )";
+
+// Items with fewer attempts are counted, not listed one by one.
+constexpr long long kFewestListed = 10;
 
 constexpr int kChartWidth = 680;
 constexpr int kBarLeft = 8;
@@ -91,20 +97,11 @@ std::string number(double value) { return format("%.1f", value); }
 
 double barX(double share) { return kBarLeft + share * kBarWidth; }
 
-// What flags an item raises, in words.
+// What flags an item raises, each in words that say what to do.
 std::string flagsOf(const rankedItem& item) {
-  std::vector<std::string> flags;
-  if (item.atOrBelowChance) flags.push_back("interval at or below chance");
-  if (item.mostlyUnsettled) flags.push_back("most attempts unsettled");
-  if (item.needsChecking) {
-    flags.push_back(item.oftenUnsettled
-                        ? "needs checking: discrimination below 30, often "
-                          "unsettled, so unfair rather than hard"
-                        : "needs checking: discrimination below 30");
-  }
   std::string text;
-  for (const std::string& flag : flags)
-    text += (text.empty() ? "" : "; ") + flag;
+  for (const std::string& flag : flagWords(item))
+    text += (text.empty() ? "" : ". ") + flag;
   return text;
 }
 
@@ -238,15 +235,27 @@ void writeFigureTable(std::string_view nameHeading,
 
 template <typename Name>
 void writeRankedSection(std::string_view title, std::string_view nameHeading,
-                        const std::vector<rankedItem>& rows, Name name,
-                        std::ostream& out) {
+                        const std::vector<rankedItem>& all, Name name,
+                        std::ostream& out, long long fewest = 0) {
   out << "<section><h2>" << escaped(title) << ", hardest first</h2>\n";
-  if (rows.empty()) {
+  if (all.empty()) {
     out << "<p>No attempt.</p></section>\n";
     return;
   }
-  writeBarChart(title, rows, name, out);
-  writeFigureTable(nameHeading, rows, name, out);
+  std::vector<rankedItem> rows;
+  for (const rankedItem& row : all)
+    if (row.figures.attempts >= fewest) rows.push_back(row);
+  if (!rows.empty()) {
+    writeBarChart(title, rows, name, out);
+    writeFigureTable(nameHeading, rows, name, out);
+  }
+  if (rows.size() < all.size()) {
+    out << "<p class=\"note\">"
+        << plural(static_cast<long long>(all.size() - rows.size()),
+                  nameHeading, std::string(nameHeading) + "s")
+        << " with fewer than " << fewest
+        << " attempts, counted above but not listed.</p>\n";
+  }
   out << "</section>\n";
 }
 
@@ -319,6 +328,78 @@ void writeTrend(const studentFigures& student,
     }
   }
   out << "</svg></figure>\n";
+}
+
+// The background of a fair score's cell: red at 0, amber at a half, green
+// at 1, light enough for black text.
+std::string shade(double score) {
+  return format("hsl(%d, 70%%, 82%%)", static_cast<int>(score * 120 + 0.5));
+}
+
+// Each bank's students by kind, neediest first, each score shaded.
+void writeKindTables(const recordFigures& figures,
+                     const bankCatalogue& catalogue, std::ostream& out) {
+  out << "<section><h2>Students by kind of substance</h2>\n"
+         "<p class=\"note\">Each student's fair score per kind: the share "
+         "correct of the settled attempts, blank under "
+      << kFewestForKindScore
+      << " of them. The student with the weakest kind comes first.</p>\n";
+  const std::vector<kindTable> tables = kindTables(figures);
+  if (tables.empty()) out << "<p>No settled attempt.</p>\n";
+  for (const kindTable& table : tables) {
+    const bank* content = catalogue.content(table.bank);
+    if (catalogue.several())
+      out << "<h3>" << escaped(catalogue.label(table.bank)) << "</h3>\n";
+    out << "<table class=\"kinds\" id=\"kinds-" << escaped(table.bank.substr(0, 8))
+        << "\"><thead><tr><th>name</th>";
+    for (const std::string& id : table.kinds) {
+      std::string is = id;
+      for (const bankKind& kind : content->kinds)
+        if (kind.id == id) is = std::string(kind.is);
+      out << "<th>" << escaped(is) << "</th>";
+    }
+    out << "</tr></thead><tbody>\n";
+    for (const kindScores& row : table.rows) {
+      out << "<tr><td>" << escaped(row.student) << "</td>";
+      for (const std::optional<double>& score : row.scores) {
+        if (score) {
+          out << "<td style=\"background: " << shade(*score) << "\">"
+              << percent(*score) << "</td>";
+        } else {
+          out << "<td></td>";
+        }
+      }
+      out << "</tr>\n";
+    }
+    out << "</tbody></table>\n";
+  }
+  out << "</section>\n";
+}
+
+// Each student's trend, falling first.
+void writeTrends(const recordFigures& figures, std::ostream& out) {
+  out << "<section><h2>Trends</h2>\n"
+         "<p class=\"note\">Each student's fair score over the last three "
+         "sessions that settled anything, against the three before.</p>\n";
+  const std::vector<studentTrend> trends = studentTrends(figures);
+  if (trends.empty()) {
+    out << "<p>No settled attempt.</p></section>\n";
+    return;
+  }
+  out << "<table id=\"trends\"><thead><tr><th>name</th><th>three before</th>"
+         "<th>last three</th><th>trend</th></tr></thead><tbody>\n";
+  for (const studentTrend& trend : trends) {
+    out << "<tr><td>" << escaped(trend.student) << "</td><td>"
+        << (trend.earlier ? percent(*trend.earlier) : "") << "</td><td>"
+        << percent(trend.recent) << "</td><td"
+        << (trend.direction < 0 ? " class=\"flag\"" : "") << ">"
+        << (!trend.earlier         ? "no earlier sessions"
+            : trend.direction > 0  ? "&uarr; rising"
+            : trend.direction < 0  ? "&darr; falling"
+                                   : "&rarr; level")
+        << "</td></tr>\n";
+  }
+  out << "</tbody></table></section>\n";
 }
 
 void writeStudents(const recordFigures& figures, bool listSessions,
@@ -401,6 +482,7 @@ void writeHtml(const recordFigures& figures, const reportScope& scope,
       << "</head>\n<body>\n<h1>Quorvel report</h1>\n<p class=\"scope\">"
       << plural(static_cast<long long>(scope.records), "record", "records");
   if (scope.student) out << ", student " << escaped(*scope.student);
+  out << escaped(spanWords(scope));
   out << "</p>\n<p class=\"totals\" id=\"totals\">"
       << plural(static_cast<long long>(figures.students.size()), "student",
                 "students")
@@ -412,7 +494,12 @@ void writeHtml(const recordFigures& figures, const reportScope& scope,
          "settle the question. Discrimination: 100 &times; the correlation "
          "of an attempt with the rest of its session; below 30 it needs "
          "checking.</p>\n";
+  for (const std::string& line : checkLines(figures))
+    out << "<p class=\"check flag\">" << escaped(line) << "</p>\n";
   const bankCatalogue catalogue(figures);
+  writeKindTables(figures, catalogue, out);
+  writeTrends(figures, out);
+  writeStudents(figures, scope.student.has_value(), out);
   writeRankedSection(
       "Kinds of substance", "kind", rankKinds(figures),
       [&](const rankedItem& row) { return catalogue.kindName(row.figures); },
@@ -426,8 +513,7 @@ void writeHtml(const recordFigures& figures, const reportScope& scope,
   writeRankedSection(
       "Items", "item", rankItems(figures),
       [&](const rankedItem& row) { return catalogue.itemName(row.figures); },
-      out);
-  writeStudents(figures, scope.student.has_value(), out);
+      out, kFewestListed);
   out << "</body>\n</html>\n";
 }
 

@@ -446,7 +446,10 @@ TEST_F(FixtureReportTest, ThePageHoldsTheTotalsTheFiguresAndOneChartEach) {
        {"<!DOCTYPE html>", "4 students, 5 sessions, 22 attempts, 54.5% correct",
         ">36.4<", ">12.2<", ">47.2<", ">27.9<", "@page { size: A4;",
         "Zo\u00eb: fair score 50.0% over 1 session",
-        "needs checking: discrimination below 30, often unsettled"}) {
+        "needs checking: students who do well overall get this wrong as "
+        "often as those who do badly, and its shown facts often do not "
+        "settle it",
+        "<h2>Students by kind of substance</h2>", "<h2>Trends</h2>"}) {
     EXPECT_NE(std::string::npos, page.find(expected)) << expected;
   }
   // Items, questions and kinds, and one trend for each of 4 students.
