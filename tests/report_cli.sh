@@ -39,12 +39,14 @@ done <<CASES
 --bogus $record|unrecognized option '--bogus'
 -x $record|invalid option -- 'x'
 --student|option '--student' requires an argument
---csv=yes $record|unknown table 'yes' for --csv; the tables are items, questions, kinds, students and sessions
+--csv=yes $record|unknown table 'yes' for --csv; the tables are items, questions, kinds, students, sessions, moodle and canvas
 --csv --html $record|--csv and --html exclude each other
 --help=yes|option '--help' doesn't allow an argument
 --since 2026-02-31 $record|invalid date '2026-02-31' for --since; give YYYY-MM-DD, or a number of days or weeks back: 7d, 4w
 --until 7x $record|invalid date '7x' for --until; give YYYY-MM-DD, or a number of days or weeks back: 7d, 4w
 --since 2026-03-10 --until 2026-03-09 $record|--since is later than --until
+--roster roster.csv $record|--roster goes with --csv=moodle or --csv=canvas
+--csv=items --roster roster.csv $record|--roster goes with --csv=moodle or --csv=canvas
 CASES
 
 # A name no record could hold is misuse, like the quiz's.
@@ -71,7 +73,7 @@ out=$("$report" --student 'student 1' "$record") || fail "--student: status $?"
 grep -qx 'Totals: 1 student, 1 session, 5 attempts, 60.0% correct' <<<"$out" ||
   fail "--student: no totals line in '$out'"
 csv=$("$report" --csv "$record") || fail "--csv: status $?"
-[ "$(head -n 1 <<<"$csv")" = $'bank,substance,question_id,question,options,attempts,correct,facility,facility_low,facility_high,chance,unsettled,discrimination,chose_1,chose_2,chose_3,chose_other\r' ] ||
+[ "$(head -n 1 <<<"$csv")" = $'bank,substance,question_id,question,options,attempts,correct,facility,facility_low,facility_high,chance,unsettled,discrimination,chose_1,chose_2,chose_3,chose_other,below_chance,mostly_unsettled,needs_checking\r' ] ||
   fail "--csv: header '$(head -n 1 <<<"$csv")'"
 [ "$(wc -l <<<"$csv")" -eq 16 ] || fail "--csv: $(wc -l <<<"$csv") lines, not 1 + 15 items"
 [ "$("$report" --csv=items "$record")" = "$csv" ] || fail "--csv=items differs from --csv"
@@ -81,10 +83,10 @@ while IFS='|' read -r table header rows; do
   [ "$(head -n 1 <<<"$out")" = "$header"$'\r' ] || fail "--csv=$table: header '$(head -n 1 <<<"$out")'"
   [ "$(wc -l <<<"$out")" -eq $((rows + 1)) ] || fail "--csv=$table: $(wc -l <<<"$out") lines"
 done <<'TABLES'
-questions|bank,question_id,question,options,attempts,correct,facility,facility_low,facility_high,chance,unsettled,discrimination,chose_1,chose_2,chose_3,chose_other|4
-kinds|bank,substance,kind,attempts,correct,facility,facility_low,facility_high,chance,unsettled,discrimination,chose_1,chose_2,chose_3,chose_other|6
-students|student,sessions,attempts,correct,facility,settled_attempts,settled_correct,fair_score,first_active,last_active|3
-sessions|student,started_at,mode,bank,seed,attempts,correct,facility,settled_attempts,fair_score|3
+questions|bank,question_id,question,options,attempts,correct,facility,facility_low,facility_high,chance,unsettled,discrimination,chose_1,chose_2,chose_3,chose_other,below_chance,mostly_unsettled,needs_checking|4
+kinds|bank,substance,kind,attempts,correct,facility,facility_low,facility_high,chance,unsettled,discrimination,chose_1,chose_2,chose_3,chose_other,below_chance,mostly_unsettled,needs_checking|6
+students|student,sessions,attempts,correct,facility,settled_attempts,settled_correct,fair_score,first_active,first_active_offset,last_active,last_active_offset|3
+sessions|student,started_at,started_at_offset,mode,bank,seed,attempts,correct,facility,settled_attempts,settled_correct,fair_score|3
 TABLES
 
 # A span counts the answers given in it, both days included, and the
@@ -101,11 +103,37 @@ out=$(TZ=UTC0 "$report" --since 2026-03-10 "$record") || fail "a later span: sta
 out=$(TZ=UTC0 "$report" --csv=sessions --until 2026-03-09 "$record") || fail "--until: status $?"
 [ "$(wc -l <<<"$out")" -gt 1 ] || fail "--until the record's day: '$out'"
 
+# Rosters live in a folder of their own: the record's must not change.
+rosters=$(mktemp -d)
+trap 'rm -rf "$dir" "$err" "$rosters"' EXIT
+# The gradebooks: Moodle's and Canvas's exact columns, the platform's names
+# from a roster, and every student the roster leaves out said on standard
+# error, not dropped.
+out=$("$report" --csv=moodle "$record") || fail "--csv=moodle: status $?"
+[ "$(head -n 2 <<<"$out")" = $'username,Quorvel practice\r\nstudent 0,'"$(awk -F, 'NR == 2 { printf "%.1f", 100 * $8 }' < <("$report" --csv=students "$record"))"$'\r' ] ||
+  fail "--csv=moodle: '$(head -n 2 <<<"$out")'"
+printf 'student,login,section\nstudent 0,s0,11B\nstudent 1,s1,11B\n' > "$rosters/roster.csv"
+out=$("$report" --csv=canvas --roster "$rosters/roster.csv" "$record" 2>"$err") || fail "--csv=canvas --roster: status $?"
+[ "$(sed -n 1,2p <<<"$out" | tr -d '\r')" = $'Student,ID,SIS User ID,SIS Login ID,Section,Quorvel practice\n    Points Possible,,,,,100' ] &&
+  [[ "$(sed -n 3p <<<"$out")" == "student 0,,,s0,11B,"[0-9]* ]] ||
+  fail "--csv=canvas: '$(sed -n 1,3p <<<"$out")'"
+[ "$(cat "$err")" = "quorvel-report: $rosters/roster.csv: no line for the student 'student 2'" ] ||
+  fail "--roster: the student it leaves out: '$(cat "$err")'"
+out=$("$report" --csv=moodle --roster "$rosters/missing.csv" "$record" 2>"$err")
+status=$?
+[ "$status" -eq 1 ] && [ -z "$out" ] || fail "a missing roster: status $status"
+[ "$(cat "$err")" = "quorvel-report: $rosters/missing.csv: No such file or directory" ] ||
+  fail "a missing roster: '$(cat "$err")'"
+printf 'name\nAnn\n' > "$rosters/bad.csv"
+"$report" --csv=moodle --roster "$rosters/bad.csv" "$record" >/dev/null 2>"$err"
+[ $? -eq 1 ] && [ "$(cat "$err")" = "quorvel-report: $rosters/bad.csv: line 1: no column 'student'" ] ||
+  fail "a roster without students: '$(cat "$err")'"
+
 # Times follow TZ.
 out=$(TZ=CET-1 "$report" --csv=sessions "$record")
-grep -q '^student 0,2026-03-09T11:00:00+01:00,default,' <<<"$out" || fail "TZ=CET-1: '$out'"
+grep -q '^student 0,2026-03-09 11:00:00,+01:00,default,' <<<"$out" || fail "TZ=CET-1: '$out'"
 out=$(TZ=UTC0 "$report" --csv=sessions "$record")
-grep -q '^student 0,2026-03-09T10:00:00+00:00,default,' <<<"$out" || fail "TZ=UTC0: '$out'"
+grep -q '^student 0,2026-03-09 10:00:00,+00:00,default,' <<<"$out" || fail "TZ=UTC0: '$out'"
 
 # A name matches in any case; one that matches no one says so, status 1.
 out=$("$report" --student 'STUDENT 1' "$record") || fail "--student 'STUDENT 1': status $?"

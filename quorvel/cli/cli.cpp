@@ -141,6 +141,66 @@ std::string csvRecord(std::initializer_list<std::string_view> fields) {
   return line + "\r\n";
 }
 
+std::optional<std::vector<std::vector<std::string>>> parseCsv(
+    std::string_view text, std::string& fault) {
+  if (text.starts_with("\xef\xbb\xbf")) text.remove_prefix(3);
+  std::vector<std::vector<std::string>> records;
+  std::vector<std::string> record;
+  std::string field;
+  unsigned line = 1, opened = 1;  // opened: where the quoted field began
+  bool quoted = false;      // inside a quoted field
+  bool wasQuoted = false;   // the field so far was quoted and is closed
+  const auto endRecord = [&] {
+    record.push_back(std::move(field));
+    records.push_back(std::move(record));
+    record.clear();
+    field.clear();
+    wasQuoted = false;
+  };
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (quoted) {
+      if (c == '"' && at + 1 < text.size() && text[at + 1] == '"') {
+        field += '"';
+        ++at;
+      } else if (c == '"') {
+        quoted = false;
+        wasQuoted = true;
+      } else {
+        if (c == '\n') ++line;
+        field += c;
+      }
+      continue;
+    }
+    if (c == ',') {
+      record.push_back(std::move(field));
+      field.clear();
+      wasQuoted = false;
+    } else if (c == '\n' || (c == '\r' && at + 1 < text.size() &&
+                             text[at + 1] == '\n')) {
+      if (c == '\r') ++at;
+      endRecord();
+      ++line;
+    } else if (c == '"' && field.empty() && !wasQuoted) {
+      quoted = true;
+      opened = line;
+    } else if (c == '"' || wasQuoted) {
+      fault = "line " + std::to_string(line) +
+              ": a quote inside a field that is not quoted whole";
+      return std::nullopt;
+    } else {
+      field += c;
+    }
+  }
+  if (quoted) {
+    fault =
+        "line " + std::to_string(opened) + ": a quote that is never closed";
+    return std::nullopt;
+  }
+  if (!field.empty() || !record.empty() || wasQuoted) endRecord();
+  return records;
+}
+
 int streamError() { return errno != 0 ? errno : EIO; }
 
 parsedCommand parseCommandLine(const programInfo& program, int argc,

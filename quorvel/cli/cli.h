@@ -93,6 +93,14 @@ std::string spreadsheetText(std::string_view text);
 // these.
 std::string csvRecord(std::initializer_list<std::string_view> fields);
 
+// The records of a CSV text, RFC 4180 as spreadsheets write it: fields
+// separated by commas, records by CRLF or LF, a field in double quotes
+// holding commas, line breaks and doubled quotes. A byte-order mark at the
+// start and a line break at the end are dropped. nullopt, with `fault` as
+// "line N: ...", for a quote that is never closed or a stray one.
+std::optional<std::vector<std::vector<std::string>>> parseCsv(
+    std::string_view text, std::string& fault);
+
 // The errno of a stream operation that just failed, with errno cleared
 // before it; EIO when the failure set none, as a string stream's does.
 int streamError();

@@ -74,5 +74,38 @@ TEST(CsvTest, ARecordJoinsItsFieldsAndEndsWithCrLf) {
   EXPECT_EQ("\r\n", csvRecord({""}));
 }
 
+// What spreadsheets write: quoted fields with commas, doubled quotes and
+// line breaks, CRLF or LF, a byte-order mark; and what no writer does.
+TEST(CsvTest, ParsesWhatSpreadsheetsWrite) {
+  using records = std::vector<std::vector<std::string>>;
+  const struct {
+    const char* name;
+    std::string_view text;
+    std::optional<records> parsed;
+    const char* fault;
+  } kCases[] = {
+      {"plain, LF", "a,b\n1,2\n", records{{"a", "b"}, {"1", "2"}}, ""},
+      {"CRLF, no final break", "a,b\r\n1,2", records{{"a", "b"}, {"1", "2"}},
+       ""},
+      {"quoted comma, quote and break", "\"x, \"\"y\"\"\nz\",2\n",
+       records{{"x, \"y\"\nz", "2"}}, ""},
+      {"empty fields", ",\n\"\",\n", records{{"", ""}, {"", ""}}, ""},
+      {"byte-order mark", "\xef\xbb\xbfstudent\nann\n",
+       records{{"student"}, {"ann"}}, ""},
+      {"nothing", "", records{}, ""},
+      {"quote never closed", "a\n\"b,c\n", std::nullopt,
+       "line 2: a quote that is never closed"},
+      {"quote inside a field", "a\nb\"c\n", std::nullopt,
+       "line 2: a quote inside a field that is not quoted whole"},
+      {"text after a closing quote", "\"a\"b\n", std::nullopt,
+       "line 1: a quote inside a field that is not quoted whole"},
+  };
+  for (const auto& c : kCases) {
+    std::string fault;
+    EXPECT_EQ(c.parsed, parseCsv(c.text, fault)) << c.name;
+    EXPECT_EQ(c.fault, fault) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace quorvel

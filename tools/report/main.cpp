@@ -1,7 +1,11 @@
 // quorvel-report: the teachers' report on one or more quorvel records, read
 // read-only.
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -11,6 +15,7 @@
 #include "quorvel/cli/cli.h"
 #include "quorvel/knowledge/content.h"
 #include "quorvel/record/record.h"
+#include "tools/report/gradebook.h"
 #include "tools/report/report.h"
 
 namespace {
@@ -19,7 +24,7 @@ constexpr std::string_view kProgram = "quorvel-report";
 
 const char kHelp[] =
     "usage: quorvel-report [--csv[=TABLE] | --html] [--student NAME]\n"
-    "                      [--since DATE] [--until DATE] FILE...\n"
+    "                      [--since DATE] [--until DATE] [--roster FILE] FILE...\n"
     "Reports on quorvel records, read-only: totals, each student with the\n"
     "fair score, and each item (a question on a substance), question and\n"
     "kind of substance, hardest first, with its facility, its 95% Wilson\n"
@@ -27,19 +32,45 @@ const char kHelp[] =
     "discrimination and the shares of the numbers typed.\n"
     "\n"
     "  --csv[=TABLE]   one CSV table instead of the report: items (the\n"
-    "                  default), questions, kinds, students or sessions\n"
+    "                  default), questions, kinds, students or sessions;\n"
+    "                  moodle or canvas for a learning platform's gradebook\n"
     "  --html          one HTML page with charts instead of the report\n"
     "  --student NAME  count only the sessions of the student NAME, in any\n"
     "                  case, and list them\n"
     "  --since DATE    count only the answers given on or after DATE:\n"
     "                  YYYY-MM-DD (local time), or 7d or 4w back from now\n"
     "  --until DATE    count only the answers given on or before DATE\n"
+    "  --roster FILE   with --csv=moodle or canvas: the platform's login,\n"
+    "                  name, id, sis_user_id and section of each student,\n"
+    "                  a CSV with a header naming student and any of those\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n";
 
 constexpr quorvel::longOption kOptions[] = {
     {"csv", false, true}, {"html", false}, {"student", true},
-    {"since", true},      {"until", true}};
+    {"since", true},      {"until", true},  {"roster", true}};
+
+// The bytes of the file at `path`, at most 4 MiB; false with the system's
+// reason.
+bool readWholeFile(const std::string& path, std::string& text,
+                   std::string& fault) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    fault = std::strerror(errno);
+    return false;
+  }
+  constexpr std::size_t kLargest = std::size_t{4} << 20;
+  text.assign(std::istreambuf_iterator<char>(in), {});
+  if (in.bad()) {
+    fault = std::strerror(errno);
+    return false;
+  }
+  if (text.size() > kLargest) {
+    fault = "larger than 4 MiB, too large for a roster";
+    return false;
+  }
+  return true;
+}
 
 int run(int argc, char** argv) {
   using namespace quorvel;
@@ -49,6 +80,7 @@ int run(int argc, char** argv) {
   bool html = false;
   std::optional<std::string> student;
   std::optional<std::time_t> since, until;
+  std::optional<std::string> rosterPath;
   const std::time_t now = std::time(nullptr);
   const parsedCommand command = parseCommandLine(
       program, argc, argv, kOptions,
@@ -59,10 +91,12 @@ int run(int argc, char** argv) {
           if (!csv) {
             return complaint{"unknown table " + quoted(value) +
                              " for --csv; the tables are items, questions, "
-                             "kinds, students and sessions"};
+                             "kinds, students, sessions, moodle and canvas"};
           }
         } else if (index == 1) {
           html = true;
+        } else if (index == 5) {
+          rosterPath = std::string(value);
         } else if (index == 3 || index == 4) {
           const std::optional<std::time_t> bound =
               spanBound(value, index == 4, now);
@@ -87,12 +121,25 @@ int run(int argc, char** argv) {
     return misuse(kProgram, "--csv and --html exclude each other");
   if (since && until && *since > *until)
     return misuse(kProgram, "--since is later than --until");
+  if (rosterPath && csv != csvTable::moodle && csv != csvTable::canvas)
+    return misuse(kProgram, "--roster goes with --csv=moodle or --csv=canvas");
   if (command.operands.empty()) return misuse(kProgram, "missing record FILE");
   const std::vector<std::string> paths(command.operands.begin(),
                                        command.operands.end());
   for (const std::string& path : paths) {
     if (const std::optional<std::string> refused = locationMisuse(path)) {
       return misuse(kProgram, *refused, false);
+    }
+  }
+
+  std::optional<roster> names;
+  if (rosterPath) {
+    std::string text, fault;
+    if (!readWholeFile(*rosterPath, text, fault) ||
+        !(names = parseRoster(text, fault))) {
+      std::cerr << kProgram << ": " << printable(*rosterPath) << ": "
+                << printable(fault) << '\n';
+      return 1;
     }
   }
 
@@ -116,7 +163,12 @@ int run(int argc, char** argv) {
     return 1;
   }
   std::ostringstream text;
-  if (csv) {
+  std::vector<std::string> unlisted;
+  if (csv == csvTable::moodle && names) {
+    writeMoodle(figures, &*names, text, unlisted);
+  } else if (csv == csvTable::canvas && names) {
+    writeCanvas(figures, &*names, text, unlisted);
+  } else if (csv) {
     writeCsv(figures, *csv, text);
   } else if (html) {
     writeHtml(figures, {records, student, since, until}, text);
@@ -126,6 +178,11 @@ int run(int argc, char** argv) {
   // A stream whose buffer could not grow only sets badbit; a truncated
   // report must not go out as a whole one.
   if (!text) memoryExhausted(kProgram);
+  // Said, not dropped: the platform would leave them without a grade.
+  for (const std::string& student : unlisted) {
+    std::cerr << kProgram << ": " << printable(*rosterPath)
+              << ": no line for the student " << quoted(student) << '\n';
+  }
   return writeOut(kProgram, text.str()) ? 0 : 1;
 }
 

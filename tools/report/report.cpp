@@ -14,6 +14,7 @@
 #include "quorvel/knowledge/text.h"
 #include "quorvel/figures/catalogue.h"
 #include "quorvel/figures/need.h"
+#include "tools/report/gradebook.h"
 #include "tools/report/wording.h"
 
 namespace quorvel {
@@ -386,13 +387,17 @@ std::vector<std::string> figureFields(const rankedItem& item) {
   for (const std::optional<double>& chose : item.chose)
     fields.push_back(chose ? share(*chose) : "");
   fields.push_back(share(item.choseOther));
+  for (const bool flag :
+       {item.atOrBelowChance, item.mostlyUnsettled, item.needsChecking})
+    fields.emplace_back(flag ? "1" : "0");
   return fields;
 }
 
 constexpr std::string_view kFigureColumns[] = {
-    "attempts",      "correct", "facility",  "facility_low",
-    "facility_high", "chance",  "unsettled", "discrimination",
-    "chose_1",       "chose_2", "chose_3",   "chose_other"};
+    "attempts",      "correct",          "facility",      "facility_low",
+    "facility_high", "chance",           "unsettled",     "discrimination",
+    "chose_1",       "chose_2",          "chose_3",       "chose_other",
+    "below_chance",  "mostly_unsettled", "needs_checking"};
 
 // One CSV record of `leading` fields and then `more`.
 std::string csvLine(std::initializer_list<std::string_view> leading,
@@ -457,6 +462,24 @@ std::string localDay(std::time_t when) {
   char text[16];
   const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
   return std::string(text, length);
+}
+
+std::string spreadsheetTime(std::time_t when) {
+  std::tm parts{};
+  if (localtime_r(&when, &parts) == nullptr) return "";
+  char text[32];
+  const std::size_t length =
+      std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+  return std::string(text, length);
+}
+
+std::string utcOffset(std::time_t when) {
+  std::tm parts{};
+  if (localtime_r(&when, &parts) == nullptr) return "";
+  const long offset = parts.tm_gmtoff / 60;  // minutes east of UTC
+  const long magnitude = offset < 0 ? -offset : offset;
+  return format("%c%02ld:%02ld", offset < 0 ? '-' : '+', magnitude / 60,
+                magnitude % 60);
 }
 
 std::string localTime(std::time_t when) {
@@ -576,7 +599,8 @@ std::optional<csvTable> csvTableNamed(std::string_view name) {
   constexpr std::pair<std::string_view, csvTable> kTables[] = {
       {"items", csvTable::items},       {"questions", csvTable::questions},
       {"kinds", csvTable::kinds},       {"students", csvTable::students},
-      {"sessions", csvTable::sessions},
+      {"sessions", csvTable::sessions}, {"moodle", csvTable::moodle},
+      {"canvas", csvTable::canvas},
   };
   for (const auto& [known, table] : kTables) {
     if (known == name) return table;
@@ -644,7 +668,8 @@ void writeCsv(const recordFigures& figures, csvTable table, std::ostream& out) {
     case csvTable::students:
       out << csvRecord({"student", "sessions", "attempts", "correct",
                         "facility", "settled_attempts", "settled_correct",
-                        "fair_score", "first_active", "last_active"});
+                        "fair_score", "first_active", "first_active_offset",
+                        "last_active", "last_active_offset"});
       for (const studentFigures* row : studentsInNameOrder(figures)) {
         out << csvRecord(
             {textField(row->student), std::to_string(row->sessions),
@@ -653,24 +678,47 @@ void writeCsv(const recordFigures& figures, csvTable table, std::ostream& out) {
              std::to_string(row->settledAttempts),
              std::to_string(row->settledCorrect),
              shareOrEmpty(row->settledCorrect, row->settledAttempts),
-             localTime(row->firstActive), localTime(row->lastActive)});
+             spreadsheetTime(row->firstActive), utcOffset(row->firstActive),
+             spreadsheetTime(row->lastActive), utcOffset(row->lastActive)});
       }
       return;
-    case csvTable::sessions:
-      out << csvRecord({"student", "started_at", "mode", "bank", "seed",
-                        "attempts", "correct", "facility", "settled_attempts",
-                        "fair_score"});
-      for (const sessionFigures& row : figures.sessionList) {
+    case csvTable::sessions: {
+      out << csvRecord({"student", "started_at", "started_at_offset", "mode",
+                        "bank", "seed", "attempts", "correct", "facility",
+                        "settled_attempts", "settled_correct", "fair_score"});
+      std::vector<const sessionFigures*> sessions;
+      for (const sessionFigures& row : figures.sessionList)
+        sessions.push_back(&row);
+      // Sessions that start together go by name, as the text's lists do.
+      std::stable_sort(sessions.begin(), sessions.end(),
+                       [](const sessionFigures* a, const sessionFigures* b) {
+                         if (a->startedAt != b->startedAt)
+                           return a->startedAt < b->startedAt;
+                         return namedBefore(a->student, b->student);
+                       });
+      for (const sessionFigures* row : sessions) {
         out << csvRecord(
-            {textField(row.student), localTime(row.startedAt),
-             textField(row.mode), textField(catalogue.label(row.bank)),
-             std::to_string(row.seed), std::to_string(row.attempts),
-             std::to_string(row.correct),
-             shareOrEmpty(row.correct, row.attempts),
-             std::to_string(row.settledAttempts),
-             shareOrEmpty(row.settledCorrect, row.settledAttempts)});
+            {textField(row->student), spreadsheetTime(row->startedAt),
+             utcOffset(row->startedAt), textField(row->mode),
+             textField(catalogue.label(row->bank)), std::to_string(row->seed),
+             std::to_string(row->attempts), std::to_string(row->correct),
+             shareOrEmpty(row->correct, row->attempts),
+             std::to_string(row->settledAttempts),
+             std::to_string(row->settledCorrect),
+             shareOrEmpty(row->settledCorrect, row->settledAttempts)});
       }
       return;
+    }
+    case csvTable::moodle:
+    case csvTable::canvas: {
+      std::vector<std::string> unlisted;
+      if (table == csvTable::moodle) {
+        writeMoodle(figures, nullptr, out, unlisted);
+      } else {
+        writeCanvas(figures, nullptr, out, unlisted);
+      }
+      return;
+    }
   }
 }
 

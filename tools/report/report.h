@@ -25,6 +25,11 @@
 
 namespace quorvel {
 
+// `when` in the local time zone (TZ) as a spreadsheet reads a time,
+// "2026-12-16 16:19:31", and its offset from UTC, "+01:00".
+std::string spreadsheetTime(std::time_t when);
+std::string utcOffset(std::time_t when);
+
 // `when` in the local time zone (TZ) with its offset, as ISO 8601 writes it:
 // "2026-12-16T16:19:31+01:00".
 std::string localTime(std::time_t when);
@@ -64,26 +69,42 @@ void writeReport(const recordFigures& figures, const reportScope& scope,
                  std::ostream& out);
 
 // The tables of --csv=TABLE.
-enum class csvTable { items, questions, kinds, students, sessions };
+enum class csvTable {
+  items,
+  questions,
+  kinds,
+  students,
+  sessions,
+  moodle,
+  canvas
+};
 
 // The table called `name` ("items", "questions", "kinds", "students",
-// "sessions"); none for any other.
+// "sessions", "moodle", "canvas"); none for any other.
 std::optional<csvTable> csvTableNamed(std::string_view name);
 
 // One CSV table, RFC 4180 with CRLF, a header line and then one row each:
-//   items: substance,question_id,question,options, then the figure columns,
-//     ordered by profile and question id;
-//   questions: question_id,question,options, then the figure columns, by id;
-//   kinds: substance,kind, then the figure columns, by profile;
+//   items: bank,substance,question_id,question,options, then the figure
+//     columns, bank by bank in the order each lists its kinds and
+//     questions;
+//   questions: bank,question_id,question,options, then the figure columns;
+//   kinds: bank,substance,kind, then the figure columns;
 //   students: student,sessions,attempts,correct,facility,settled_attempts,
-//     settled_correct,fair_score,first_active,last_active, by namedBefore;
-//   sessions: student,started_at,mode,seed,attempts,correct,facility,
-//     settled_attempts,fair_score, by start.
+//     settled_correct,fair_score,first_active,first_active_offset,
+//     last_active,last_active_offset, by namedBefore;
+//   sessions: student,started_at,started_at_offset,mode,bank,seed,attempts,
+//     correct,facility,settled_attempts,settled_correct,fair_score, by
+//     start, then by namedBefore;
+//   moodle and canvas: the gradebooks (writeMoodle and writeCanvas in
+//     tools/report/gradebook.h), without a roster.
 // The figure columns are attempts,correct,facility,facility_low,
 // facility_high,chance,unsettled,discrimination,chose_1,chose_2,chose_3,
-// chose_other. Shares are fractions with 4 decimals, discrimination has 1;
-// a figure without a value is empty. Times are localTime's. A text field
-// that a spreadsheet would run as a formula is guarded (spreadsheetText in
+// chose_other,below_chance,mostly_unsettled,needs_checking, the last three
+// the flags as 1 or 0. Shares are fractions with 4 decimals,
+// discrimination has 1; a figure without a value is empty. Times are
+// local, "2026-12-17 09:30:00", which spreadsheets read as times, each
+// followed by its offset from UTC, "+01:00". A text field that a
+// spreadsheet would run as a formula is guarded (spreadsheetText in
 // quorvel/cli/cli.h). REQUIRES: InitQuestions has run.
 void writeCsv(const recordFigures& figures, csvTable table, std::ostream& out);
 
