@@ -65,7 +65,8 @@ std::optional<attempt> honestAttempt(unsigned turn, std::string_view substance,
                   std::optional<std::string>>
       found;
   const auto factsOf = [&](bool settle) -> const std::optional<std::string>& {
-    const auto key = std::make_tuple(std::string(substance), questionId, settle);
+    const auto key =
+        std::make_tuple(std::string(substance), questionId, settle);
     auto place = found.find(key);
     if (place == found.end())
       place = found.emplace(key, factsFor(content, *kind, questionId, settle))

@@ -56,8 +56,9 @@ int main(int argc, char** argv) {
       const bankKind& kind = builtInBank().kinds[index % 6];
       const unsigned id =
           kind.profile.questions[(index / 6) % kind.profile.questions.size()];
-      std::optional<attempt> a = honestAttempt(
-          static_cast<unsigned>(t), kind.id, id, index % 3 != 0, index % 5 != 0);
+      std::optional<attempt> a =
+          honestAttempt(static_cast<unsigned>(t), kind.id, id, index % 3 != 0,
+                        index % 5 != 0);
       if (!a) {
         std::cerr << "no turn of " << kind.id << " asks " << id << '\n';
         return 1;

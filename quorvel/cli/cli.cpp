@@ -148,8 +148,8 @@ std::optional<std::vector<std::vector<std::string>>> parseCsv(
   std::vector<std::string> record;
   std::string field;
   unsigned line = 1, opened = 1;  // opened: where the quoted field began
-  bool quoted = false;      // inside a quoted field
-  bool wasQuoted = false;   // the field so far was quoted and is closed
+  bool quoted = false;            // inside a quoted field
+  bool wasQuoted = false;         // the field so far was quoted and is closed
   const auto endRecord = [&] {
     record.push_back(std::move(field));
     records.push_back(std::move(record));
@@ -176,8 +176,8 @@ std::optional<std::vector<std::vector<std::string>>> parseCsv(
       record.push_back(std::move(field));
       field.clear();
       wasQuoted = false;
-    } else if (c == '\n' || (c == '\r' && at + 1 < text.size() &&
-                             text[at + 1] == '\n')) {
+    } else if (c == '\n' ||
+               (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n')) {
       if (c == '\r') ++at;
       endRecord();
       ++line;
@@ -193,8 +193,7 @@ std::optional<std::vector<std::vector<std::string>>> parseCsv(
     }
   }
   if (quoted) {
-    fault =
-        "line " + std::to_string(opened) + ": a quote that is never closed";
+    fault = "line " + std::to_string(opened) + ": a quote that is never closed";
     return std::nullopt;
   }
   if (!field.empty() || !record.empty() || wasQuoted) endRecord();

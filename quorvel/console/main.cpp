@@ -9,11 +9,16 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <optional>
 
 #include "quorvel/cli/cli.h"
+#include "quorvel/console/practice.h"
+#include "quorvel/console/progress.h"
 #include "quorvel/console/quiz.h"
 #include "quorvel/console/quiz_command.h"
 #include "quorvel/console/recording.h"
+#include "quorvel/figures/figures.h"
+#include "quorvel/knowledge/content.h"
 #include "quorvel/knowledge/text.h"
 
 namespace {
@@ -48,6 +53,25 @@ int play(int argc, char** argv) {
     if (status != 0) reportError(kProgram, "write error", streamError());
     return status;
   }
+  if (command.progress) {
+    const std::string student =
+        command.student ? *command.student : loginName();
+    std::string reason;
+    const std::unique_ptr<recordReader> reader =
+        openRecordReader(*command.recordPath, reason);
+    figureBuilder builder;
+    if (reader == nullptr || !builder.add(*reader, reason)) {
+      std::cerr << kProgram << ": "
+                << printable(shownLocation(*command.recordPath)) << ": "
+                << printable(reason) << '\n';
+      return 1;
+    }
+    InitQuestions();
+    return writeOut(kProgram,
+                    progressText(builder, student, *command.recordPath))
+               ? 0
+               : 1;
+  }
   std::optional<loadedBank> bank;
   if (const std::optional<int> status =
           loadCommandBank(command, std::cerr, bank))
@@ -58,6 +82,33 @@ int play(int argc, char** argv) {
     std::cerr << kProgram
               << ": the system clock is outside the years 1970 to 9999\n";
     return 1;
+  }
+  // What practice knows of the student comes from the record before the
+  // session begins in it.
+  std::optional<practicePlan> plan;
+  if (command.adaptive) {
+    practiceHistory history;
+    std::string reason;
+    const std::string student =
+        command.student ? *command.student : loginName();
+    if (!readPracticeHistory(*command.recordPath, student,
+                             command.recordedBank->sha256, history, reason)) {
+      std::cerr << kProgram << ": "
+                << printable(shownLocation(*command.recordPath)) << ": "
+                << printable(reason) << '\n';
+      return 1;
+    }
+    plan.emplace(*command.options.content, command.recordedBank->sha256,
+                 student, history, command.target.value_or(kDefaultTarget),
+                 command.kindIndexes);
+    command.options.compose = [&plan](turn& t, const drawSource& source) {
+      plan->compose(t, source);
+    };
+  } else if (!command.kindIndexes.empty()) {
+    command.options.compose = [&command](turn& t, const drawSource& source) {
+      composeStrictTurnAmong(t, *command.options.content, command.kindIndexes,
+                             source);
+    };
   }
   runRecord record;
   if (!openRunRecord(command, seed, std::cerr, record)) return 1;
@@ -87,8 +138,21 @@ int play(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   consoleInput input(STDIN_FILENO, interrupted);
   std::istream in(&input);
+  answerSink sink = sinkInto(record);
+  if (plan) {
+    // The model learns from each answer once the record has kept it.
+    sink = [&plan, recorded = std::move(sink)](
+               const answeredTurn& answered) -> std::optional<std::string> {
+      if (recorded) {
+        if (std::optional<std::string> failure = recorded(answered))
+          return failure;
+      }
+      plan->learn(answered.asked, answered.correct);
+      return std::nullopt;
+    };
+  }
   const quizResult result =
-      runQuiz(in, std::cout, command.options, randDraw, sinkInto(record));
+      runQuiz(in, std::cout, command.options, randDraw, sink);
   switch (result.end) {
     case quizResult::finished:
       return 0;

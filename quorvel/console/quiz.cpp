@@ -374,7 +374,9 @@ quizResult runQuiz(std::istream& in, std::ostream& out,
   turn t;
   std::uint64_t answered = 0, correct = 0;
   for (std::uint64_t number = 1;; ++number) {
-    if (strict) {
+    if (options.compose) {
+      options.compose(t, source);
+    } else if (strict) {
       composeStrictTurn(t, content, source);
     } else {
       composeTurn(t, content, source);

@@ -114,6 +114,9 @@ struct quizOptions {
   // Wrap every line written at this many terminal columns (wrappedLines);
   // 0 writes the lines as they are.
   std::size_t wrapWidth = 0;
+  // Composes each turn of `content` instead of the default or strict
+  // composer: practice aimed at the student, or a draw kept to some kinds.
+  std::function<void(turn&, const drawSource&)> compose = {};
 };
 
 // One answered turn: a turn whose entry was 1 or more, as --score counts

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <ostream>
 
 #include "quorvel/bank/shelf.h"
+#include "quorvel/console/practice.h"
 #include "quorvel/knowledge/sha256.h"
 #include "quorvel/knowledge/text.h"
 #include "quorvel/record/record.h"
@@ -16,7 +18,8 @@ namespace {
 const char kQuizHelp[] =
     "usage: quorvel [--tutor] [--strict] [--explain] [--forgiving] [--score]\n"
     "               [--turns N] [--seed N] [--record FILE [--student NAME]]\n"
-    "               [--bank NAME|FILE] [--list-banks]\n"
+    "               [--bank NAME|FILE] [--list-banks] [--kinds ID,...]\n"
+    "               [--adaptive [--target P]] [--progress]\n"
     "Practice quiz on chemical bonding: type an option's number, or 0 to "
     "stop.\n"
     "\n"
@@ -37,6 +40,13 @@ const char kQuizHelp[] =
     "  --bank NAME|FILE play a bank of questions (quorvel-bank(5)), strict:\n"
     "                   a NAME from --list-banks, or a FILE\n"
     "  --list-banks     list the banks that --bank finds by name, and exit\n"
+    "  --kinds ID,...   with a bank: draw only these kinds of substance\n"
+    "  --adaptive       with a bank and --record: practise the kinds you are\n"
+    "                   weakest at, on questions you can nearly always answer\n"
+    "  --target P       with --adaptive: aim at a success rate P from 0.5 to\n"
+    "                   0.9 (0.75)\n"
+    "  --progress       with --record: show your own sessions and kinds of\n"
+    "                   substance, and the command that practises the weakest\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n";
 
@@ -52,9 +62,13 @@ enum option : std::size_t {
   kStudent,
   kBank,
   kListBanks,
+  kKinds,
+  kAdaptive,
+  kTarget,
+  kProgress,
 };
 
-constexpr std::array<longOption, 11> kQuizOptions = {{
+constexpr std::array<longOption, 15> kQuizOptions = {{
     {"tutor", false},
     {"strict", false},
     {"explain", false},
@@ -66,7 +80,22 @@ constexpr std::array<longOption, 11> kQuizOptions = {{
     {"student", true},
     {"bank", true},
     {"list-banks", false},
+    {"kinds", true},
+    {"adaptive", false},
+    {"target", true},
+    {"progress", false},
 }};
+
+// A --target value: a decimal from 0.5 to 0.9.
+std::optional<double> targetOf(std::string_view value) {
+  const std::string text(value);
+  char* end = nullptr;
+  const double target = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() ||
+      !(target >= kLowestTarget && target <= kHighestTarget))
+    return std::nullopt;
+  return target;
+}
 
 }  // namespace
 
@@ -129,6 +158,24 @@ std::optional<int> parseQuizCommand(int argc, char** argv,
       case kListBanks:
         command.listBanks = true;
         break;
+      case kKinds:
+        if (value.empty())
+          return complaint{"option '--kinds' needs a list of kinds' ids"};
+        command.kinds = std::string(value);
+        break;
+      case kAdaptive:
+        command.adaptive = true;
+        break;
+      case kTarget:
+        command.target = targetOf(value);
+        if (!command.target)
+          return complaint{"invalid target " + quoted(value) +
+                               "; give a success rate from 0.5 to 0.9",
+                           false};
+        break;
+      case kProgress:
+        command.progress = true;
+        break;
     }
     return std::nullopt;
   };
@@ -140,6 +187,19 @@ std::optional<int> parseQuizCommand(int argc, char** argv,
   if (command.student && !command.recordPath) {
     return misuse(program.name, "option '--student' needs '--record FILE'");
   }
+  if (command.adaptive && (!command.bank || !command.recordPath)) {
+    return misuse(program.name,
+                  "option '--adaptive' needs a bank (--bank or --tutor) and "
+                  "'--record FILE'");
+  }
+  if (command.target && !command.adaptive)
+    return misuse(program.name, "option '--target' needs '--adaptive'");
+  if (command.kinds && !command.bank) {
+    return misuse(program.name,
+                  "option '--kinds' needs a bank (--bank or --tutor)");
+  }
+  if (command.progress && !command.recordPath)
+    return misuse(program.name, "option '--progress' needs '--record FILE'");
   if (command.recordPath && isServerLocation(*command.recordPath)) {
     // The server knows who the student is: the login role.
     if (command.student) {
@@ -170,6 +230,13 @@ std::optional<int> loadCommandBank(quizCommand& command, std::ostream& err,
   }
   loaded = std::move(proven.loaded);
   command.options.content = &loaded->content;
+  if (command.kinds) {
+    std::string fault;
+    std::optional<std::vector<unsigned>> kinds =
+        kindsNamed(loaded->content, *command.kinds, fault);
+    if (!kinds) return misuse("quorvel", fault);
+    command.kindIndexes = std::move(*kinds);
+  }
   command.recordedBank =
       storedBank{sha256Hex(loaded->text), std::string(loaded->content.name),
                  std::string(loaded->content.title), loaded->text};

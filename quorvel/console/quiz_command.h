@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quorvel/bank/bank_file.h"
 #include "quorvel/cli/cli.h"
@@ -26,6 +27,13 @@ struct quizCommand {
   std::optional<unsigned> seed;  // seeds the generator; the clock when empty
   std::optional<std::string> recordPath;  // --record FILE
   std::optional<std::string> student;     // --student NAME
+  std::optional<std::string> kinds;       // --kinds ID,...
+  // The kinds --kinds names, as indexes into the bank's; set by
+  // loadCommandBank.
+  std::vector<unsigned> kindIndexes;
+  bool adaptive = false;         // --adaptive
+  std::optional<double> target;  // --target P
+  bool progress = false;         // --progress
 };
 
 // Parses quorvel's arguments into `command`; --version writes `version`.

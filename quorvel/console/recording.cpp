@@ -82,7 +82,8 @@ bool openRunRecord(const quizCommand& command, unsigned seed, std::ostream& err,
   if (writer == nullptr ||
       !writer->beginSession(
           {student, seed,
-           command.recordedBank     ? "bank"
+           command.adaptive         ? "adaptive"
+           : command.recordedBank   ? "bank"
            : command.options.strict ? "strict"
                                     : "default",
            std::time(nullptr),

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "quorvel/knowledge/bank.h"
 #include "quorvel/figures/figures.h"
+#include "quorvel/knowledge/bank.h"
 
 namespace quorvel {
 

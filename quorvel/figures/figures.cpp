@@ -126,8 +126,8 @@ struct recordData {
 struct figureBuilder::state {
   figureScope scope;
   std::vector<recordData> records;
-  std::map<std::string, storedBank> banks;        // by SHA-256
-  std::map<std::string, const bank*> content;     // null: does not read
+  std::map<std::string, storedBank> banks;     // by SHA-256
+  std::map<std::string, const bank*> content;  // null: does not read
   std::vector<std::unique_ptr<bank>> owned;
   std::vector<turnEntry> turns;
   std::unordered_map<std::string, std::uint32_t> turnIndex;
@@ -182,9 +182,9 @@ struct figureBuilder::state {
     if (const bank* played = contentOf(sha256))
       entry.mark = markTurn(*played, row.substance, row.facts, row.questionId);
     const std::string substance(row.substance);
-    const auto item = itemIndex.try_emplace(
-        {sha256, substance, row.questionId},
-        static_cast<std::uint32_t>(items.size()));
+    const auto item =
+        itemIndex.try_emplace({sha256, substance, row.questionId},
+                              static_cast<std::uint32_t>(items.size()));
     if (item.second) items.emplace_back(sha256, substance, row.questionId);
     entry.item = item.first->second;
     const auto kind = kindIndex.try_emplace(
@@ -301,6 +301,40 @@ struct trendPoint {
 };
 
 }  // namespace
+
+void figureBuilder::forEachAttempt(
+    const std::function<void(const markedAttempt&)>& visit) const {
+  const state& s = *state_;
+  const std::optional<std::string> wanted =
+      s.scope.student ? std::optional(foldedCase(*s.scope.student))
+                      : std::nullopt;
+  const auto inSpan = [&](std::time_t when) {
+    return (!s.scope.since || when >= *s.scope.since) &&
+           (!s.scope.until || when <= *s.scope.until);
+  };
+  for (const recordData& data : s.records) {
+    for (std::size_t at = 0; at < data.sessions.size(); ++at) {
+      const sessionRow& row = data.sessions[at];
+      if (!data.counted[at] || (wanted && foldedCase(row.student) != *wanted))
+        continue;
+      for (std::size_t k = data.begin[at]; k < data.begin[at + 1]; ++k) {
+        const attemptEntry& a = data.attempts[k];
+        const turnEntry& turn = s.turns[a.turnIndex];
+        if (!inSpan(a.answeredAt) || !turn.mark.shown) continue;
+        markedAttempt marked;
+        marked.session = &row;
+        marked.turn = a.turn;
+        marked.answeredAt = a.answeredAt;
+        marked.substance = std::get<1>(s.items[turn.item]);
+        marked.questionId = std::get<2>(s.items[turn.item]);
+        marked.entry = a.entry;
+        marked.correct = a.entry == turn.mark.correctEntry;
+        marked.settled = turn.mark.settled;
+        visit(marked);
+      }
+    }
+  }
+}
 
 recordFigures figureBuilder::figures() const {
   const state& s = *state_;

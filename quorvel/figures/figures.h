@@ -19,9 +19,11 @@
 #include <array>
 #include <cstddef>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quorvel/knowledge/bank.h"
@@ -175,6 +177,18 @@ struct turnMark {
 turnMark markTurn(const bank& content, std::string_view substance,
                   std::string_view facts, unsigned questionId);
 
+// One counted attempt whose turn its bank can show, with the bank's marks.
+struct markedAttempt {
+  const sessionRow* session = nullptr;  // lives as long as the builder
+  unsigned turn = 0;
+  std::time_t answeredAt = 0;
+  std::string_view substance;  // the kind's id
+  unsigned questionId = 0;
+  long long entry = 0;
+  bool correct = false;
+  bool settled = false;
+};
+
 // Adds up records row by row. Not thread-safe.
 class figureBuilder {
  public:
@@ -189,6 +203,11 @@ class figureBuilder {
 
   // The figures of every record added so far.
   recordFigures figures() const;
+
+  // Gives `visit` every attempt that figures() counts, with its marks:
+  // record by record, session by session, each session's in turn order.
+  void forEachAttempt(
+      const std::function<void(const markedAttempt&)>& visit) const;
 
  private:
   struct state;

@@ -30,16 +30,15 @@ struct markCase {
 const markCase kMarks[] = {
     {"settled by its bonding", "Metallic", 8, "Primary bonding type: metallic",
      true, true, 1},
-    {"left open by a high melting point, which brittle kinds share",
-     "Metallic", 8, "Melting/boiling point: high", true, false, 1},
+    {"left open by a high melting point, which brittle kinds share", "Metallic",
+     8, "Melting/boiling point: high", true, false, 1},
     {"three lines", "Ionic", 9,
      "Made of: metals and nonmetals\nMelting/boiling point: high\nIs: brittle",
      true, true, 3},
     {"no fact at all", "Metallic", 8, "", true, false, 1},
     {"a fact the kind does not show", "Metallic", 8, "Made of: only nonmetals",
      false, false, 0},
-    {"a label no question has", "Metallic", 8, "Colour: grey", false, false,
-     0},
+    {"a label no question has", "Metallic", 8, "Colour: grey", false, false, 0},
     {"an answer its label does not offer", "Metallic", 8, "Is: shiny", false,
      false, 0},
     {"a line break at the end", "Metallic", 8,
@@ -49,8 +48,7 @@ const markCase kMarks[] = {
      "brittle\nStructure: continuous",
      false, false, 0},
     {"a kind the bank does not have", "Plasma", 8, "", false, false, 0},
-    {"a question the kind does not list", "Metallic", 10, "", false, false,
-     0},
+    {"a question the kind does not list", "Metallic", 10, "", false, false, 0},
     {"a question past the bank's", "Metallic", 12, "", false, false, 0},
 };
 
@@ -185,8 +183,8 @@ TEST(FigureTrendTest, TheLastThreeSessionsAgainstTheThreeBefore) {
           << reason;
       const bool unsettledDay = day == 5;
       for (unsigned turn = 1; turn <= 2; ++turn) {
-        attempt a = scriptedAttempt(turn, "Metallic", 8, day > 4,
-                                    !unsettledDay);
+        attempt a =
+            scriptedAttempt(turn, "Metallic", 8, day > 4, !unsettledDay);
         a.answeredAt = start + 30 * turn;
         ASSERT_TRUE(record->addAttempt(a, reason)) << reason;
       }

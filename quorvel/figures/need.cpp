@@ -18,9 +18,9 @@ std::vector<kindTable> kindTables(const recordFigures& figures) {
   for (const studentKindFigures& one : figures.studentKinds) {
     const bank* content = catalogue.content(one.bank);
     if (content == nullptr) continue;
-    const auto place = std::find_if(
-        content->kinds.begin(), content->kinds.end(),
-        [&](const bankKind& k) { return k.id == one.substance; });
+    const auto place =
+        std::find_if(content->kinds.begin(), content->kinds.end(),
+                     [&](const bankKind& k) { return k.id == one.substance; });
     kinds[one.bank].emplace(
         static_cast<std::size_t>(place - content->kinds.begin()),
         one.substance);

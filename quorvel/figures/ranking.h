@@ -52,9 +52,9 @@ struct rankedItem {
   double choseOther = 0;
   // Flags: the whole interval lies at or below chance (high <= chance);
   // more than half of the attempts were unsettled; the discrimination, to
-  // one decimal as the report shows it, is below 30 ("needs checking"), and with it whether at least a quarter of
-  // the attempts were unsettled, so that the item is unfair rather than
-  // hard.
+  // one decimal as the report shows it, is below 30 ("needs checking"), and
+  // with it whether at least a quarter of the attempts were unsettled, so that
+  // the item is unfair rather than hard.
   bool atOrBelowChance = false;
   bool mostlyUnsettled = false;
   bool needsChecking = false;

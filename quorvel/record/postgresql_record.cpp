@@ -302,7 +302,8 @@ namespace {
 
 // A time the server gave as whole seconds since 1970; nullopt for one
 // outside the years the file record allows, 1970 to 9999 ("Infinity" too).
-std::optional<std::time_t> serverTime(const std::optional<std::string_view>& text) {
+std::optional<std::time_t> serverTime(
+    const std::optional<std::string_view>& text) {
   long long seconds = -1;
   if (!text) return std::nullopt;
   const char* end = text->data() + text->size();
@@ -357,9 +358,9 @@ bool postgresqlReader::readRows(recordRows& rows, const attemptSink& onAttempt,
                               "WHERE b.id = s.bank)"
                             : "NULL");
   bool read =
-      (!banked || run(*connection_,
-                      "SELECT sha256, name, title, text FROM quorvel.banks",
-                      {}, bankRows, {}, reason)) &&
+      (!banked ||
+       run(*connection_, "SELECT sha256, name, title, text FROM quorvel.banks",
+           {}, bankRows, {}, reason)) &&
       run(*connection_, sessionSql, {}, sessionRows, {}, reason);
   // Every bank, each checked; a server from before banks holds the classic
   // bank's sessions alone.
@@ -418,8 +419,7 @@ bool postgresqlReader::readRows(recordRows& rows, const attemptSink& onAttempt,
   if (read) {
     attemptRow attempt;
     const serverOutcome streamed = connection_->module()->stream(
-        connection_->handle(), kTurnRows, {},
-        [&](const serverFields& row) {
+        connection_->handle(), kTurnRows, {}, [&](const serverFields& row) {
           const auto session =
               row.size() == 9 ? place.find(fieldInteger(row[0])) : place.end();
           if (session == place.end() || session->second < 0) {

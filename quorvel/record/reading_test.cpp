@@ -138,8 +138,7 @@ void expectFigures(recordFigures expected, const recordFigures& actual,
   expectItems(expected.items, actual.items, label);
   EXPECT_EQ(expected.studentKinds, actual.studentKinds) << label;
   EXPECT_EQ(expected.marksDisagreed, actual.marksDisagreed) << label;
-  EXPECT_EQ(expected.attemptsUnconfirmed, actual.attemptsUnconfirmed)
-      << label;
+  EXPECT_EQ(expected.attemptsUnconfirmed, actual.attemptsUnconfirmed) << label;
   EXPECT_EQ(expected.repeatedSessions, actual.repeatedSessions) << label;
   EXPECT_EQ(expected.conflicts, actual.conflicts) << label;
 }
@@ -302,10 +301,9 @@ TEST_F(ReadingTest, CountsEachSessionOnceOverRecordsThatHoldIt) {
   grownToo.sessions = 5;
   grownToo.attempts = 35;
   grownToo.students[0] = {"Ada", 3, 31, 4, 17, 3, kAda1, kAda2 + 600, 17, 3};
-  grownToo.sessionList.insert(
-      grownToo.sessionList.begin() + 1,
-      {"Ada", kAda1, "default", 11, 1, 0, 1, 0, kAda1 + 30,
-       classicBank().sha256});
+  grownToo.sessionList.insert(grownToo.sessionList.begin() + 1,
+                              {"Ada", kAda1, "default", 11, 1, 0, 1, 0,
+                               kAda1 + 30, classicBank().sha256});
   grownToo.items[1].attempts = 11;
   grownToo.items[1].typed[1] = 8;
   grownToo.studentKinds[1].settledAttempts = 9;
@@ -325,8 +323,9 @@ TEST_F(ReadingTest, CopiesThatDisagreeAreEachCountedAndNamed) {
   const std::string remarked = folder.file("remarked.db");
   std::filesystem::copy_file(path, forged);
   std::filesystem::copy_file(path, remarked);
-  runSql(forged, "UPDATE turns SET entry = 1 WHERE session ="
-                 " (SELECT id FROM sessions WHERE student = 'Ben') AND turn = 4");
+  runSql(forged,
+         "UPDATE turns SET entry = 1 WHERE session ="
+         " (SELECT id FROM sessions WHERE student = 'Ben') AND turn = 4");
   runSql(remarked, "UPDATE turns SET correct = 0");
   const std::string ben =
       querySql(path, "SELECT uuid FROM sessions WHERE student = 'Ben'")

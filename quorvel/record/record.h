@@ -147,6 +147,16 @@ struct recordRows {
   long long attemptsOutOfRange = 0;
 };
 
+// One item's settled attempts by the record's other students, for a
+// student's practice: what the item's difficulty starts from.
+struct itemCount {
+  std::string substance;
+  unsigned questionId = 0;
+  long long attempts = 0;  // settled attempts
+  long long correct = 0;
+  bool operator==(const itemCount&) const = default;
+};
+
 // Takes each attempt of a record as it is read.
 using attemptSink = std::function<void(const attemptRow&)>;
 

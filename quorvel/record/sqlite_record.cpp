@@ -214,11 +214,11 @@ bool readSessions(sqlite3* db, fileKind kind, const std::string& fileIdentity,
   std::map<long long, storedBank> stored;
   if (kind == fileKind::record && !readBanks(db, stored, reason)) return false;
   const bool version1 = kind == fileKind::version1;
-  const std::string sql =
-      std::string("SELECT id, ") + (version1 ? "NULL" : "uuid") +
-      ", student, started_at, mode, seed, " +
-      (kind == fileKind::record ? "bank" : "NULL") +
-      " FROM main.sessions ORDER BY id";
+  const std::string sql = std::string("SELECT id, ") +
+                          (version1 ? "NULL" : "uuid") +
+                          ", student, started_at, mode, seed, " +
+                          (kind == fileKind::record ? "bank" : "NULL") +
+                          " FROM main.sessions ORDER BY id";
   statement query;
   if (!query.prepare(db, sql, reason)) return false;
   std::map<long long, std::size_t> bankPlace;
@@ -299,8 +299,8 @@ bool readTurns(sqlite3* db, const std::vector<long long>& ids,
         query.type(1) != SQLITE_INTEGER || turn < 1 || turn > 4294967295LL ||
         !answered || query.type(3) != SQLITE_TEXT ||
         !validKindId(row.substance) || query.type(4) != SQLITE_TEXT ||
-        query.type(5) != SQLITE_INTEGER || questionId < 0 ||
-        questionId >= 64 || query.type(6) != SQLITE_INTEGER || row.entry < 1 ||
+        query.type(5) != SQLITE_INTEGER || questionId < 0 || questionId >= 64 ||
+        query.type(6) != SQLITE_INTEGER || row.entry < 1 ||
         (x != 0 && x != 1) || (settled != 0 && settled != 1)) {
       reason = kDamagedRecord;
       return false;
@@ -333,8 +333,7 @@ constexpr char kIndexedItems[] =
     "  sum(CASE WHEN settled = 0 THEN 1 ELSE 0 END)\n"
     "FROM main.turns GROUP BY substance, question_id";
 
-bool indexAgrees(sqlite3* db, const countsByItem& counts,
-                 std::string& reason) {
+bool indexAgrees(sqlite3* db, const countsByItem& counts, std::string& reason) {
   statement query;
   if (!query.prepare(db, kIndexedItems, reason)) return false;
   std::size_t matched = 0;

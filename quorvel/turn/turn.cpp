@@ -1,5 +1,7 @@
 #include "quorvel/turn/turn.h"
 
+#include <algorithm>
+
 #include "quorvel/turn/eligibility.h"
 
 namespace quorvel {
@@ -50,6 +52,18 @@ bool attemptSettled(turn& t, const drawSource& source) {
 
 void composeStrictTurn(turn& t, const bank& content, const drawSource& source) {
   drawProfile(t, content, source);
+  while (!attemptSettled(t, source)) {
+  }
+}
+
+void composeStrictTurnAmong(turn& t, const bank& content,
+                            const std::vector<unsigned>& kinds,
+                            const drawSource& source) {
+  const auto count = static_cast<unsigned>(kinds.size());
+  t.content = &content;
+  t.profileDraw = source(count);
+  t.kind = kinds[std::min(t.profileDraw, count - 1)];
+  t.profile = content.kinds[t.kind].profile;
   while (!attemptSettled(t, source)) {
   }
 }

@@ -7,6 +7,8 @@
 #ifndef QUORVEL_TURN_TURN_H_
 #define QUORVEL_TURN_TURN_H_
 
+#include <vector>
+
 #include "quorvel/knowledge/answer.h"
 #include "quorvel/knowledge/bank.h"
 #include "quorvel/knowledge/bonding.h"
@@ -92,6 +94,14 @@ bool attemptSettled(turn& t, const drawSource& source);
 // settle some candidate (every built-in one does, and loading a bank from a
 // file proves it of each of its kinds).
 void composeStrictTurn(turn& t, const bank& content, const drawSource& source);
+
+// composeStrictTurn with the kind drawn among `kinds` alone (indexes into
+// content.kinds, in the order given): one scaled draw over their number,
+// whose top outcome, as for a bank's own draw, falls to the last kind.
+// REQUIRES: kinds is not empty; as composeStrictTurn.
+void composeStrictTurnAmong(turn& t, const bank& content,
+                            const std::vector<unsigned>& kinds,
+                            const drawSource& source);
 
 }  // namespace quorvel
 

@@ -20,13 +20,14 @@ std::optional<roster> parseRoster(std::string_view text, std::string& fault) {
     fault = "no header line";
     return std::nullopt;
   }
-  constexpr std::string_view kColumns[] = {"student", "login", "name", "id",
-                                           "sis_user_id", "section"};
+  constexpr std::string_view kColumns[] = {"student", "login",       "name",
+                                           "id",      "sis_user_id", "section"};
   const std::vector<std::string>& header = records->front();
   std::vector<std::size_t> columnOf;  // per header field, into kColumns
   std::set<std::size_t> seen;
   for (const std::string& name : header) {
-    const auto known = std::find(std::begin(kColumns), std::end(kColumns), name);
+    const auto known =
+        std::find(std::begin(kColumns), std::end(kColumns), name);
     if (known == std::end(kColumns)) {
       fault = "line 1: unknown column " + quoted(name) +
               "; the columns are student, login, name, id, sis_user_id and "
@@ -60,8 +61,8 @@ std::optional<roster> parseRoster(std::string_view text, std::string& fault) {
         fault = where + "a control character or an invisible one";
         return std::nullopt;
       }
-      std::string* const fields[] = {&student,        &entry.login,
-                                     &entry.name,     &entry.id,
+      std::string* const fields[] = {&student,         &entry.login,
+                                     &entry.name,      &entry.id,
                                      &entry.sisUserId, &entry.section};
       *fields[columnOf[k]] = row[k];
     }
@@ -98,10 +99,10 @@ std::vector<gradeRow> gradeRows(const recordFigures& figures,
     gradeRow& row = rows.emplace_back();
     row.student = student->student;
     for (const auto& [settled, correct] : sums[student->student]) {
-      row.scores.push_back(settled == 0 ? std::nullopt
-                                        : std::optional<double>(
-                                              static_cast<double>(correct) /
-                                              static_cast<double>(settled)));
+      row.scores.push_back(
+          settled == 0 ? std::nullopt
+                       : std::optional<double>(static_cast<double>(correct) /
+                                               static_cast<double>(settled)));
     }
     row.scores.resize(banks.size());
   }
@@ -125,8 +126,7 @@ std::string points(const std::optional<double>& score) {
 }
 
 // The line of `first` and then the scores.
-std::string gradeLine(std::vector<std::string> fields,
-                      const gradeRow& row) {
+std::string gradeLine(std::vector<std::string> fields, const gradeRow& row) {
   for (const std::optional<double>& score : row.scores)
     fields.push_back(points(score));
   std::string line;

@@ -110,7 +110,8 @@ TEST(GradebookTest, ARosterIsRefusedWithWhereItIsWrong) {
       {"student,email\nann,a@x\n",
        "line 1: unknown column 'email'; the columns are student, login, "
        "name, id, sis_user_id and section"},
-      {"student,login,student\n", "line 1: the column 'student' is named twice"},
+      {"student,login,student\n",
+       "line 1: the column 'student' is named twice"},
       {"student,login\nann\n", "line 2: 1 fields, not 2"},
       {"student\nann\nann\n", "line 3: the student 'ann' is listed twice"},
       {"student\n\"ann\n", "line 2: a quote that is never closed"},

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "quorvel/knowledge/content.h"
-#include "quorvel/knowledge/text.h"
 #include "quorvel/figures/catalogue.h"
 #include "quorvel/figures/need.h"
+#include "quorvel/knowledge/content.h"
+#include "quorvel/knowledge/text.h"
 #include "tools/report/report.h"
 #include "tools/report/wording.h"
 
@@ -251,8 +251,8 @@ void writeRankedSection(std::string_view title, std::string_view nameHeading,
   }
   if (rows.size() < all.size()) {
     out << "<p class=\"note\">"
-        << plural(static_cast<long long>(all.size() - rows.size()),
-                  nameHeading, std::string(nameHeading) + "s")
+        << plural(static_cast<long long>(all.size() - rows.size()), nameHeading,
+                  std::string(nameHeading) + "s")
         << " with fewer than " << fewest
         << " attempts, counted above but not listed.</p>\n";
   }
@@ -350,8 +350,8 @@ void writeKindTables(const recordFigures& figures,
     const bank* content = catalogue.content(table.bank);
     if (catalogue.several())
       out << "<h3>" << escaped(catalogue.label(table.bank)) << "</h3>\n";
-    out << "<table class=\"kinds\" id=\"kinds-" << escaped(table.bank.substr(0, 8))
-        << "\"><thead><tr><th>name</th>";
+    out << "<table class=\"kinds\" id=\"kinds-"
+        << escaped(table.bank.substr(0, 8)) << "\"><thead><tr><th>name</th>";
     for (const std::string& id : table.kinds) {
       std::string is = id;
       for (const bankKind& kind : content->kinds)
@@ -393,10 +393,10 @@ void writeTrends(const recordFigures& figures, std::ostream& out) {
         << (trend.earlier ? percent(*trend.earlier) : "") << "</td><td>"
         << percent(trend.recent) << "</td><td"
         << (trend.direction < 0 ? " class=\"flag\"" : "") << ">"
-        << (!trend.earlier         ? "no earlier sessions"
-            : trend.direction > 0  ? "&uarr; rising"
-            : trend.direction < 0  ? "&darr; falling"
-                                   : "&rarr; level")
+        << (!trend.earlier        ? "no earlier sessions"
+            : trend.direction > 0 ? "&uarr; rising"
+            : trend.direction < 0 ? "&darr; falling"
+                                  : "&rarr; level")
         << "</td></tr>\n";
   }
   out << "</tbody></table></section>\n";

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <iterator>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -24,7 +24,8 @@ constexpr std::string_view kProgram = "quorvel-report";
 
 const char kHelp[] =
     "usage: quorvel-report [--csv[=TABLE] | --html] [--student NAME]\n"
-    "                      [--since DATE] [--until DATE] [--roster FILE] FILE...\n"
+    "                      [--since DATE] [--until DATE] [--roster FILE] "
+    "FILE...\n"
     "Reports on quorvel records, read-only: totals, each student with the\n"
     "fair score, and each item (a question on a substance), question and\n"
     "kind of substance, hardest first, with its facility, its 95% Wilson\n"
@@ -48,7 +49,7 @@ const char kHelp[] =
 
 constexpr quorvel::longOption kOptions[] = {
     {"csv", false, true}, {"html", false}, {"student", true},
-    {"since", true},      {"until", true},  {"roster", true}};
+    {"since", true},      {"until", true}, {"roster", true}};
 
 // The bytes of the file at `path`, at most 4 MiB; false with the system's
 // reason.

@@ -10,10 +10,10 @@
 #include <utility>
 
 #include "quorvel/cli/cli.h"
-#include "quorvel/knowledge/content.h"
-#include "quorvel/knowledge/text.h"
 #include "quorvel/figures/catalogue.h"
 #include "quorvel/figures/need.h"
+#include "quorvel/knowledge/content.h"
+#include "quorvel/knowledge/text.h"
 #include "tools/report/gradebook.h"
 #include "tools/report/wording.h"
 
@@ -252,7 +252,8 @@ void writeTrends(const recordFigures& figures, std::ostream& out) {
   std::size_t nameWidth = terminalColumns("name");
   for (const studentTrend& trend : trends) {
     nameWidth = std::max(
-        nameWidth, std::min(kNameColumn, terminalColumns(shownName(trend.student))));
+        nameWidth,
+        std::min(kNameColumn, terminalColumns(shownName(trend.student))));
   }
   for (const studentTrend& trend : trends) {
     const std::string name = shownName(trend.student);
@@ -460,7 +461,8 @@ std::string localDay(std::time_t when) {
   std::tm parts{};
   if (localtime_r(&when, &parts) == nullptr) return "";
   char text[16];
-  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
+  const std::size_t length =
+      std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
   return std::string(text, length);
 }
 
@@ -514,10 +516,9 @@ std::vector<std::string> checkLines(const recordFigures& figures) {
         "bank's.");
   }
   if (figures.attemptsUnconfirmed > 0) {
-    lines.push_back(
-        plural(figures.attemptsUnconfirmed, "attempt", "attempts") +
-        (figures.attemptsUnconfirmed == 1 ? " is" : " are") +
-        " of no turn that its bank can show, and left out.");
+    lines.push_back(plural(figures.attemptsUnconfirmed, "attempt", "attempts") +
+                    (figures.attemptsUnconfirmed == 1 ? " is" : " are") +
+                    " of no turn that its bank can show, and left out.");
   }
   if (figures.sessionsOutOfRange > 0 || figures.attemptsOutOfRange > 0) {
     lines.push_back(

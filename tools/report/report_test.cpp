@@ -175,7 +175,8 @@ TEST_F(FixtureReportTest, EveryCsvTableHoldsTheFiguresWorkedByHand) {
        "bank,substance,question_id,question,options,attempts,correct,"
        "facility,"
        "facility_low,facility_high,chance,unsettled,discrimination,chose_1,"
-       "chose_2,chose_3,chose_other,below_chance,mostly_unsettled,needs_checking\r\n"
+       "chose_2,chose_3,chose_other,below_chance,mostly_unsettled,needs_"
+       "checking\r\n"
        "classic,Ionic,8,Is it more likely to be malleable or brittle?,"
        "malleable / brittle,2,1,0.5000,0.0945,0.9055,0.5000,0.5000,,"
        "0.5000,0.5000,,0.0000,0,0,0\r\n"
@@ -188,7 +189,8 @@ TEST_F(FixtureReportTest, EveryCsvTableHoldsTheFiguresWorkedByHand) {
       {csvTable::questions,
        "bank,question_id,question,options,attempts,correct,facility,"
        "facility_low,facility_high,chance,unsettled,discrimination,chose_1,"
-       "chose_2,chose_3,chose_other,below_chance,mostly_unsettled,needs_checking\r\n"
+       "chose_2,chose_3,chose_other,below_chance,mostly_unsettled,needs_"
+       "checking\r\n"
        "classic,8,Is it more likely to be malleable or brittle?,"
        "malleable / brittle,"
        "12,7,0.5833,0.3195,0.8067,0.5000,0.1667,47.2,0.5833,0.3333,,"
@@ -585,7 +587,8 @@ TEST(SpanBoundTest, ReadsDaysAndCountsBack) {
   for (const auto& c : kCases) {
     setenv("TZ", c.zone, 1);
     tzset();
-    EXPECT_EQ(c.bound, spanBound(c.value, c.end, now)) << c.zone << " " << c.value;
+    EXPECT_EQ(c.bound, spanBound(c.value, c.end, now))
+        << c.zone << " " << c.value;
   }
   if (was != nullptr) {
     setenv("TZ", saved.c_str(), 1);
@@ -736,11 +739,13 @@ TEST(KindTableTest, ManyKindsAreListedAsLines) {
                          "Dipole_Gas"};
   long long correct = 10;
   for (const char* kind : kinds)
-    figures.studentKinds.push_back({"ann", bonding.sha256, kind, 10, correct--});
+    figures.studentKinds.push_back(
+        {"ann", bonding.sha256, kind, 10, correct--});
   const std::string section = sectionOf(reportOf(figures), "  weakest first");
-  EXPECT_EQ(0u, section.find("  weakest first\n  ann\n     10.0%  a molecular "
-                             "gas with dipole-dipole attraction such as hydrogen\n"
-                             "              chloride\n"))
+  EXPECT_EQ(0u,
+            section.find("  weakest first\n  ann\n     10.0%  a molecular "
+                         "gas with dipole-dipole attraction such as hydrogen\n"
+                         "              chloride\n"))
       << section;
   std::istringstream lines(section);
   std::string line;
@@ -769,8 +774,9 @@ TEST(TrendTest, FallingFirstAndFivePointsIsAChange) {
       "  dee   100.0% ->  66.7%  \u2193 falling\n"
       "  eli    50.0%  (no earlier sessions)\n"
       "  fay    50.0% ->  55.0%  \u2191 rising\n",
-      sectionOf(reportOf(figures), "Trends: fair score of each student's "
-                                   "last three sessions against the three"));
+      sectionOf(reportOf(figures),
+                "Trends: fair score of each student's "
+                "last three sessions against the three"));
 }
 
 // An item is flagged for checking by the discrimination it is shown with:

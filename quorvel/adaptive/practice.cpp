@@ -1,0 +1,115 @@
+#include "quorvel/adaptive/practice.h"
+
+#include <cmath>
+#include <utility>
+
+#include "quorvel/turn/compose.h"
+#include "quorvel/turn/eligibility.h"
+
+namespace quorvel {
+
+practicePlan::practicePlan(const bank& content, std::string sha256,
+                           std::string student, const practiceHistory& history,
+                           double target, std::vector<unsigned> kinds)
+    : content_(content),
+      sha256_(std::move(sha256)),
+      student_(std::move(student)),
+      target_(target),
+      kinds_(std::move(kinds)) {
+  if (kinds_.empty()) {
+    for (unsigned k = 0; k < content_.kinds.size(); ++k) kinds_.push_back(k);
+  }
+  const auto kindOf = [&](const std::string& id) -> std::optional<unsigned> {
+    for (unsigned k = 0; k < content_.kinds.size(); ++k)
+      if (content_.kinds[k].id == id) return k;
+    return std::nullopt;
+  };
+  for (const itemCount& count : history.others) {
+    const std::optional<unsigned> kind = kindOf(count.substance);
+    if (!kind || count.attempts <= 0 ||
+        count.questionId >= content_.questions.size())
+      continue;
+    const double chance =
+        1.0 / static_cast<double>(
+                  content_.questions[count.questionId].options.size());
+    model_.setDifficulty(item(*kind, count.questionId),
+                         difficultyFor(static_cast<double>(count.correct) /
+                                           static_cast<double>(count.attempts),
+                                       chance),
+                         count.attempts);
+  }
+  for (const practiceAttempt& attempt : history.own) {
+    const std::optional<unsigned> kind = kindOf(attempt.kind);
+    if (!kind || attempt.question >= content_.questions.size()) continue;
+    model_.update(ability(*kind), item(*kind, attempt.question),
+                  content_.questions[attempt.question].options.size(),
+                  attempt.correct);
+  }
+}
+
+itemKey practicePlan::item(unsigned kind, unsigned question) const {
+  return {sha256_, std::string(content_.kinds[kind].id), question};
+}
+
+abilityKey practicePlan::ability(unsigned kind) const {
+  return {student_, sha256_, std::string(content_.kinds[kind].id)};
+}
+
+double practicePlan::predicted(unsigned kind, unsigned question) const {
+  return model_.predict(ability(kind), item(kind, question),
+                        content_.questions[question].options.size());
+}
+
+std::vector<double> practicePlan::kindWeights() const {
+  std::vector<double> weights;
+  double total = 0;
+  for (unsigned kind : kinds_) {
+    const idList& listed = content_.kinds[kind].profile.questions;
+    double sum = 0;
+    for (unsigned question : listed) sum += predicted(kind, question);
+    const double success = sum / static_cast<double>(listed.size());
+    weights.push_back(std::exp(-success / kKindTemperature));
+    total += weights.back();
+  }
+  for (double& weight : weights) weight /= total;
+  return weights;
+}
+
+void practicePlan::compose(turn& t, const drawSource& source) const {
+  // One raw draw, as a share of the whole range, picks the kind.
+  const std::vector<double> weights = kindWeights();
+  const double u = static_cast<double>(source(kRawMax)) / (kRawMax + 1.0);
+  std::size_t pick = 0;
+  for (double sum = weights[0]; pick + 1 < weights.size() && u >= sum;)
+    sum += weights[++pick];
+  t.content = &content_;
+  t.profileDraw = static_cast<unsigned>(pick);
+  t.kind = kinds_[pick];
+  t.profile = content_.kinds[t.kind].profile;
+  for (;;) {
+    idList pool;
+    t.facts = selectFacts(content_, t.profile, pool, source);
+    const profileIndexes fitting =
+        fittingProfiles(content_, linesOf(content_, t.profile, t.facts));
+    bool found = false;
+    double nearest = 0;
+    for (unsigned id : pool) {
+      if (!settled(content_, t.profile, fitting, id)) continue;
+      const double distance = std::abs(predicted(t.kind, id) - target_);
+      if (!found || distance < nearest) {
+        found = true;
+        nearest = distance;
+        t.askedId = id;
+      }
+    }
+    if (found) break;
+  }
+  t.asked = content_.questions.at(t.askedId);
+}
+
+void practicePlan::learn(const turn& t, bool correct) {
+  model_.update(ability(t.kind), item(t.kind, t.askedId),
+                content_.questions.at(t.askedId).options.size(), correct);
+}
+
+}  // namespace quorvel

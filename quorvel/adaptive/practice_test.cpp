@@ -1,0 +1,143 @@
+#include "quorvel/adaptive/practice.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+#include <random>
+
+#include "quorvel/bank/shelf.h"
+#include "quorvel/turn/eligibility.h"
+
+namespace quorvel {
+namespace {
+
+class PracticeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    proven_ = new provenBank(
+        loadBank(std::string(QUORVEL_SOURCE_DIR) + "/banks/bonding.toml"));
+    ASSERT_TRUE(proven_->loaded);
+  }
+  static void TearDownTestSuite() { delete proven_; }
+
+  static const bank& bonding() { return proven_->loaded->content; }
+  static unsigned kindNamed(std::string_view id) {
+    for (unsigned k = 0; k < bonding().kinds.size(); ++k)
+      if (bonding().kinds[k].id == id) return k;
+    ADD_FAILURE() << id;
+    return 0;
+  }
+  // Twelve wrong answers at each question of the metal, twelve right ones
+  // at each of every other kind's.
+  static practiceHistory weakAtMetals() {
+    practiceHistory history;
+    for (const bankKind& kind : bonding().kinds) {
+      for (unsigned id : kind.profile.questions)
+        for (int k = 0; k < 12; ++k)
+          history.own.push_back(
+              {std::string(kind.id), id, kind.id != "Metallic", 0});
+    }
+    return history;
+  }
+
+  static provenBank* proven_;
+};
+provenBank* PracticeTest::proven_ = nullptr;
+
+drawSource seeded(std::mt19937& generator) {
+  return [&generator](unsigned n) {
+    return scaledDraw(generator() % (kRawMax + 1), n);
+  };
+}
+
+// The weakest kind is drawn most; the weights are a softmax at 0.1.
+TEST_F(PracticeTest, TheWeakestKindWeighsMost) {
+  const practicePlan plan(bonding(), "sha", "ada", weakAtMetals(), 0.75);
+  const std::vector<double> weights = plan.kindWeights();
+  ASSERT_EQ(bonding().kinds.size(), weights.size());
+  EXPECT_NEAR(1, std::accumulate(weights.begin(), weights.end(), 0.0), 1e-12);
+  const unsigned metal = kindNamed("Metallic");
+  for (unsigned k = 0; k < weights.size(); ++k) {
+    if (k != metal) {
+      EXPECT_GT(weights[metal], weights[k]) << k;
+    }
+  }
+  // Two kinds' weights differ by e per 0.1 of predicted success.
+  const auto success = [&](unsigned kind) {
+    double sum = 0;
+    for (unsigned id : bonding().kinds[kind].profile.questions)
+      sum += plan.predicted(kind, id);
+    return sum /
+           static_cast<double>(bonding().kinds[kind].profile.questions.size());
+  };
+  const unsigned ionic = kindNamed("Ionic");
+  EXPECT_NEAR(std::exp((success(ionic) - success(metal)) / 0.1),
+              weights[metal] / weights[ionic], 1e-9);
+}
+
+// Every turn asks a question its facts settle, and none of the settled
+// questions left beside it is nearer the target.
+TEST_F(PracticeTest, AsksTheSettledQuestionNearestTheTarget) {
+  for (const double target : {0.5, 0.75, 0.9}) {
+    practicePlan plan(bonding(), "sha", "ada", weakAtMetals(), target);
+    std::mt19937 generator(3);
+    const drawSource source = seeded(generator);
+    for (int k = 0; k < 200; ++k) {
+      turn t;
+      plan.compose(t, source);
+      ASSERT_TRUE(settled(bonding(), t.profile, t.facts, t.askedId));
+      const double chosen =
+          std::abs(plan.predicted(t.kind, t.askedId) - target);
+      for (unsigned id : t.profile.questions) {
+        bool shownLabel = false;
+        for (unsigned fact : t.facts)
+          shownLabel = shownLabel || bonding().shareLabel(fact, id);
+        if (shownLabel || !settled(bonding(), t.profile, t.facts, id)) continue;
+        EXPECT_LE(chosen, std::abs(plan.predicted(t.kind, id) - target) + 1e-12)
+            << "target " << target << ": question " << id << " is nearer";
+      }
+      plan.learn(t, k % 4 != 0);
+    }
+  }
+}
+
+// The same seed and history give the same turns; --kinds keeps to its
+// kinds.
+TEST_F(PracticeTest, ReplaysExactlyAndKeepsToItsKinds) {
+  const std::vector<unsigned> kinds = {kindNamed("Ionic"),
+                                       kindNamed("HBond_Liquid")};
+  std::vector<std::tuple<unsigned, unsigned, std::size_t>> first;
+  for (int run = 0; run < 2; ++run) {
+    practicePlan plan(bonding(), "sha", "ada", weakAtMetals(), 0.75, kinds);
+    std::mt19937 generator(11);
+    const drawSource source = seeded(generator);
+    for (int k = 0; k < 50; ++k) {
+      turn t;
+      plan.compose(t, source);
+      EXPECT_TRUE(t.kind == kinds[0] || t.kind == kinds[1]) << t.kind;
+      const auto seen = std::make_tuple(t.kind, t.askedId, t.facts.size());
+      if (run == 0) {
+        first.push_back(seen);
+      } else {
+        EXPECT_EQ(first[static_cast<std::size_t>(k)], seen) << k;
+      }
+      plan.learn(t, k % 3 == 0);
+    }
+  }
+}
+
+// Difficulties start from the others' facility: an item most of the class
+// gets wrong is predicted lower than one they get right.
+TEST_F(PracticeTest, DifficultiesStartFromTheClass) {
+  practiceHistory history;
+  const unsigned ionic = kindNamed("Ionic");
+  const unsigned hard = bonding().kinds[ionic].profile.questions[0];
+  const unsigned easy = bonding().kinds[ionic].profile.questions[1];
+  history.others = {{"Ionic", hard, 40, 8}, {"Ionic", easy, 40, 38}};
+  const practicePlan plan(bonding(), "sha", "ada", history, 0.75);
+  EXPECT_LT(plan.predicted(ionic, hard), plan.predicted(ionic, easy));
+}
+
+}  // namespace
+}  // namespace quorvel

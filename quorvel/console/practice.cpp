@@ -1,0 +1,80 @@
+#include "quorvel/console/practice.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+
+#include "quorvel/cli/cli.h"
+#include "quorvel/figures/figures.h"
+
+namespace quorvel {
+
+std::optional<std::vector<unsigned>> kindsNamed(const bank& content,
+                                                std::string_view list,
+                                                std::string& fault) {
+  std::vector<unsigned> kinds;
+  std::string ids;
+  for (const bankKind& kind : content.kinds)
+    ids += (ids.empty() ? "" : ", ") + std::string(kind.id);
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = list.find(',', start);
+    const std::string_view id = list.substr(
+        start, comma == std::string_view::npos ? comma : comma - start);
+    const auto found =
+        std::find_if(content.kinds.begin(), content.kinds.end(),
+                     [&](const bankKind& k) { return k.id == id; });
+    if (found == content.kinds.end()) {
+      fault = "unknown kind " + quoted(id) + " for --kinds; the bank " +
+              std::string(content.name) + " has " + ids;
+      return std::nullopt;
+    }
+    const auto index = static_cast<unsigned>(found - content.kinds.begin());
+    if (std::find(kinds.begin(), kinds.end(), index) != kinds.end()) {
+      fault = "the kind " + quoted(id) + " is named twice in --kinds";
+      return std::nullopt;
+    }
+    kinds.push_back(index);
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return kinds;
+}
+
+bool readPracticeHistory(const std::string& location,
+                         const std::string& student, const std::string& sha256,
+                         practiceHistory& history, std::string& reason) {
+  history = practiceHistory{};
+  // A file the quiz is about to create holds no history.
+  struct stat status {};
+  if (!isServerLocation(location) && ::stat(location.c_str(), &status) != 0 &&
+      errno == ENOENT)
+    return true;
+  const std::unique_ptr<recordReader> reader =
+      openRecordReader(location, reason);
+  figureBuilder builder;
+  if (reader == nullptr || !builder.add(*reader, reason)) return false;
+  // The others' settled attempts per item, and the students behind them.
+  std::map<std::pair<std::string, unsigned>, itemCount> others;
+  builder.forEachAttempt([&](const markedAttempt& a) {
+    if (a.session->bank != sha256 || !a.settled) return;
+    if (a.session->student == student) {
+      history.own.push_back(
+          {std::string(a.substance), a.questionId, a.correct, a.answeredAt});
+      return;
+    }
+    itemCount& count = others[{std::string(a.substance), a.questionId}];
+    count.substance = a.substance;
+    count.questionId = a.questionId;
+    count.attempts += 1;
+    count.correct += a.correct;
+  });
+  std::stable_sort(history.own.begin(), history.own.end(),
+                   [](const practiceAttempt& a, const practiceAttempt& b) {
+                     return a.answeredAt < b.answeredAt;
+                   });
+  for (auto& [key, count] : others) history.others.push_back(count);
+  return true;
+}
+
+}  // namespace quorvel
