@@ -127,6 +127,41 @@ TEST_F(PracticeTest, ReplaysExactlyAndKeepsToItsKinds) {
   }
 }
 
+// The class's attempts at an item stand for its earlier attempts: the
+// student's first answer at it moves its difficulty by K(40), not K(0).
+TEST_F(PracticeTest, TheClassesAttemptsSlowAnItemsDifficulty) {
+  const unsigned ionic = kindNamed("Ionic");
+  const unsigned id = bonding().kinds[ionic].profile.questions[0];
+  practiceHistory history;
+  history.others = {{"Ionic", id, 40, 30}};
+  history.own = {{"Ionic", id, true, 0}};
+  const practicePlan plan(bonding(), "sha", "ada", history, 0.75);
+  const double chance =
+      1.0 / static_cast<double>(bonding().questions[id].options.size());
+  const double start = difficultyFor(0.75, chance);
+  const auto sigma = [](double x) { return 1 / (1 + std::exp(-x)); };
+  const double surprise = 1 - (chance + (1 - chance) * sigma(-start));
+  const double ability = stepSize(0) * surprise;
+  const double difficulty = start - stepSize(40) * surprise;
+  EXPECT_NEAR(chance + (1 - chance) * sigma(ability - difficulty),
+              plan.predicted(ionic, id), 1e-12);
+}
+
+// Wrong answers at a kind make it weigh more in the next draws.
+TEST_F(PracticeTest, LearnsFromEachAnswer) {
+  practicePlan plan(bonding(), "sha", "ada", {}, 0.75);
+  const unsigned ionic = kindNamed("Ionic");
+  const double before = plan.kindWeights()[ionic];
+  std::mt19937 generator(5);
+  const drawSource source = seeded(generator);
+  for (int k = 0; k < 40; ++k) {
+    turn t;
+    plan.compose(t, source);
+    plan.learn(t, t.kind != ionic);
+  }
+  EXPECT_GT(plan.kindWeights()[ionic], 2 * before);
+}
+
 // Difficulties start from the others' facility: an item most of the class
 // gets wrong is predicted lower than one they get right.
 TEST_F(PracticeTest, DifficultiesStartFromTheClass) {
