@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A class on one computer, each student under an account of their own: two
 # student uids and a teacher uid (setpriv, numeric ids, no users made), the
-# class's group 40000. The teacher makes a group record in a setgid folder,
-# both students record into it at once, the teacher reads it, and a record
+# class's group 40000. The teacher makes a group record in a setgid, sticky
+# folder, both students record into it at once, the teacher reads it, a
+# classmate can neither remove the record nor forge its marks, and a record
 # that other users may read is refused by the quiz and read by the report.
 # Needs root, to take the other uids; CI runs the tests as root.
 # Usage: record_accounts.sh QUORVEL QUORVEL_REPORT
@@ -35,7 +36,7 @@ as() {
     setpriv --reuid "$uid" --regid "$uid" "${group_options[@]}" -- "$@")
 }
 
-as 40003 class install -d -m 2770 -g 40000 "$class" || fail "the teacher could not make the folder"
+as 40003 class install -d -m 3770 -g 40000 "$class" || fail "the teacher could not make the folder"
 as 40003 class install -m 660 -g 40000 /dev/null "$record" || fail "the teacher could not make the record"
 
 # Both students at once, each a session of 40 answers.
@@ -67,6 +68,32 @@ as 40004 - "$dir/bin/quorvel-report" "$record" > /dev/null 2> "$dir/err.txt" &&
   fail "an account outside the class read the record"
 [ "$(cat "$dir/err.txt")" = "quorvel-report: $record: Permission denied" ] ||
   fail "outside the class: '$(cat "$dir/err.txt")'"
+
+# The sticky folder: a classmate can neither delete nor rename the record.
+as 40002 class rm -f "$record" 2>/dev/null
+as 40002 class mv "$record" "$class/moved.db" 2>/dev/null
+[ -f "$record" ] && [ ! -e "$class/moved.db" ] || fail "a classmate removed the record from the sticky folder"
+# A commit cut short leaves a journal that only its student or the teacher
+# may remove: another student's quiz says so; the teacher's sqlite3 clears it.
+as 40001 class sqlite3 "$record" "PRAGMA cache_size = 2; BEGIN; CREATE TABLE filler (x);
+  WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200)
+  INSERT INTO filler SELECT randomblob(2000) FROM n;" ".shell kill -KILL \$PPID" >/dev/null 2>&1
+[ -s "$record-journal" ] || fail "no journal of the commit cut short"
+out=$(echo 0 | as 40002 class "$dir/bin/quorvel" --record "$record" --student s40002 2> "$dir/err.txt")
+[ $? -eq 1 ] && [ -z "$out" ] &&
+  [ "$(cat "$dir/err.txt")" = "quorvel: $record: an unfinished commit of another user is in a journal beside it, which only they or the folder's owner may remove; a quiz of theirs that records into it rolls the commit back" ] ||
+  fail "a classmate's unfinished commit: '$(cat "$dir/err.txt")'"
+as 40003 class sqlite3 "$record" 'PRAGMA quick_check' >/dev/null || fail "the teacher's sqlite3 on the record"
+[ ! -e "$record-journal" ] || fail "the teacher's sqlite3 left the journal"
+# Marks that a classmate changes with sqlite3 are caught and not counted.
+before=$(as 40003 class "$dir/bin/quorvel-report" "$record" 2>&1 | grep '^Totals')
+as 40002 class sqlite3 "$record" 'UPDATE turns SET correct = 1 - correct' || fail "a classmate's sqlite3"
+out=$(as 40003 class "$dir/bin/quorvel-report" "$record" 2> "$dir/err.txt") ||
+  fail "the report after changed marks: $(cat "$dir/err.txt")"
+[ "$(grep '^Totals' <<<"$out")" = "$before" ] ||
+  fail "changed marks moved the totals: '$(grep '^Totals' <<<"$out")', not '$before'"
+grep -q "^84 stored marks disagree with the bank's marking of its turn;" <<<"$out" ||
+  fail "changed marks are not said: $(grep -i 'disagree' <<<"$out")"
 
 # A record that other users may read: the quiz refuses it, unchanged; the
 # report reads it.

@@ -103,11 +103,42 @@ std::string withoutQueryValues(std::string message, std::string_view uri) {
   return message;
 }
 
-// Connects to `uri` and checks the mark: one row naming quorvel, at a
-// version this build reads, which it gives in `version`.
-std::unique_ptr<serverConnection> connectToRecord(const std::string& uri,
-                                                  long long& version,
-                                                  std::string& reason) {
+// The login role, in `role`; false, with "ROLE is not a WHO on this
+// server", when it is not a member of `group`, and with kNotARecord when
+// the server has no such group.
+bool loginRoleIn(const serverConnection& connection, const std::string& group,
+                 std::string_view who, std::string& role, std::string& reason) {
+  std::vector<serverRow> rows;
+  if (!run(connection,
+           "SELECT session_user,"
+           " pg_catalog.pg_has_role(session_user, g.oid, 'MEMBER')"
+           " FROM pg_catalog.pg_roles AS g WHERE g.rolname = $1",
+           {group}, rows, {}, reason)) {
+    return false;
+  }
+  if (rows.empty()) {
+    reason = kNotARecord;
+    return false;
+  }
+  if (rows.size() != 1 || rows[0].size() != 2 || !rows[0][0] || !rows[0][1]) {
+    reason = kDamagedRecord;
+    return false;
+  }
+  role = *rows[0][0];
+  if (*rows[0][1] != "t") {
+    reason = role + " is not a " + std::string(who) + " on this server";
+    return false;
+  }
+  return true;
+}
+
+// Connects to `uri` as a member of `group` (loginRoleIn), its login role in
+// `role`, and checks the mark: one row naming quorvel, at a version this
+// build reads, which it gives in `version`. The role comes first, since a
+// role in neither group may not read the mark.
+std::unique_ptr<serverConnection> connectToRecord(
+    const std::string& uri, const std::string& group, std::string_view who,
+    std::string& role, long long& version, std::string& reason) {
   const postgresqlModule* module = loadPostgresqlModule(reason);
   if (module == nullptr) return nullptr;
   void* handle = module->connect(uri, reason);
@@ -120,6 +151,7 @@ std::unique_ptr<serverConnection> connectToRecord(const std::string& uri,
   // long as a busy file delays a quiz.
   std::vector<serverRow> rows;
   if (!run(*connection, "SET lock_timeout = '10min'", {}, rows, {}, reason) ||
+      !loginRoleIn(*connection, group, who, role, reason) ||
       !run(*connection,
            "SELECT application, schema_version FROM quorvel.application", {},
            rows, {}, reason)) {
@@ -135,29 +167,6 @@ std::unique_ptr<serverConnection> connectToRecord(const std::string& uri,
     return nullptr;
   }
   return connection;
-}
-
-// The login role, in `role`; false, with "ROLE is not a WHO on this
-// server", when it is not a member of `group`.
-bool loginRoleIn(const serverConnection& connection, const std::string& group,
-                 std::string_view who, std::string& role, std::string& reason) {
-  std::vector<serverRow> rows;
-  if (!run(connection,
-           "SELECT session_user,"
-           " pg_catalog.pg_has_role(session_user, $1, 'MEMBER')",
-           {group}, rows, {}, reason)) {
-    return false;
-  }
-  if (rows.size() != 1 || rows[0].size() != 2 || !rows[0][0] || !rows[0][1]) {
-    reason = kDamagedRecord;
-    return false;
-  }
-  role = *rows[0][0];
-  if (*rows[0][1] != "t") {
-    reason = role + " is not a " + std::string(who) + " on this server";
-    return false;
-  }
-  return true;
 }
 
 constexpr char kInsertSession[] =
@@ -210,15 +219,13 @@ std::unique_ptr<postgresqlWriter> postgresqlWriter::open(
     const std::string& uri, const std::function<void()>& onBusy,
     std::string& reason) {
   long long version = 0;
-  std::unique_ptr<serverConnection> connection =
-      connectToRecord(uri, version, reason);
-  if (connection == nullptr) return nullptr;
   // The server decides what the role may do; the quiz says plainly when
   // the role is not a student's, or when its name could not be a
   // student's, before the student has answered anything.
   std::string role;
-  if (!loginRoleIn(*connection, "quorvel_student", "student", role, reason))
-    return nullptr;
+  std::unique_ptr<serverConnection> connection =
+      connectToRecord(uri, "quorvel_student", "student", role, version, reason);
+  if (connection == nullptr) return nullptr;
   if (const std::optional<std::string> fault = studentNameFault(role)) {
     reason = "the role '" + role + "' cannot be a student's name: " + *fault;
     return nullptr;
@@ -285,13 +292,11 @@ bool postgresqlWriter::addAttempt(const attempt& a, std::string& reason) {
 std::unique_ptr<postgresqlReader> postgresqlReader::open(const std::string& uri,
                                                          std::string& reason) {
   long long version = 0;
+  std::string role;
   std::unique_ptr<serverConnection> connection =
-      connectToRecord(uri, version, reason);
+      connectToRecord(uri, "quorvel_teacher", "teacher", role, version, reason);
   if (connection == nullptr) return nullptr;
   std::string identity = connection->module()->identity(connection->handle());
-  std::string role;
-  if (!loginRoleIn(*connection, "quorvel_teacher", "teacher", role, reason))
-    return nullptr;
   auto reader = std::unique_ptr<postgresqlReader>(
       new postgresqlReader(std::move(connection), std::move(identity)));
   reader->version_ = version;
