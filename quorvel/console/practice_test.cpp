@@ -17,8 +17,8 @@ TEST(PracticeHistoryTest, ReadsTheStudentsOwnAndTheOthersCounts) {
   copyClassRecord(path);
   practiceHistory history;
   std::string reason;
-  ASSERT_TRUE(readPracticeHistory(path, "Ada", classicBank().sha256, history,
-                                  reason))
+  ASSERT_TRUE(
+      readPracticeHistory(path, "Ada", classicBank().sha256, history, reason))
       << reason;
   ASSERT_EQ(16u, history.own.size());
   long long right = 0;
@@ -29,11 +29,10 @@ TEST(PracticeHistoryTest, ReadsTheStudentsOwnAndTheOthersCounts) {
     }
   }
   EXPECT_EQ(3, right);
-  EXPECT_EQ((std::vector<itemCount>{{"Dispersion", 10, 4, 4}}),
-            history.others);
+  EXPECT_EQ((std::vector<itemCount>{{"Dispersion", 10, 4, 4}}), history.others);
   // Another bank's attempts are no history of this one.
-  ASSERT_TRUE(readPracticeHistory(path, "Ada", std::string(64, '0'), history,
-                                  reason));
+  ASSERT_TRUE(
+      readPracticeHistory(path, "Ada", std::string(64, '0'), history, reason));
   EXPECT_TRUE(history.own.empty());
   EXPECT_TRUE(history.others.empty());
   // A record not made yet has none; a refused one says why.
