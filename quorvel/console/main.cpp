@@ -60,9 +60,12 @@ int play(int argc, char** argv) {
     return 1;
   }
   runRecord record;
-  if (!openRunRecord(command, seed, std::cerr, record)) return 1;
+  if (!openRunRecord(command, seed, std::cerr, record,
+                     [] { return interrupted != 0; }))
+    return 1;
   // With --score, Ctrl-C ends the quiz with the score, as 0 does: the
-  // handler only notes it, and the read it interrupts (no SA_RESTART) fails.
+  // handler only notes it, and the read it interrupts (no SA_RESTART) fails,
+  // as does the record's wait for a lock or a server.
   // An interrupt the caller ignores stays ignored.
   struct sigaction onInterrupt = {};
   if (command.options.score && sigaction(SIGINT, nullptr, &onInterrupt) == 0 &&

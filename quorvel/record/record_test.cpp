@@ -570,9 +570,11 @@ TEST(RecordBusyTest, EachSideWaitsForAnotherProgramsLockAndSaysSoOnce) {
   };
   std::string reason;
 
+  writerWaits waits;
+  waits.onBusy = onBusy;
   lock.take();
   const std::unique_ptr<recordWriter> writer =
-      openRecordWriter(path, reason, onBusy);
+      openRecordWriter(path, reason, waits);
   ASSERT_NE(nullptr, writer) << reason;
   EXPECT_EQ(1, told) << "opening the writer";
   ASSERT_TRUE(writer->beginSession({"Ben", 2, "default", 1773050400}, reason))
