@@ -843,6 +843,24 @@ TEST_F(QuizTest, EachAnsweredTurnGoesToTheSink) {
   EXPECT_EQ(std::string(kBanner) + kIonicTurn + "Correct.\n" + kIonicTurn +
                 "Correct.\nScore: 2 of 2 correct.\n",
             written.str());
+
+  // A sink whose wait an interrupt ended: the quiz ends as at an
+  // interrupted read, the verdict on a line of its own after the
+  // terminal's ^C, and the score.
+  std::istringstream again("3 3 3 0");
+  std::ostringstream shown;
+  calls = 0;
+  const quizResult interrupted =
+      runQuiz(again, shown, {.score = true}, zeros,
+              [&](const answeredTurn&) -> std::optional<sinkFailure> {
+                if (++calls == 2) return sinkFailure{"", true};
+                return std::nullopt;
+              });
+  EXPECT_EQ(quizResult::interrupted, interrupted.end);
+  EXPECT_EQ(EINTR, interrupted.error);
+  EXPECT_EQ(std::string(kBanner) + kIonicTurn + "Correct.\n" + kIonicTurn +
+                "\nCorrect.\nScore: 2 of 2 correct.\n",
+            shown.str());
 }
 
 // A pipe whose ends close with it.
