@@ -228,7 +228,9 @@ for move in "renamed:mv moved.db kept.db" \
   printf '1\n' >&3
   for _ in $(seq 1200); do [ "$(grep -c '^Mystery Substance:$' moved.txt)" -ge 2 ] && break; sleep 0.1; done
   eval "${move#*:}" || fail "$what: could not move the record"
-  printf '2\n1\n0\n' >&3
+  # Only what the quiz reads before it stops: a write after would break
+  # the pipe.
+  printf '2\n' >&3
   exec 3>&-
   wait "$quiz_pid"
   status=$?
