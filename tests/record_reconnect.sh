@@ -17,6 +17,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 dir=$(mktemp -d)
 trap 'exec 3>&- 2>/dev/null; pg_stop; rm -rf "$dir"' EXIT
 cd "$dir" || exit 1
+# A quiz that ended early makes a write to its input fail, not this script.
+trap '' PIPE
 pg_start "$setup"
 psql -X -q -v ON_ERROR_STOP=1 -c 'CREATE ROLE s1 LOGIN IN ROLE quorvel_student' >/dev/null ||
   { echo "FAIL: roles"; exit 1; }
