@@ -411,8 +411,7 @@ quizResult runQuiz(std::istream& in, std::ostream& out,
               pending.insert(0, 1, '\n');
               result = {quizResult::interrupted, EINTR, {}};
             } else {
-              result = {quizResult::sinkFailed, 0,
-                        std::move(failure->reason)};
+              result = {quizResult::sinkFailed, 0, std::move(failure->reason)};
             }
             break;
           }

@@ -835,7 +835,8 @@ TEST_F(QuizTest, EachAnsweredTurnGoesToTheSink) {
   const quizResult failed =
       runQuiz(more, written, {.score = true}, zeros,
               [&](const answeredTurn&) -> std::optional<sinkFailure> {
-                if (++calls == 2) return sinkFailure{"class.db: disk I/O error"};
+                if (++calls == 2)
+                  return sinkFailure{"class.db: disk I/O error"};
                 return std::nullopt;
               });
   EXPECT_EQ(quizResult::sinkFailed, failed.end);

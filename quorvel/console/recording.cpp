@@ -92,7 +92,8 @@ bool openRunRecord(const quizCommand& command, unsigned seed, std::ostream& err,
         << ": busy, waiting for another program to finish with it\n";
   };
   waits.onServerLost = [&err, shown] {
-    err << "quorvel: " << shown << ": connection lost, waiting for the server\n";
+    err << "quorvel: " << shown
+        << ": connection lost, waiting for the server\n";
   };
   waits.interrupted = interrupted;
   waits.serverWait = serverWait();
@@ -123,7 +124,8 @@ answerSink sinkInto(runRecord& record) {
       return std::nullopt;
     }
     // A wait that an interrupt ended fails with no reason of its own.
-    if (record.interrupted && record.interrupted()) return sinkFailure{{}, true};
+    if (record.interrupted && record.interrupted())
+      return sinkFailure{{}, true};
     return sinkFailure{record.shown + ": " + printable(failure)};
   };
 }

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -281,9 +281,9 @@ postgresqlWriter::tried postgresqlWriter::runOnce(
     reason = "no connection to the server";
     return tried::lost;
   }
-  const serverOutcome outcome = connection_->module()->execute(
-      connection_->handle(), sql, parameters, rows, waits_.onBusy,
-      waits_.interrupted);
+  const serverOutcome outcome =
+      connection_->module()->execute(connection_->handle(), sql, parameters,
+                                     rows, waits_.onBusy, waits_.interrupted);
   if (outcome.ok) return tried::done;
   reason = noSuchObject(outcome.sqlState) ? kNotARecord : outcome.message;
   if (sqlState != nullptr) *sqlState = outcome.sqlState;
@@ -339,8 +339,7 @@ bool postgresqlWriter::persist(const std::function<tried(std::string&)>& write,
       told = true;
       if (waits_.onServerLost) waits_.onServerLost();
     }
-    if (!pauseUntil(std::min(now + pause, deadline), waits_.interrupted))
-      break;
+    if (!pauseUntil(std::min(now + pause, deadline), waits_.interrupted)) break;
     pause = std::min(pause * 2, kLongestPause);
   }
   connection_.reset();

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 
+#include "quorvel/record/schema.h"
 #include "quorvel/record/testutil.h"
 
 namespace quorvel {
@@ -640,8 +641,7 @@ TEST(RecordBusyTest, AnInterruptEndsTheWaitForALock) {
 TEST(RecordMovedTest, AFileMovedOrReplacedTakesNoMoreWrites) {
   struct row {
     const char* name;
-    std::function<void(const std::string& path, const std::string& kept)>
-        move;
+    std::function<void(const std::string& path, const std::string& kept)> move;
   };
   const row rows[] = {
       {"renamed",
@@ -669,8 +669,7 @@ TEST(RecordMovedTest, AFileMovedOrReplacedTakesNoMoreWrites) {
     const std::string path = folder.file("class.db");
     const std::string kept = folder.file("kept.db");
     std::string reason;
-    const std::unique_ptr<recordWriter> writer =
-        openRecordWriter(path, reason);
+    const std::unique_ptr<recordWriter> writer = openRecordWriter(path, reason);
     ASSERT_NE(nullptr, writer) << r.name << ": " << reason;
     ASSERT_TRUE(writer->beginSession({"Ben", 2, "default", 1773050400}, reason))
         << r.name << ": " << reason;
@@ -682,13 +681,32 @@ TEST(RecordMovedTest, AFileMovedOrReplacedTakesNoMoreWrites) {
         writer->addAttempt(scriptedAttempt(2, "Ionic", 9, true, true), reason))
         << r.name;
     EXPECT_EQ(kMovedRecord, reason) << r.name;
-    EXPECT_FALSE(writer->beginSession({"Ben", 3, "default", 1773050400}, reason))
+    EXPECT_FALSE(
+        writer->beginSession({"Ben", 3, "default", 1773050400}, reason))
         << r.name;
     EXPECT_EQ(kMovedRecord, reason) << r.name;
     EXPECT_EQ((std::vector<std::vector<std::string>>{{"1"}}),
               querySql(kept, "SELECT turn FROM turns"))
         << r.name;
   }
+}
+
+// SQLite's own finding that a file was moved, which catches a move between
+// the writer's check and its write, gets the same words.
+TEST(RecordMovedTest, SqliteFindingAMoveGivesTheSameWords) {
+  temporaryFolder folder;
+  const std::string path = folder.file("class.db");
+  runSql(path, "CREATE TABLE t (x)");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK,
+            sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr));
+  const database closer(db);
+  sqlite3_extended_result_codes(db, 1);
+  ASSERT_EQ(SQLITE_OK, execute(db, "SELECT * FROM t"));
+  ASSERT_EQ(0, std::rename(path.c_str(), folder.file("kept.db").c_str()));
+  const int code = execute(db, "INSERT INTO t VALUES (1)");
+  EXPECT_EQ(SQLITE_READONLY_DBMOVED, code);
+  EXPECT_EQ(kMovedRecord, failureReason(db, code));
 }
 
 // Runs `body` in a child process and returns its wait status.

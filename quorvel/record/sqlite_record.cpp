@@ -572,8 +572,8 @@ bool sqliteWriter::noteIdentity(std::string& reason) {
   // that file's.
   int moved = 0;
   struct stat status {};
-  if (sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_HAS_MOVED,
-                           &moved) != SQLITE_OK ||
+  if (sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) !=
+          SQLITE_OK ||
       moved != 0 || ::stat(path_.c_str(), &status) != 0) {
     reason = kMovedRecord;
     return false;
