@@ -13828,10 +13828,35 @@ AS $$
                  WHERE id = session_id AND student = session_user)
 $$;
 
+-- Whether the caller's own session `session_uuid` holds turn `turn_number`
+-- with what the quiz showed and the student typed: a quiz whose connection
+-- was lost stores the turn again, and a turn that the server had stored
+-- before the answer was lost is that same turn, not a second one.
+CREATE OR REPLACE FUNCTION quorvel.own_turn_is(session_uuid uuid,
+  turn_number integer, turn_substance text, turn_facts text,
+  turn_question_id integer, turn_question text, turn_options text,
+  turn_entry bigint) RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
+AS $$
+  SELECT EXISTS (SELECT FROM quorvel.turns AS t
+                 JOIN quorvel.sessions AS s ON s.id = t.session
+                 WHERE s.uuid = session_uuid AND s.student = session_user
+                   AND t.turn = turn_number AND t.substance = turn_substance
+                   AND t.facts = turn_facts
+                   AND t.question_id = turn_question_id
+                   AND t.question = turn_question
+                   AND t.options = turn_options AND t.entry = turn_entry)
+$$;
+
 REVOKE ALL ON FUNCTION quorvel.own_session(uuid) FROM PUBLIC;
 REVOKE ALL ON FUNCTION quorvel.is_own_session(bigint) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION quorvel.own_session(uuid) TO quorvel_student;
 GRANT EXECUTE ON FUNCTION quorvel.is_own_session(bigint) TO quorvel_student;
+REVOKE ALL ON FUNCTION quorvel.own_turn_is(uuid, integer, text, text, integer,
+  text, text, bigint) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION quorvel.own_turn_is(uuid, integer, text, text,
+  integer, text, text, bigint) TO quorvel_student;
 
 -- Students insert, naming no id (the server numbers the sessions) and no
 -- student (it is the login role).

@@ -564,7 +564,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::vector<answeredEntry> sunk;
   const quizResult result =
       runQuiz(in, out, options, roundsOf(raws),
-              [&](const answeredTurn& a) -> std::optional<std::string> {
+              [&](const answeredTurn& a) -> std::optional<sinkFailure> {
                 sunk.push_back({a.number, a.asked.askedId, a.entry, a.correct});
                 return std::nullopt;
               });

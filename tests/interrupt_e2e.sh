@@ -3,12 +3,20 @@
 # answer. With --score (here through --tutor) the quiz ends as 0 ends it: a
 # line break after the terminal's ^C, the score, and status 130, with every
 # answered turn already recorded. Without --score, SIGINT's default action
-# ends it: status 130 and no score.
-# Usage: interrupt_e2e.sh path/to/quorvel
+# ends it: status 130 and no score. Ctrl-C ends the record's waits alike:
+# for another program's lock on the file, and for a PostgreSQL server
+# (a throwaway cluster, tests/pg_cluster.sh) that was stopped.
+# Usage: interrupt_e2e.sh path/to/quorvel SETUP_SQL
 # Fails when tmux is not installed: a skipped check is not a pass.
 set -u
 command -v tmux >/dev/null || { echo "FAIL: tmux not found"; exit 1; }
-quorvel=$1
+quorvel=$(realpath "$1")
+setup=$(realpath "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/sqlite_lock.sh
+. "$here/sqlite_lock.sh"
+# shellcheck source=tests/pg_cluster.sh
+. "$here/pg_cluster.sh"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 work=$(mktemp -d)
@@ -17,7 +25,7 @@ work=$(mktemp -d)
 socket=$work/tmux.socket
 printf 'set -g remain-on-exit on\nset -g history-limit 5000\n' > "$work/tmux.conf"
 t() { tmux -S "$socket" -f "$work/tmux.conf" "$@"; }
-trap 't kill-server 2>/dev/null; rm -rf "$work"' EXIT
+trap 't kill-server 2>/dev/null; pg_stop; rm -rf "$work"' EXIT
 
 # The whole of session $1's pane, wrapped lines joined.
 screen() { t capture-pane -p -J -S - -t "$1"; }
@@ -85,6 +93,56 @@ elif ! { t send-keys -t plain C-c && wait_status plain; }; then
 else
   [ "$(cat "$work/plain.status")" = 130 ] || fail "plain: status $(cat "$work/plain.status")"
   screen plain | grep -q '^Score:' && fail "plain: a score after Ctrl-C"
+fi
+
+# The lines of session $1's pane that are not empty, the last one last.
+written() { screen "$1" | grep -v -e '^Pane is dead' -e '^$'; }
+# Checks that session $1 ended on Ctrl-C after the verdict of its first
+# answer, with the score of that one turn and status 130.
+ended_with_score() {
+  local session=$1 last
+  [ "$(cat "$work/$session.status")" = 130 ] || fail "$session: status $(cat "$work/$session.status")"
+  last=$(written "$session" | tail -n 1)
+  [[ "$last" =~ ^Score:\ [01]\ of\ 1\ correct\.$ ]] || fail "$session: no score last: '$last'"
+  written "$session" | grep -q -e '^Correct\.$' -e '^Incorrect, correct answer is ' ||
+    fail "$session: no verdict for the answer"
+}
+
+# Ctrl-C while another program's lock keeps the answer waiting: the score
+# and status 130, and the answer is not recorded.
+cd "$work" || exit 1
+start busy --tutor --seed 5 --record "$work/busy.db" --student ann
+if ! wait_for busy "$prompt" 1; then
+  fail "busy: no prompt"
+else
+  lock_take "$work/busy.db"
+  if ! { t send-keys -t busy 1 Enter && wait_for busy ': busy, waiting for another program to finish with it$' 1; }; then
+    fail "busy: the quiz never said it waits"
+  elif ! { t send-keys -t busy C-c && wait_status busy; }; then
+    fail "busy: did not end after Ctrl-C"
+  else
+    ended_with_score busy
+  fi
+  lock_let_go || fail "busy: the lock's holder said '$(cat locker.out)'"
+  [ "$(sqlite3 "$work/busy.db" 'SELECT count(*) FROM attempts')" = 0 ] ||
+    fail "busy: an interrupted answer was recorded"
+fi
+
+# Ctrl-C while the quiz waits for a server that was stopped: the same.
+pg_start "$setup"
+psql -X -q -c 'CREATE ROLE s1 LOGIN IN ROLE quorvel_student' >/dev/null || fail "server: no role"
+start server --tutor --seed 5 --record "postgresql://s1@/quorvel?host=$PGHOST"
+if ! wait_for server "$prompt" 1; then
+  fail "server: no prompt: $(written server)"
+else
+  pg_halt
+  if ! { t send-keys -t server 1 Enter && wait_for server ': connection lost, waiting for the server$' 1; }; then
+    fail "server: the quiz never said it waits"
+  elif ! { t send-keys -t server C-c && wait_status server; }; then
+    fail "server: did not end after Ctrl-C"
+  else
+    ended_with_score server
+  fi
 fi
 
 [ "$failures" -eq 0 ] && echo "all interrupt checks passed"

@@ -5,6 +5,7 @@
 # schema; pg_stop stops the cluster and removes the folder. It runs without
 # fsync, which a throwaway cluster does not need, unless pg_fsync=on. A
 # cluster that cannot start fails the test: a database test never skips.
+# pg_halt and pg_resume stop its server and start it again.
 
 pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 
@@ -27,16 +28,28 @@ pg_start() {
   pg_as_owner "$pg_bin/initdb" -D "$pg_dir/data" -U postgres --auth=trust \
     --no-instructions -E UTF8 --locale=C >"$pg_dir/initdb.log" 2>&1 ||
     { cat "$pg_dir/initdb.log"; echo "FAIL: initdb"; exit 1; }
-  # No TCP at all; the socket in the cluster's own folder.
-  pg_as_owner "$pg_bin/pg_ctl" -D "$pg_dir/data" -l "$pg_dir/server.log" -w -t 120 \
-    -o "-c listen_addresses='' -k $pg_dir -c fsync=${pg_fsync:-off}" start >/dev/null ||
-    { cat "$pg_dir/server.log"; echo "FAIL: the PostgreSQL server did not start"; exit 1; }
+  pg_resume
   export PGHOST=$pg_dir PGUSER=postgres PGDATABASE=quorvel
   unset PGPORT PGHOSTADDR PGSERVICE PGPASSWORD
   psql -q -v ON_ERROR_STOP=1 -d postgres -c 'CREATE DATABASE quorvel' >/dev/null ||
     { echo "FAIL: CREATE DATABASE"; exit 1; }
   psql -q -v ON_ERROR_STOP=1 -f "$setup" >/dev/null ||
     { echo "FAIL: the setup file"; exit 1; }
+}
+
+# Starts the cluster's server, again after pg_halt.
+pg_resume() {
+  # No TCP at all; the socket in the cluster's own folder.
+  pg_as_owner "$pg_bin/pg_ctl" -D "$pg_dir/data" -l "$pg_dir/server.log" -w -t 120 \
+    -o "-c listen_addresses='' -k $pg_dir -c fsync=${pg_fsync:-off}" start >/dev/null ||
+    { cat "$pg_dir/server.log"; echo "FAIL: the PostgreSQL server did not start"; exit 1; }
+}
+
+# Stops the server as an administrator restarting it does: fast, ending
+# every client's connection; pg_ctl waits until it has stopped.
+pg_halt() {
+  pg_as_owner "$pg_bin/pg_ctl" -D "$pg_dir/data" -m fast -w -t 120 stop >/dev/null ||
+    { echo "FAIL: the PostgreSQL server did not stop"; exit 1; }
 }
 
 pg_stop() {

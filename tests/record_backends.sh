@@ -2,9 +2,9 @@
 # The record's promises, checked end to end on both back ends from one table
 # of cases: an SQLite file, and a PostgreSQL server on a throwaway cluster
 # (tests/pg_cluster.sh) set up with the setup file. Then what only a server
-# record does: the login role as the student, a password refused, a lost
-# connection, a lock that makes the quiz wait, and no libpq in a run that
-# does not ask for it.
+# record does: the login role as the student, a password refused, a
+# connection the server ends, a lock that makes the quiz wait, and no libpq
+# in a run that does not ask for it.
 # Usage: record_backends.sh QUORVEL QUORVEL_REPORT SETUP_SQL
 set -u
 quorvel=$(realpath "$1")
@@ -370,8 +370,8 @@ status=$?
   fail "a locked server: standard error was '$(cat busy.err)'"
 [ "$(sql busy "SELECT count(*) FROM attempts")" = 2 ] || fail "a locked server: not both turns kept"
 
-# A connection lost in the middle of a session: that turn's verdict, the
-# server's reason, status 1, and every earlier turn kept.
+# A connection that the server ends in the middle of a session: the quiz
+# connects again at once, without a word, and keeps every turn.
 fresh lost
 rm -f answers && mkfifo answers
 quiz --record "postgresql://s1@/lost?host=$PGHOST" < answers > lost.txt 2>lost.err &
@@ -380,15 +380,14 @@ exec 3>answers
 printf '1\n' >&3
 for _ in $(seq 600); do [ "$(grep -c '^Mystery Substance:$' lost.txt)" -ge 2 ] && break; sleep 0.1; done
 psql -X -q -d postgres -c "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 's1'" >/dev/null
-printf '1\n1\n' >&3
+printf '1\n1\n0\n' >&3
 exec 3>&-
 wait "$quiz_pid"
 status=$?
-[ "$status" -eq 1 ] || fail "a lost connection: status $status"
-[[ "$(tail -n 1 lost.txt)" == Correct. || "$(tail -n 1 lost.txt)" == "Incorrect, correct answer is "* ]] ||
-  fail "a lost connection: the turn has no verdict"
-[[ "$(cat lost.err)" == "quorvel: postgresql://s1@/lost: "?* ]] || fail "a lost connection: '$(cat lost.err)'"
-[ "$(sql lost "SELECT count(*) FROM attempts")" = 1 ] || fail "a lost connection: the first turn was not kept"
+[ "$status" -eq 0 ] || fail "a lost connection: status $status: $(cat lost.err)"
+[ ! -s lost.err ] || fail "a lost connection: '$(cat lost.err)'"
+[ "$(sql lost "SELECT string_agg(turn::text, ',' ORDER BY turn) FROM attempts")" = 1,2,3 ] ||
+  fail "a lost connection: the record holds the turns $(sql lost "SELECT string_agg(turn::text, ',' ORDER BY turn) FROM attempts")"
 
 # A turn that the server refuses, since its bank's table lacks it, ends the
 # quiz as any failure to record does: that turn's verdict, the server's

@@ -212,6 +212,35 @@ shown=$(grep -c '^Mystery Substance:$' full.txt)
 [[ "$(tail -n 1 full.txt)" == Correct. || "$(tail -n 1 full.txt)" == "Incorrect, correct answer is "* ]] ||
   fail "full disk: the last turn has no verdict"
 
+# A record that a classmate moves while the quiz runs, so that its path
+# names another file or none: after that turn's verdict the quiz says so,
+# with status 1, and the file it opened keeps every earlier answer.
+moved_line='quorvel: moved.db: the record was moved or replaced while the quiz ran'
+for move in "renamed:mv moved.db kept.db" \
+  "replaced by a copy:mv moved.db kept.db && cp -p kept.db moved.db" \
+  "replaced by an empty file:mv moved.db kept.db && touch moved.db && chmod 600 moved.db" \
+  "deleted:cp -p moved.db kept.db && rm moved.db"; do
+  what=${move%%:*}
+  rm -f moved.db kept.db answers && mkfifo answers
+  timeout 120 "$quorvel" --record moved.db --seed 6 < answers > moved.txt 2> moved.err &
+  quiz_pid=$!
+  exec 3>answers
+  printf '1\n' >&3
+  for _ in $(seq 1200); do [ "$(grep -c '^Mystery Substance:$' moved.txt)" -ge 2 ] && break; sleep 0.1; done
+  eval "${move#*:}" || fail "$what: could not move the record"
+  # Only what the quiz reads before it stops: a write after would break
+  # the pipe.
+  printf '2\n' >&3
+  exec 3>&-
+  wait "$quiz_pid"
+  status=$?
+  [ "$status" -eq 1 ] || fail "$what: status $status"
+  [ "$(cat moved.err)" = "$moved_line" ] || fail "$what: standard error was '$(cat moved.err)'"
+  [ "$(grep -c '^Mystery Substance:$' moved.txt)" = 2 ] && [ "$(verdicts moved.txt | wc -l)" = 2 ] ||
+    fail "$what: not two turns, each with its verdict"
+  [ "$(rows kept.db)" = 1 ] || fail "$what: the record opened keeps $(rows kept.db) attempts, not 1"
+done
+
 # A closed standard input ends a recorded run as it ends a plain one, with
 # the read error, before any record is opened.
 quiz --record closed.db <&- > /dev/null 2>"$errors"

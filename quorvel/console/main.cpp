@@ -111,9 +111,12 @@ int play(int argc, char** argv) {
     };
   }
   runRecord record;
-  if (!openRunRecord(command, seed, std::cerr, record)) return 1;
+  if (!openRunRecord(command, seed, std::cerr, record,
+                     [] { return interrupted != 0; }))
+    return 1;
   // With --score, Ctrl-C ends the quiz with the score, as 0 does: the
-  // handler only notes it, and the read it interrupts (no SA_RESTART) fails.
+  // handler only notes it, and the read it interrupts (no SA_RESTART) fails,
+  // as does the record's wait for a lock or a server.
   // An interrupt the caller ignores stays ignored.
   struct sigaction onInterrupt = {};
   if (command.options.score && sigaction(SIGINT, nullptr, &onInterrupt) == 0 &&
@@ -142,9 +145,9 @@ int play(int argc, char** argv) {
   if (plan) {
     // The model learns from each answer once the record has kept it.
     sink = [&plan, recorded = std::move(sink)](
-               const answeredTurn& answered) -> std::optional<std::string> {
+               const answeredTurn& answered) -> std::optional<sinkFailure> {
       if (recorded) {
-        if (std::optional<std::string> failure = recorded(answered))
+        if (std::optional<sinkFailure> failure = recorded(answered))
           return failure;
       }
       plan->learn(answered.asked, answered.correct);

@@ -407,7 +407,14 @@ quizResult runQuiz(std::istream& in, std::ostream& out,
         if (right) ++correct;
         if (onAnswered) {
           if (auto failure = onAnswered({t, number, got.entry, right})) {
-            result = {quizResult::sinkFailed, 0, std::move(*failure)};
+            if (failure->interrupted) {
+              // The verdict waits in `pending`: it goes on a line of its
+              // own, after whatever the terminal echoed.
+              pending.insert(0, 1, '\n');
+              result = {quizResult::interrupted, EINTR, {}};
+            } else {
+              result = {quizResult::sinkFailed, 0, std::move(failure->reason)};
+            }
             break;
           }
         }

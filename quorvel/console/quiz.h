@@ -128,10 +128,18 @@ struct answeredTurn {
   bool correct;
 };
 
+// Why a sink did not take an answered turn.
+struct sinkFailure {
+  std::string reason;  // what went wrong, as a message says it
+  // An interrupt ended the sink's wait (for a busy record, say): the quiz
+  // ends as an interrupted read ends it, and `reason` is not shown.
+  bool interrupted = false;
+};
+
 // Called after each answered turn is graded and before the next is shown;
 // returns why it failed, if it did. The record of answers is one.
 using answerSink =
-    std::function<std::optional<std::string>(const answeredTurn&)>;
+    std::function<std::optional<sinkFailure>(const answeredTurn&)>;
 
 // How a session ended.
 struct quizResult {
@@ -150,7 +158,8 @@ struct quizResult {
 // then reports readFailed. A read that fails with EINTR, an interrupt (see
 // consoleInput), stops the quiz without a verdict for that turn: a line
 // break, the score, and interrupted. A failing sink ends it after that
-// turn's verdict (sinkFailed): nothing goes on unrecorded.
+// turn's verdict (sinkFailed): nothing goes on unrecorded. One that an
+// interrupt ended ends it as an interrupted read does, after the verdict.
 quizResult runQuiz(std::istream& in, std::ostream& out,
                    const quizOptions& options = {},
                    const drawSource& source = randDraw,

@@ -816,7 +816,7 @@ TEST_F(QuizTest, EachAnsweredTurnGoesToTheSink) {
   std::istringstream in("3 1 9 0");
   const quizResult result =
       runQuiz(in, out, {}, zeros,
-              [&](const answeredTurn& a) -> std::optional<std::string> {
+              [&](const answeredTurn& a) -> std::optional<sinkFailure> {
                 seen.push_back(std::to_string(a.number) + ":" +
                                std::to_string(a.entry) + ":" +
                                (a.correct ? "right" : "wrong") + ":" +
@@ -834,8 +834,9 @@ TEST_F(QuizTest, EachAnsweredTurnGoesToTheSink) {
   int calls = 0;
   const quizResult failed =
       runQuiz(more, written, {.score = true}, zeros,
-              [&](const answeredTurn&) -> std::optional<std::string> {
-                if (++calls == 2) return "class.db: disk I/O error";
+              [&](const answeredTurn&) -> std::optional<sinkFailure> {
+                if (++calls == 2)
+                  return sinkFailure{"class.db: disk I/O error"};
                 return std::nullopt;
               });
   EXPECT_EQ(quizResult::sinkFailed, failed.end);
@@ -843,6 +844,24 @@ TEST_F(QuizTest, EachAnsweredTurnGoesToTheSink) {
   EXPECT_EQ(std::string(kBanner) + kIonicTurn + "Correct.\n" + kIonicTurn +
                 "Correct.\nScore: 2 of 2 correct.\n",
             written.str());
+
+  // A sink whose wait an interrupt ended: the quiz ends as at an
+  // interrupted read, the verdict on a line of its own after the
+  // terminal's ^C, and the score.
+  std::istringstream again("3 3 3 0");
+  std::ostringstream shown;
+  calls = 0;
+  const quizResult interrupted =
+      runQuiz(again, shown, {.score = true}, zeros,
+              [&](const answeredTurn&) -> std::optional<sinkFailure> {
+                if (++calls == 2) return sinkFailure{"", true};
+                return std::nullopt;
+              });
+  EXPECT_EQ(quizResult::interrupted, interrupted.end);
+  EXPECT_EQ(EINTR, interrupted.error);
+  EXPECT_EQ(std::string(kBanner) + kIonicTurn + "Correct.\n" + kIonicTurn +
+                "\nCorrect.\nScore: 2 of 2 correct.\n",
+            shown.str());
 }
 
 // A pipe whose ends close with it.
@@ -955,7 +974,7 @@ TEST(ConsoleInputTest, AnInterruptedQuizEndsWithTheScore) {
     int sunk = 0;
     const quizResult result =
         runQuiz(in, out, {.forgiving = forgiving, .score = true}, zeros,
-                [&](const answeredTurn&) -> std::optional<std::string> {
+                [&](const answeredTurn&) -> std::optional<sinkFailure> {
                   ++sunk;
                   interrupt = 1;  // as Ctrl-C before the next entry
                   // A quiz that read on would find the end, not wait.

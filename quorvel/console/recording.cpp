@@ -5,10 +5,12 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ostream>
 
 #include "quorvel/cli/cli.h"
 #include "quorvel/knowledge/content.h"
+#include "quorvel/knowledge/text.h"
 #include "quorvel/turn/eligibility.h"
 
 namespace quorvel {
@@ -67,18 +69,36 @@ unsigned sessionSeed(const quizCommand& command) {
   return static_cast<unsigned>(std::time(nullptr));
 }
 
+std::chrono::milliseconds serverWait() {
+  if (const char* seconds = std::getenv("QUORVEL_TEST_SERVER_WAIT")) {
+    const std::optional<unsigned> parsed = parseUnsigned(seconds);
+    if (parsed && *parsed >= 1 && *parsed <= 600)
+      return std::chrono::seconds(*parsed);
+  }
+  return std::chrono::minutes(10);
+}
+
 bool openRunRecord(const quizCommand& command, unsigned seed, std::ostream& err,
-                   runRecord& record) {
+                   runRecord& record,
+                   const std::function<bool()>& interrupted) {
   record = runRecord{};
   if (!command.recordPath || !standardStreamsOpen()) return true;
   const std::string shown = printable(shownLocation(*command.recordPath));
   std::string reason;
   const std::string student = command.student ? *command.student : loginName();
+  writerWaits waits;
+  waits.onBusy = [&err, shown] {
+    err << "quorvel: " << shown
+        << ": busy, waiting for another program to finish with it\n";
+  };
+  waits.onServerLost = [&err, shown] {
+    err << "quorvel: " << shown
+        << ": connection lost, waiting for the server\n";
+  };
+  waits.interrupted = interrupted;
+  waits.serverWait = serverWait();
   std::unique_ptr<recordWriter> writer =
-      openRecordWriter(*command.recordPath, reason, [&err, shown] {
-        err << "quorvel: " << shown
-            << ": busy, waiting for another program to finish with it\n";
-      });
+      openRecordWriter(*command.recordPath, reason, waits);
   if (writer == nullptr ||
       !writer->beginSession(
           {student, seed,
@@ -92,19 +112,22 @@ bool openRunRecord(const quizCommand& command, unsigned seed, std::ostream& err,
     err << "quorvel: " << shown << ": " << printable(reason) << '\n';
     return false;
   }
-  record = {std::move(writer), shown};
+  record = {std::move(writer), shown, interrupted};
   return true;
 }
 
 answerSink sinkInto(runRecord& record) {
   if (record.writer == nullptr) return {};
-  return [&record](const answeredTurn& answered) -> std::optional<std::string> {
+  return [&record](const answeredTurn& answered) -> std::optional<sinkFailure> {
     std::string failure;
     if (record.writer->addAttempt(attemptOf(answered, std::time(nullptr)),
                                   failure)) {
       return std::nullopt;
     }
-    return record.shown + ": " + printable(failure);
+    // A wait that an interrupt ended fails with no reason of its own.
+    if (record.interrupted && record.interrupted())
+      return sinkFailure{{}, true};
+    return sinkFailure{record.shown + ": " + printable(failure)};
   };
 }
 

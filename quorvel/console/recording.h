@@ -4,7 +4,9 @@
 #ifndef QUORVEL_CONSOLE_RECORDING_H_
 #define QUORVEL_CONSOLE_RECORDING_H_
 
+#include <chrono>
 #include <ctime>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -49,7 +51,14 @@ unsigned sessionSeed(const quizCommand& command);
 struct runRecord {
   std::unique_ptr<recordWriter> writer;  // null for a run that records nothing
   std::string shown;  // the location as messages name it, quoted
+  // Whether an interrupt (Ctrl-C under --score) has come, which ends the
+  // record's waits; never, when null.
+  std::function<bool()> interrupted;
 };
+
+// How long a writer waits for a lost server: ten minutes, or, for tests
+// only, the whole seconds that QUORVEL_TEST_SERVER_WAIT gives (1 to 600).
+std::chrono::milliseconds serverWait();
 
 // Opens the record that `command` names and begins the run's session, with
 // `seed`, the mode, and --student or the login name, before the banner: a
@@ -58,13 +67,18 @@ struct runRecord {
 // why it refused, and returns false after a refusal. Records nothing, and
 // returns true, when the command names no record, or when standard input or
 // output is closed (the run then ends at its first read or write, as it
-// would unrecorded). The clock must lie in the years 1970 to 9999.
+// would unrecorded). The clock must lie in the years 1970 to 9999. Every
+// wait of the record ends once `interrupted` says true; a lost server is
+// said once a wait, "quorvel: <location>: connection lost, waiting for the
+// server".
 bool openRunRecord(const quizCommand& command, unsigned seed, std::ostream& err,
-                   runRecord& record);
+                   runRecord& record,
+                   const std::function<bool()>& interrupted = {});
 
 // The sink that adds each answered turn to `record` (answered now) and,
-// when that fails, gives "<location>: <reason>"; no sink when the run
-// records nothing. `record` must outlive the sink.
+// when that fails, gives "<location>: <reason>", or says it was
+// interrupted when an interrupt has come; no sink when the run records
+// nothing. `record` must outlive the sink.
 answerSink sinkInto(runRecord& record);
 
 }  // namespace quorvel

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -83,34 +84,44 @@ void disconnect(void* connection) {
   if (connection != nullptr) PQfinish(static_cast<PGconn*>(connection));
 }
 
+// How waiting for a statement's answer ended.
+enum class answerWait { answered, failed, interrupted };
+
 // Waits until the statement sent on `connection` has its whole answer,
-// calling onSlow once when a second has passed without it.
-bool awaitAnswer(PGconn* connection, const std::function<void()>& onSlow,
-                 std::string& message) {
+// calling onSlow once when a second has passed without it, and giving up
+// once `interrupted` says so. A signal wakes poll at once (EINTR); the
+// quarter-second slices bound the wait for one that came just before it.
+answerWait awaitAnswer(PGconn* connection, const std::function<void()>& onSlow,
+                       const std::function<bool()>& interrupted,
+                       std::string& message) {
+  const auto sent = std::chrono::steady_clock::now();
   bool toldSlow = false;
   while (PQisBusy(connection)) {
+    if (interrupted && interrupted()) return answerWait::interrupted;
     pollfd socket = {PQsocket(connection), POLLIN, 0};
-    const int ready = poll(&socket, 1, toldSlow ? -1 : 1000);
+    const int ready = poll(&socket, 1, 250);
     if (ready < 0 && errno != EINTR) {
       message = std::strerror(errno);
-      return false;
+      return answerWait::failed;
     }
-    if (ready == 0 && !toldSlow) {
+    if (!toldSlow &&
+        std::chrono::steady_clock::now() - sent >= std::chrono::seconds(1)) {
       toldSlow = true;
       if (onSlow) onSlow();
     }
     if (ready > 0 && PQconsumeInput(connection) == 0) {
       message = firstLine(PQerrorMessage(connection));
-      return false;
+      return answerWait::failed;
     }
   }
-  return true;
+  return answerWait::answered;
 }
 
 serverOutcome execute(void* handle, const std::string& sql,
                       const std::vector<std::optional<std::string>>& parameters,
                       std::vector<serverRow>& rows,
-                      const std::function<void()>& onSlow) {
+                      const std::function<void()>& onSlow,
+                      const std::function<bool()>& interrupted) {
   PGconn* connection = static_cast<PGconn*>(handle);
   std::vector<const char*> values;
   values.reserve(parameters.size());
@@ -122,10 +133,20 @@ serverOutcome execute(void* handle, const std::string& sql,
                         static_cast<int>(values.size()), nullptr, values.data(),
                         nullptr, nullptr, 0) == 0) {
     outcome.message = firstLine(PQerrorMessage(connection));
+    outcome.connectionLost = PQstatus(connection) == CONNECTION_BAD;
     return outcome;
   }
   std::string waitFailure;
-  const bool answered = awaitAnswer(connection, onSlow, waitFailure);
+  const answerWait wait =
+      awaitAnswer(connection, onSlow, interrupted, waitFailure);
+  // The answer may never come (a frozen server): the results are left
+  // untaken, and the caller closes the connection.
+  if (wait == answerWait::interrupted) {
+    outcome.message = "interrupted";
+    outcome.interrupted = true;
+    return outcome;
+  }
+  const bool answered = wait == answerWait::answered;
   // Every result must be taken before the connection can be used again;
   // the statement's own is the one that is not null.
   bool sawResult = false;
@@ -158,6 +179,8 @@ serverOutcome execute(void* handle, const std::string& sql,
     outcome.ok = false;
     outcome.message = firstLine(PQerrorMessage(connection));
   }
+  if (!outcome.ok)
+    outcome.connectionLost = PQstatus(connection) == CONNECTION_BAD;
   return outcome;
 }
 

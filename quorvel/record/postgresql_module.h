@@ -27,6 +27,12 @@ struct serverOutcome {
   bool ok = false;
   std::string sqlState;  // the server's five-character code when !ok
   std::string message;   // the first line of the server's or libpq's message
+  // When !ok: the connection is gone (the server restarted, or ended it),
+  // so the statement may or may not have taken effect.
+  bool connectionLost = false;
+  // When !ok: `interrupted` ended the wait for the answer, which the
+  // connection still owes; it serves no further statement.
+  bool interrupted = false;
 };
 
 // The module's table of functions. The loader checks `version` against
@@ -53,12 +59,14 @@ struct postgresqlModule {
   // transaction unless one is open, and appends its rows to `rows`. When
   // the server has not answered after a second, calls `onSlow` once and goes
   // on waiting: a lock held by another client delays, never fails, a
-  // statement (until the session's lock_timeout).
+  // statement (until the session's lock_timeout). While it waits, it asks
+  // `interrupted` (when set) every quarter of a second and after every
+  // signal, and gives up once it says true.
   serverOutcome (*execute)(
       void* connection, const std::string& sql,
       const std::vector<std::optional<std::string>>& parameters,
-      std::vector<serverRow>& rows,
-      const std::function<void()>& onSlow) = nullptr;
+      std::vector<serverRow>& rows, const std::function<void()>& onSlow,
+      const std::function<bool()>& interrupted) = nullptr;
 
   // The server's host (or socket folder), port and database, which name the
   // record whatever URI reached it.

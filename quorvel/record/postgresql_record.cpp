@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -59,7 +61,7 @@ bool run(const serverConnection& connection, const std::string& sql,
          std::vector<serverRow>& rows, const std::function<void()>& onBusy,
          std::string& reason) {
   const serverOutcome outcome = connection.module()->execute(
-      connection.handle(), sql, parameters, rows, onBusy);
+      connection.handle(), sql, parameters, rows, onBusy, {});
   if (outcome.ok) return true;
   reason = noSuchObject(outcome.sqlState) ? kNotARecord : outcome.message;
   return false;
@@ -173,6 +175,12 @@ constexpr char kInsertSession[] =
     "INSERT INTO quorvel.sessions (uuid, seed, mode, started_at, bank)\n"
     "VALUES ($1::uuid, $2, $3, to_timestamp($4), $5)";
 
+// The id of the login role's own session with the UUID $1, or NULL.
+constexpr char kOwnSession[] = "SELECT quorvel.own_session($1::uuid)";
+
+// SQLSTATE unique_violation: a row with that key is stored already.
+constexpr char kUniqueViolation[] = "23505";
+
 // The session is found by its UUID through quorvel.own_session, which
 // answers only for the login role's own sessions: a student reads no row.
 constexpr char kInsertAttempt[] =
@@ -180,6 +188,34 @@ constexpr char kInsertAttempt[] =
     "  question_id, question, options, entry, answer, correct, settled)\n"
     "VALUES (quorvel.own_session($1::uuid), $2, to_timestamp($3), $4, $5,\n"
     "  $6, $7, $8, $9, $10, $11, $12)";
+
+// Whether the login role's own session holds turn $2 with what the quiz
+// showed and the student typed: a turn stored before its answer was lost.
+constexpr char kSameTurn[] =
+    "SELECT quorvel.own_turn_is($1::uuid, $2, $3, $4, $5, $6, $7, $8)";
+
+// The pause before the first new try at a lost server, and the longest.
+constexpr std::chrono::milliseconds kFirstPause{250};
+constexpr std::chrono::milliseconds kLongestPause{10000};
+
+// Sleeps until `until`, a tenth of a second at a time; false as soon as
+// `interrupted` says true.
+bool pauseUntil(std::chrono::steady_clock::time_point until,
+                const std::function<bool()>& interrupted) {
+  for (;;) {
+    if (interrupted && interrupted()) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= until) return true;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+        until - now, std::chrono::milliseconds(100)));
+  }
+}
+
+// Whether `rows` is one row of one column holding `value`.
+bool oneValue(const std::vector<serverRow>& rows, std::string_view value) {
+  return rows.size() == 1 && rows[0].size() == 1 && rows[0][0] &&
+         *rows[0][0] == value;
+}
 
 }  // namespace
 
@@ -216,8 +252,7 @@ const postgresqlModule* loadPostgresqlModule(std::string& reason) {
 serverConnection::~serverConnection() { module_->disconnect(handle_); }
 
 std::unique_ptr<postgresqlWriter> postgresqlWriter::open(
-    const std::string& uri, const std::function<void()>& onBusy,
-    std::string& reason) {
+    const std::string& uri, const writerWaits& waits, std::string& reason) {
   long long version = 0;
   // The server decides what the role may do; the quiz says plainly when
   // the role is not a student's, or when its name could not be a
@@ -231,9 +266,84 @@ std::unique_ptr<postgresqlWriter> postgresqlWriter::open(
     return nullptr;
   }
   auto writer = std::unique_ptr<postgresqlWriter>(
-      new postgresqlWriter(std::move(connection), onBusy));
+      new postgresqlWriter(std::move(connection), uri, waits));
   writer->version_ = version;
   return writer;
+}
+
+postgresqlWriter::tried postgresqlWriter::runOnce(
+    const std::string& sql,
+    const std::vector<std::optional<std::string>>& parameters,
+    std::vector<serverRow>& rows, std::string& reason, std::string* sqlState) {
+  if (connection_ == nullptr) {
+    reason = "no connection to the server";
+    return tried::lost;
+  }
+  const serverOutcome outcome =
+      connection_->module()->execute(connection_->handle(), sql, parameters,
+                                     rows, waits_.onBusy, waits_.interrupted);
+  if (outcome.ok) return tried::done;
+  reason = noSuchObject(outcome.sqlState) ? kNotARecord : outcome.message;
+  if (sqlState != nullptr) *sqlState = outcome.sqlState;
+  // A connection that still owes an answer serves nothing more.
+  if (outcome.interrupted || outcome.connectionLost) connection_.reset();
+  return outcome.connectionLost && !outcome.interrupted ? tried::lost
+                                                        : tried::failed;
+}
+
+postgresqlWriter::tried postgresqlWriter::storeSession(std::string& reason) {
+  // A first insert whose answer was lost may have been committed, or may
+  // still be, by the server's end of the lost connection: the unique UUID
+  // then refuses the second, and the session is the one already stored.
+  for (bool again = false;; again = true) {
+    std::vector<serverRow> rows;
+    tried outcome = runOnce(kOwnSession, {session_[0]}, rows, reason);
+    if (outcome != tried::done) return outcome;
+    if (rows.size() == 1 && rows[0].size() == 1 && rows[0][0])
+      return tried::done;
+    if (again) return tried::failed;
+    std::string sqlState;
+    outcome = runOnce(kInsertSession, session_, rows, reason, &sqlState);
+    if (outcome != tried::failed || sqlState != kUniqueViolation)
+      return outcome;
+  }
+}
+
+bool postgresqlWriter::persist(const std::function<tried(std::string&)>& write,
+                               std::string& reason) {
+  tried outcome = write(reason);
+  if (outcome != tried::lost) return outcome == tried::done;
+  // Failing for good, the quiz gives the reason the connection went.
+  const std::string lost = reason;
+  const auto deadline = std::chrono::steady_clock::now() + waits_.serverWait;
+  std::chrono::milliseconds pause = kFirstPause;
+  bool told = false;
+  for (;;) {
+    // At once the first time: a server that ended only this connection
+    // answers a new one.
+    if (waits_.interrupted && waits_.interrupted()) break;
+    std::string ignored, role;
+    long long version = 0;
+    connection_ = connectToRecord(uri_, "quorvel_student", "student", role,
+                                  version, ignored);
+    if (connection_ != nullptr) {
+      version_ = version;
+      outcome = sessionStored_ ? storeSession(reason) : tried::done;
+      if (outcome == tried::done) outcome = write(reason);
+      if (outcome != tried::lost) return outcome == tried::done;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) break;
+    if (!told) {
+      told = true;
+      if (waits_.onServerLost) waits_.onServerLost();
+    }
+    if (!pauseUntil(std::min(now + pause, deadline), waits_.interrupted)) break;
+    pause = std::min(pause * 2, kLongestPause);
+  }
+  connection_.reset();
+  reason = lost;
+  return false;
 }
 
 bool postgresqlWriter::beginSession(const sessionStart& start,
@@ -244,13 +354,20 @@ bool postgresqlWriter::beginSession(const sessionStart& start,
         "administrator upgrades it by running the setup file again";
     return false;
   }
+  session_.clear();
+  sessionStored_ = false;
   // Only the administrator installs a bank; a student names one the server
   // holds.
   const storedBank& played =
       start.bank != nullptr ? *start.bank : classicBank();
   std::vector<serverRow> rows;
-  if (!run(*connection_, "SELECT id FROM quorvel.banks WHERE sha256 = $1",
-           {played.sha256}, rows, onBusy_, reason)) {
+  if (!persist(
+          [&](std::string& why) {
+            rows.clear();
+            return runOnce("SELECT id FROM quorvel.banks WHERE sha256 = $1",
+                           {played.sha256}, rows, why);
+          },
+          reason)) {
     return false;
   }
   if (rows.size() != 1 || rows[0].size() != 1 || !rows[0][0]) {
@@ -260,33 +377,60 @@ bool postgresqlWriter::beginSession(const sessionStart& start,
              "FILE --sql | psql -d DATABASE";
     return false;
   }
-  const std::string bankId = *rows[0][0];
   std::string uuid;
   if (!newSessionUuid(uuid, reason)) return false;
-  if (!run(*connection_, kInsertSession,
-           {uuid, std::to_string(start.seed), std::string(start.mode),
-            std::to_string(start.startedAt), bankId},
-           rows, onBusy_, reason)) {
+  session_ = {uuid, std::to_string(start.seed), std::string(start.mode),
+              std::to_string(start.startedAt), *rows[0][0]};
+  if (!persist([&](std::string& why) { return storeSession(why); }, reason)) {
+    session_.clear();
     return false;
   }
-  sessionUuid_ = std::move(uuid);
+  sessionStored_ = true;
   return true;
 }
 
 bool postgresqlWriter::addAttempt(const attempt& a, std::string& reason) {
-  if (sessionUuid_.empty()) {
+  if (!sessionStored_) {
     reason = "no session begun";
     return false;
   }
-  std::vector<serverRow> rows;
-  // Autocommit: the insert is committed when the server answers.
-  return run(
-      *connection_, kInsertAttempt,
-      {sessionUuid_, std::to_string(a.turn), std::to_string(a.answeredAt),
-       std::string(a.substance), a.facts, std::to_string(a.questionId),
-       std::string(a.question), a.options, std::to_string(a.entry),
-       std::string(a.answer), a.correct ? "1" : "0", a.settled ? "1" : "0"},
-      rows, onBusy_, reason);
+  const std::optional<std::string> uuid = session_[0];
+  const std::vector<std::optional<std::string>> values = {
+      uuid,
+      std::to_string(a.turn),
+      std::to_string(a.answeredAt),
+      std::string(a.substance),
+      a.facts,
+      std::to_string(a.questionId),
+      std::string(a.question),
+      a.options,
+      std::to_string(a.entry),
+      std::string(a.answer),
+      a.correct ? "1" : "0",
+      a.settled ? "1" : "0"};
+  // What the quiz showed and the student typed; the answer, the marks and
+  // the time follow from them or are the server's.
+  const std::vector<std::optional<std::string>> shown = {
+      values[0], values[1], values[3], values[4],
+      values[5], values[6], values[7], values[8]};
+  return persist(
+      [&](std::string& why) {
+        // Autocommit: the insert is committed when the server answers.
+        std::vector<serverRow> rows;
+        std::string sqlState;
+        tried outcome = runOnce(kInsertAttempt, values, rows, why, &sqlState);
+        if (outcome != tried::failed || sqlState != kUniqueViolation)
+          return outcome;
+        // Stored already: the same turn, when its first insert's answer
+        // was lost; else a turn number used twice.
+        const std::string duplicate = why;
+        outcome = runOnce(kSameTurn, shown, rows, why);
+        if (outcome != tried::done) return outcome;
+        if (oneValue(rows, "t")) return tried::done;
+        why = duplicate;
+        return tried::failed;
+      },
+      reason);
 }
 
 std::unique_ptr<postgresqlReader> postgresqlReader::open(const std::string& uri,

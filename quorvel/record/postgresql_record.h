@@ -15,12 +15,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "quorvel/record/postgresql_module.h"
 #include "quorvel/record/record.h"
 
 namespace quorvel {
-
-struct postgresqlModule;
 
 // The module, loaded from beside the program (the build tree) or from
 // the package's folder of the library folder beside it, such as
@@ -45,15 +45,15 @@ class serverConnection {
   void* handle_;
 };
 
-// Records into a server's quorvel schema, as the login role.
+// Records into a server's quorvel schema, as the login role. A lost
+// connection is made again, as openRecordWriter says.
 class postgresqlWriter final : public recordWriter {
  public:
-  // Connects and checks the mark (as openRecordWriter says). `onBusy` is
-  // called once for each statement that the server has not answered after
-  // a second. nullptr, with `reason`, when refused.
-  static std::unique_ptr<postgresqlWriter> open(
-      const std::string& uri, const std::function<void()>& onBusy,
-      std::string& reason);
+  // Connects and checks the mark (as openRecordWriter says), and waits as
+  // `waits` says. nullptr, with `reason`, when refused.
+  static std::unique_ptr<postgresqlWriter> open(const std::string& uri,
+                                                const writerWaits& waits,
+                                                std::string& reason);
 
   // Adds a session of the login role's own; start.student is not sent, since
   // the server takes the login role.
@@ -61,14 +61,40 @@ class postgresqlWriter final : public recordWriter {
   bool addAttempt(const attempt& a, std::string& reason) override;
 
  private:
-  explicit postgresqlWriter(std::unique_ptr<serverConnection> connection,
-                            std::function<void()> onBusy)
-      : connection_(std::move(connection)), onBusy_(std::move(onBusy)) {}
+  // How one try at a write came out.
+  enum class tried { done, failed, lost };
 
-  std::unique_ptr<serverConnection> connection_;
-  std::function<void()> onBusy_;
-  std::string sessionUuid_;  // empty before beginSession
-  long long version_ = 0;    // the server record's schema version
+  postgresqlWriter(std::unique_ptr<serverConnection> connection,
+                   std::string uri, writerWaits waits)
+      : connection_(std::move(connection)),
+        uri_(std::move(uri)),
+        waits_(std::move(waits)) {}
+
+  // Runs `sql` once on the current connection, appending to `rows`; lost
+  // when there is no connection or it went. On failure, `reason` and, when
+  // asked for, the SQLSTATE. A connection lost or abandoned to an
+  // interrupt is closed.
+  tried runOnce(const std::string& sql,
+                const std::vector<std::optional<std::string>>& parameters,
+                std::vector<serverRow>& rows, std::string& reason,
+                std::string* sqlState = nullptr);
+  // Stores the session whose values `session_` holds, with its UUID: once,
+  // however often it is tried.
+  tried storeSession(std::string& reason);
+  // Runs `write` and, each time it finds the connection lost, connects
+  // again, stores the session again if the server lost it, and runs it
+  // again, as openRecordWriter says.
+  bool persist(const std::function<tried(std::string&)>& write,
+               std::string& reason);
+
+  std::unique_ptr<serverConnection> connection_;  // null while lost
+  std::string uri_;
+  writerWaits waits_;
+  long long version_ = 0;  // the server record's schema version
+  // The current session's values as sent; its UUID empty before
+  // beginSession.
+  std::vector<std::optional<std::string>> session_;
+  bool sessionStored_ = false;
 };
 
 // Reads a server's quorvel schema, as a teacher's login role.

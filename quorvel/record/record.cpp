@@ -86,13 +86,13 @@ std::optional<std::string> locationMisuse(const std::string& location) {
          "line";
 }
 
-std::unique_ptr<recordWriter> openRecordWriter(
-    const std::string& location, std::string& reason,
-    const std::function<void()>& onBusy) {
+std::unique_ptr<recordWriter> openRecordWriter(const std::string& location,
+                                               std::string& reason,
+                                               const writerWaits& waits) {
   if (isServerLocation(location)) {
-    return postgresqlWriter::open(location, onBusy, reason);
+    return postgresqlWriter::open(location, waits, reason);
   }
-  return sqliteWriter::open(location, onBusy, reason);
+  return sqliteWriter::open(location, waits, reason);
 }
 
 std::unique_ptr<recordReader> openRecordReader(

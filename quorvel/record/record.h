@@ -38,6 +38,7 @@
 #ifndef QUORVEL_RECORD_RECORD_H_
 #define QUORVEL_RECORD_RECORD_H_
 
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -198,10 +199,24 @@ std::string shownLocation(std::string_view location);
 // refuse.
 std::optional<std::string> locationMisuse(const std::string& location);
 
+// How a writer waits, and what it says while it does.
+struct writerWaits {
+  // Called once each time the record has kept a statement waiting for a
+  // second (a file or a server that another program holds a lock on).
+  std::function<void()> onBusy;
+  // Called once each time a server's connection was lost and the writer
+  // waits for the server to come back.
+  std::function<void()> onServerLost;
+  // Asked, when set, throughout every wait: once it says true, the wait
+  // ends and the write fails.
+  std::function<bool()> interrupted;
+  // How long a writer whose server went away waits for it, in all.
+  std::chrono::milliseconds serverWait = std::chrono::minutes(10);
+};
+
 // Opens the record at `location` for recording; the writer closes it when it
 // goes. A server URI is recorded into with the login role as the student.
-// `onBusy` is called once each time the record has kept a statement waiting
-// for a second (a file or a server that another program holds a lock on).
+// It waits as `waits` says.
 // A missing file is created, readable and writable by its owner only
 // (it holds students' results); an existing one, or an empty file a teacher
 // made, keeps its mode and group, and is never truncated. On
@@ -214,9 +229,22 @@ std::optional<std::string> locationMisuse(const std::string& location);
 // system call ("No such file or directory" for a missing folder), SQLite's
 // or the server's message. A refused file is left unchanged with nothing
 // beside it, and a file this call created is removed again.
-std::unique_ptr<recordWriter> openRecordWriter(
-    const std::string& location, std::string& reason,
-    const std::function<void()>& onBusy = {});
+//
+// A file's writer refuses every write once the file's path names another
+// file than the one it opened (renamed, deleted or replaced), with
+// kMovedRecord. A server's writer whose connection is lost connects again,
+// stores the session again if the server lost it, and repeats the write:
+// a turn that the server had stored already counts once. It calls
+// onServerLost when a first new connection fails, and then tries again
+// after growing pauses, for waits.serverWait in all, before it fails with
+// the reason the connection was lost for.
+std::unique_ptr<recordWriter> openRecordWriter(const std::string& location,
+                                               std::string& reason,
+                                               const writerWaits& waits = {});
+
+// The refusal of a write to a file whose path no longer names it.
+constexpr char kMovedRecord[] =
+    "the record was moved or replaced while the quiz ran";
 
 // The reading side, for the teachers' report.
 class recordReader {

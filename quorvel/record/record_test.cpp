@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 
+#include "quorvel/record/schema.h"
 #include "quorvel/record/testutil.h"
 
 namespace quorvel {
@@ -570,9 +571,11 @@ TEST(RecordBusyTest, EachSideWaitsForAnotherProgramsLockAndSaysSoOnce) {
   };
   std::string reason;
 
+  writerWaits waits;
+  waits.onBusy = onBusy;
   lock.take();
   const std::unique_ptr<recordWriter> writer =
-      openRecordWriter(path, reason, onBusy);
+      openRecordWriter(path, reason, waits);
   ASSERT_NE(nullptr, writer) << reason;
   EXPECT_EQ(1, told) << "opening the writer";
   ASSERT_TRUE(writer->beginSession({"Ben", 2, "default", 1773050400}, reason))
@@ -593,6 +596,117 @@ TEST(RecordBusyTest, EachSideWaitsForAnotherProgramsLockAndSaysSoOnce) {
   EXPECT_EQ(3, told) << "reading";
   EXPECT_EQ(2, figures.attempts);
   EXPECT_EQ(2, figures.sessions);
+}
+
+// An interrupt ends the wait for another program's lock: the write fails,
+// stores nothing, and the writer records again once the lock is gone. The
+// interrupt comes only once the writer has said that it waits.
+TEST(RecordBusyTest, AnInterruptEndsTheWaitForALock) {
+  temporaryFolder folder;
+  const std::string path = folder.file("class.db");
+  makeRecord(path);
+  otherProgramsLock lock(path);
+  bool interrupt = false;
+  int told = 0;
+  writerWaits waits;
+  waits.onBusy = [&] {
+    ++told;
+    interrupt = true;
+  };
+  waits.interrupted = [&] { return interrupt; };
+  std::string reason;
+  const std::unique_ptr<recordWriter> writer =
+      openRecordWriter(path, reason, waits);
+  ASSERT_NE(nullptr, writer) << reason;
+  ASSERT_TRUE(writer->beginSession({"Ben", 2, "default", 1773050400}, reason))
+      << reason;
+
+  lock.take();
+  EXPECT_FALSE(
+      writer->addAttempt(scriptedAttempt(1, "Ionic", 9, true, true), reason));
+  EXPECT_EQ(1, told);
+  lock.letGo();
+  // The one turn is makeRecord's.
+  EXPECT_EQ("1", querySql(path, "SELECT count(*) FROM turns").at(0).at(0));
+
+  interrupt = false;
+  EXPECT_TRUE(
+      writer->addAttempt(scriptedAttempt(1, "Ionic", 9, true, true), reason))
+      << reason;
+}
+
+// A file whose path names another file than the one the writer opened, or
+// none, takes no more writes, with words that say so; the file opened
+// keeps what was written before.
+TEST(RecordMovedTest, AFileMovedOrReplacedTakesNoMoreWrites) {
+  struct row {
+    const char* name;
+    std::function<void(const std::string& path, const std::string& kept)> move;
+  };
+  const row rows[] = {
+      {"renamed",
+       [](const std::string& path, const std::string& kept) {
+         ASSERT_EQ(0, std::rename(path.c_str(), kept.c_str()));
+       }},
+      {"replaced by an empty file",
+       [](const std::string& path, const std::string& kept) {
+         ASSERT_EQ(0, std::rename(path.c_str(), kept.c_str()));
+         writeFile(path, "");
+       }},
+      {"replaced by a record",
+       [](const std::string& path, const std::string& kept) {
+         ASSERT_EQ(0, std::rename(path.c_str(), kept.c_str()));
+         makeRecord(path);
+       }},
+      {"deleted",
+       [](const std::string& path, const std::string& kept) {
+         ASSERT_EQ(0, ::link(path.c_str(), kept.c_str()));
+         ASSERT_EQ(0, ::unlink(path.c_str()));
+       }},
+  };
+  for (const row& r : rows) {
+    temporaryFolder folder;
+    const std::string path = folder.file("class.db");
+    const std::string kept = folder.file("kept.db");
+    std::string reason;
+    const std::unique_ptr<recordWriter> writer = openRecordWriter(path, reason);
+    ASSERT_NE(nullptr, writer) << r.name << ": " << reason;
+    ASSERT_TRUE(writer->beginSession({"Ben", 2, "default", 1773050400}, reason))
+        << r.name << ": " << reason;
+    ASSERT_TRUE(
+        writer->addAttempt(scriptedAttempt(1, "Ionic", 9, true, true), reason))
+        << r.name << ": " << reason;
+    r.move(path, kept);
+    EXPECT_FALSE(
+        writer->addAttempt(scriptedAttempt(2, "Ionic", 9, true, true), reason))
+        << r.name;
+    EXPECT_EQ(kMovedRecord, reason) << r.name;
+    EXPECT_FALSE(
+        writer->beginSession({"Ben", 3, "default", 1773050400}, reason))
+        << r.name;
+    EXPECT_EQ(kMovedRecord, reason) << r.name;
+    EXPECT_EQ((std::vector<std::vector<std::string>>{{"1"}}),
+              querySql(kept, "SELECT turn FROM turns"))
+        << r.name;
+  }
+}
+
+// SQLite's own finding that a file was moved, which catches a move between
+// the writer's check and its write, gets the same words.
+TEST(RecordMovedTest, SqliteFindingAMoveGivesTheSameWords) {
+  temporaryFolder folder;
+  const std::string path = folder.file("class.db");
+  runSql(path, "CREATE TABLE t (x)");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK,
+            sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr));
+  const database closer(db);
+  sqlite3_extended_result_codes(db, 1);
+  ASSERT_EQ(SQLITE_OK, execute(db, "SELECT * FROM t"));
+  ASSERT_EQ(0, std::rename(path.c_str(), folder.file("kept.db").c_str()));
+  const int code = execute(db, "INSERT INTO t VALUES (1)");
+  EXPECT_EQ(SQLITE_READONLY_DBMOVED, code);
+  EXPECT_EQ(kMovedRecord, failureReason(db, code));
 }
 
 // Runs `body` in a child process and returns its wait status.

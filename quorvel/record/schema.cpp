@@ -261,6 +261,7 @@ int busyWaiter::wait(void* self, int count) {
   }
   const auto waited = now - waiter.started_;
   if (waited >= std::chrono::minutes(10)) return 0;
+  if (waiter.interrupted_ && waiter.interrupted_()) return 0;
   if (!waiter.told_ && waited >= std::chrono::seconds(1)) {
     waiter.told_ = true;
     if (waiter.onBusy_) waiter.onBusy_();
@@ -505,6 +506,8 @@ std::string failureReason(sqlite3* db, int code) {
              "of theirs that records into it rolls the commit back";
     }
   }
+  // SQLite's own finding that the path names another file now.
+  if (code == SQLITE_READONLY_DBMOVED) return kMovedRecord;
   switch (code & 0xff) {
     case SQLITE_NOTADB:
       return kNotARecord;

@@ -67,11 +67,13 @@ using database = std::unique_ptr<sqlite3, databaseCloser>;
 // 100 ms and gives up after ten minutes, so that a quiz outlasts a long
 // report or a class committing at once rather than losing a turn. Once a
 // wait has lasted a second, it calls `onBusy` (when set), once for that
-// wait. Not thread-safe, like the connection it serves.
+// wait. It gives up, too, once `interrupted` (when set) says true: a step
+// later, at most. Not thread-safe, like the connection it serves.
 class busyWaiter {
  public:
-  explicit busyWaiter(std::function<void()> onBusy = {})
-      : onBusy_(std::move(onBusy)) {}
+  explicit busyWaiter(std::function<void()> onBusy = {},
+                      std::function<bool()> interrupted = {})
+      : onBusy_(std::move(onBusy)), interrupted_(std::move(interrupted)) {}
   busyWaiter(const busyWaiter&) = delete;
   busyWaiter& operator=(const busyWaiter&) = delete;
 
@@ -85,6 +87,7 @@ class busyWaiter {
   static int wait(void* self, int count);
 
   std::function<void()> onBusy_;
+  std::function<bool()> interrupted_;
   std::chrono::steady_clock::time_point started_;
   bool told_ = false;
 };

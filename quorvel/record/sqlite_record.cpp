@@ -361,9 +361,9 @@ bool indexAgrees(sqlite3* db, const countsByItem& counts, std::string& reason) {
 
 }  // namespace
 
-std::unique_ptr<sqliteWriter> sqliteWriter::open(
-    const std::string& path, const std::function<void()>& onBusy,
-    std::string& reason) {
+std::unique_ptr<sqliteWriter> sqliteWriter::open(const std::string& path,
+                                                 const writerWaits& waits,
+                                                 std::string& reason) {
   struct stat existing {};
   if (onNetworkFileSystem(
           ::stat(path.c_str(), &existing) == 0 ? path : folderOf(path))) {
@@ -374,7 +374,7 @@ std::unique_ptr<sqliteWriter> sqliteWriter::open(
   if (!createOrFind(path, created, reason)) return nullptr;
   if (!created && !mayRecordInto(path, reason)) return nullptr;
 
-  auto writer = std::make_unique<sqliteWriter>(onBusy);
+  auto writer = std::make_unique<sqliteWriter>(path, waits);
   // Without SQLITE_OPEN_CREATE: the file exists by now, and SQLite must not
   // make another if it vanished.
   bool opened = openDatabase(path, SQLITE_OPEN_READWRITE, writer->waiter_,
@@ -397,7 +397,8 @@ std::unique_ptr<sqliteWriter> sqliteWriter::open(
       opened = false;
     } else {
       fileKind kind = fileKind::blank;
-      opened = admitFile(db, kind, reason) && privateToItsUsers(path, reason) &&
+      opened = writer->noteIdentity(reason) && admitFile(db, kind, reason) &&
+               privateToItsUsers(path, reason) &&
                (kind == fileKind::record ||
                 (kind == fileKind::blank ? createSchema(db, reason)
                                          : upgradeRecord(db, kind, reason))) &&
@@ -426,8 +427,36 @@ std::unique_ptr<sqliteWriter> sqliteWriter::open(
   return writer;
 }
 
+bool sqliteWriter::noteIdentity(std::string& reason) {
+  // While the transaction holds the file, SQLite's own check says whether
+  // the path still names the file it opened; then the path's identity is
+  // that file's.
+  int moved = 0;
+  struct stat status {};
+  if (sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) !=
+          SQLITE_OK ||
+      moved != 0 || ::stat(path_.c_str(), &status) != 0) {
+    reason = kMovedRecord;
+    return false;
+  }
+  device_ = status.st_dev;
+  inode_ = status.st_ino;
+  return true;
+}
+
+bool sqliteWriter::stillInPlace(std::string& reason) const {
+  struct stat status {};
+  if (::stat(path_.c_str(), &status) != 0 || status.st_dev != device_ ||
+      status.st_ino != inode_) {
+    reason = kMovedRecord;
+    return false;
+  }
+  return true;
+}
+
 bool sqliteWriter::beginSession(const sessionStart& start,
                                 std::string& reason) {
+  if (!stillInPlace(reason)) return false;
   std::string uuid;
   if (!newSessionUuid(uuid, reason)) return false;
   sqlite3* db = db_.get();
@@ -468,6 +497,7 @@ bool sqliteWriter::addAttempt(const attempt& a, std::string& reason) {
     reason = "no session begun";
     return false;
   }
+  if (!stillInPlace(reason)) return false;
   insertAttempt_.bind(1, session_);
   insertAttempt_.bind(2, static_cast<long long>(a.turn));
   insertAttempt_.bind(3, std::string_view(utcText(a.answeredAt)));

@@ -5,6 +5,8 @@
 #ifndef QUORVEL_RECORD_SQLITE_RECORD_H_
 #define QUORVEL_RECORD_SQLITE_RECORD_H_
 
+#include <sys/types.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,14 +17,14 @@
 
 namespace quorvel {
 
-// Records into one SQLite file, with the two inserts prepared once.
+// Records into one SQLite file, with the two inserts prepared once. Before
+// each write it checks that the path still names the file it opened.
 class sqliteWriter final : public recordWriter {
  public:
-  // Opens or creates the file at `path` (as openRecordWriter says), calling
-  // `onBusy` as openRecordWriter says. nullptr, with `reason`, when it is
-  // refused.
+  // Opens or creates the file at `path` (as openRecordWriter says), waiting
+  // as `waits` says. nullptr, with `reason`, when it is refused.
   static std::unique_ptr<sqliteWriter> open(const std::string& path,
-                                            const std::function<void()>& onBusy,
+                                            const writerWaits& waits,
                                             std::string& reason);
 
   bool beginSession(const sessionStart& start, std::string& reason) override;
@@ -31,12 +33,24 @@ class sqliteWriter final : public recordWriter {
   // The open connection, for tests that read its settings back.
   sqlite3* connection() const { return db_.get(); }
 
-  explicit sqliteWriter(const std::function<void()>& onBusy)
-      : waiter_(onBusy) {}
+  sqliteWriter(const std::string& path, const writerWaits& waits)
+      : waiter_(waits.onBusy, waits.interrupted), path_(path) {}
 
  private:
+  // Keeps the identity of the file opened. False, with kMovedRecord, when
+  // its path names another file already. REQUIRES: inside a transaction.
+  bool noteIdentity(std::string& reason);
+  // False, with kMovedRecord, when `path_` names another file than the one
+  // opened, or none.
+  bool stillInPlace(std::string& reason) const;
+
   busyWaiter waiter_;  // declared first, so that it outlives the connection
   database db_;
+  std::string path_;
+  // The device and inode of the file opened, as its path named it while
+  // the first write transaction held it.
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
   statement insertSession_;
   statement insertAttempt_;
   long long session_ = 0;  // the current session's row id; 0 before one
