@@ -17,7 +17,10 @@
 -- The server, not the quiz, decides who may do what. A student's name is its
 -- login role (session_user, which SET ROLE cannot change). A student may add
 -- sessions of its own and turns to its own sessions, and nothing else: it
--- reads no row, its own included, and changes or deletes none. A teacher
+-- reads no table of answers and changes or deletes no row. Only two
+-- functions read for it: its own sessions and turns (quorvel.my_attempts),
+-- and each item's counts over at least 5 other students (quorvel.item_counts),
+-- for its practice and its progress. A teacher
 -- reads every row and writes none. Any other role can do neither. Only the
 -- owner installs a bank (quorvel-audit --bank FILE --sql prints the
 -- statements); everyone in the two roles reads the banks, which hold no one's
@@ -13857,6 +13860,56 @@ REVOKE ALL ON FUNCTION quorvel.own_turn_is(uuid, integer, text, text, integer,
   text, text, bigint) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION quorvel.own_turn_is(uuid, integer, text, text,
   integer, text, text, bigint) TO quorvel_student;
+
+-- A student's own sessions, each with its turns: one row per turn, and one
+-- with a NULL turn for a session without any. Times are whole seconds since
+-- 1970, NULL for an infinite one. It answers for the login role alone
+-- (session_user, which SET ROLE cannot change), with the owner's rights.
+CREATE OR REPLACE FUNCTION quorvel.my_attempts()
+RETURNS TABLE (session_uuid uuid, seed bigint, mode text, started_at bigint,
+  bank text, turn integer, answered_at bigint, substance text, facts text,
+  question_id integer, entry bigint, correct smallint, settled smallint)
+LANGUAGE sql STABLE SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
+AS $$
+  SELECT s.uuid, s.seed, s.mode,
+    CASE WHEN pg_catalog.isfinite(s.started_at)
+      THEN pg_catalog.floor(pg_catalog.date_part('epoch', s.started_at))::bigint END,
+    b.sha256, t.turn,
+    CASE WHEN pg_catalog.isfinite(t.answered_at)
+      THEN pg_catalog.floor(pg_catalog.date_part('epoch', t.answered_at))::bigint END,
+    t.substance, t.facts, t.question_id, t.entry, t.correct, t.settled
+  FROM quorvel.sessions AS s
+    JOIN quorvel.banks AS b ON b.id = s.bank
+    LEFT JOIN quorvel.turns AS t ON t.session = s.id
+  WHERE s.student = session_user
+$$;
+
+-- Each item (kind and question) of the bank with SHA-256 `bank`: the settled
+-- attempts and the correct ones of every student but the caller, for the
+-- items that at least 5 of them answered settled, so that no one student's
+-- answers show.
+CREATE OR REPLACE FUNCTION quorvel.item_counts(bank text)
+RETURNS TABLE (substance text, question_id integer, attempts bigint,
+  correct bigint)
+LANGUAGE sql STABLE SECURITY DEFINER
+SET search_path = pg_catalog, pg_temp
+AS $$
+  SELECT t.substance, t.question_id, pg_catalog.count(*),
+    pg_catalog.sum(t.correct)::bigint
+  FROM quorvel.turns AS t
+    JOIN quorvel.sessions AS s ON s.id = t.session
+    JOIN quorvel.banks AS b ON b.id = s.bank
+  WHERE b.sha256 = item_counts.bank AND t.settled = 1
+    AND s.student <> session_user
+  GROUP BY t.substance, t.question_id
+  HAVING pg_catalog.count(DISTINCT s.student) >= 5
+$$;
+
+REVOKE ALL ON FUNCTION quorvel.my_attempts() FROM PUBLIC;
+REVOKE ALL ON FUNCTION quorvel.item_counts(text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION quorvel.my_attempts() TO quorvel_student;
+GRANT EXECUTE ON FUNCTION quorvel.item_counts(text) TO quorvel_student;
 
 -- Students insert, naming no id (the server numbers the sessions) and no
 -- student (it is the login role).

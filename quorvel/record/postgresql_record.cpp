@@ -217,6 +217,13 @@ bool oneValue(const std::vector<serverRow>& rows, std::string_view value) {
          *rows[0][0] == value;
 }
 
+// Whether the login role may call both functions that read for students.
+constexpr char kStudentsFunctions[] =
+    "SELECT pg_catalog.bool_and(f.p IS NOT NULL AND\n"
+    "  pg_catalog.has_function_privilege(f.p, 'EXECUTE'))\n"
+    "FROM (VALUES (pg_catalog.to_regprocedure('quorvel.my_attempts()')),\n"
+    "  (pg_catalog.to_regprocedure('quorvel.item_counts(text)'))) AS f (p)";
+
 }  // namespace
 
 const postgresqlModule* loadPostgresqlModule(std::string& reason) {
@@ -613,6 +620,206 @@ bool postgresqlReader::readRows(recordRows& rows, const attemptSink& onAttempt,
   run(*connection_, "COMMIT", {}, none, {}, ignored);
   if (!read) rows = recordRows{};
   return read;
+}
+
+std::unique_ptr<postgresqlPracticeReader> postgresqlPracticeReader::open(
+    const std::string& uri, std::string& reason) {
+  long long version = 0;
+  std::string role;
+  std::unique_ptr<serverConnection> connection = connectToRecord(
+      uri, "quorvel_student", "student", role, version, reason);
+  if (connection == nullptr) return nullptr;
+  // A server set up before the functions, or one whose administrator took
+  // them from students, lets a student read nothing: say so now, before any
+  // practice starts.
+  std::vector<serverRow> rows;
+  if (!run(*connection, kStudentsFunctions, {}, rows, {}, reason)) {
+    return nullptr;
+  }
+  if (rows.size() != 1 || rows[0].size() != 1 || rows[0][0] != "t") {
+    reason =
+        "this server does not let students read their own answers; its "
+        "administrator upgrades it by running the setup file again";
+    return nullptr;
+  }
+  return std::unique_ptr<postgresqlPracticeReader>(
+      new postgresqlPracticeReader(std::move(connection), std::move(role)));
+}
+
+namespace {
+
+constexpr char kOwnRows[] =
+    "SELECT a.session_uuid, a.seed, a.mode, a.started_at, a.bank, a.turn,\n"
+    "  a.answered_at, a.substance, a.facts, a.question_id, a.entry,\n"
+    "  a.correct, a.settled\n"
+    "FROM quorvel.my_attempts() AS a\n"
+    "ORDER BY a.started_at, a.session_uuid, a.turn";
+
+bool isSha256Hex(std::string_view text) {
+  return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+}  // namespace
+
+bool postgresqlPracticeReader::readOwnRows(recordRows& rows,
+                                           const attemptSink& onAttempt,
+                                           std::string& reason) {
+  rows = recordRows{};
+  std::vector<serverRow> bankRows, none;
+  if (!run(*connection_, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {},
+           none, {}, reason)) {
+    return false;
+  }
+  // Each session's place in rows.sessions by its UUID; -1 for one left out,
+  // whose turns are left out with it. Every row repeats its session's values.
+  std::map<std::string, long long, std::less<>> place;
+  std::vector<std::string> banks;  // the SHA-256 of each session's bank
+  bool damaged = false;
+  attemptRow attempt;
+  const serverOutcome streamed = connection_->module()->stream(
+      connection_->handle(), kOwnRows, {}, [&](const serverFields& row) {
+        if (damaged) return;
+        if (row.size() != 13 || !row[0]) {
+          damaged = true;
+          return;
+        }
+        auto session = place.find(*row[0]);
+        if (session == place.end()) {
+          sessionRow own;
+          own.identity = std::string(*row[0]);
+          own.student = role_;
+          own.mode = row[2] ? std::string(*row[2]) : "";
+          const long long seed = fieldInteger(row[1]);
+          const std::optional<std::time_t> started = serverTime(row[3]);
+          if (!row[4] || !isSha256Hex(*row[4])) {
+            damaged = true;  // every session names the bank it played
+            return;
+          }
+          own.bank = std::string(*row[4]);
+          const bool inRange = canonicalUuid(own.identity) && started &&
+                               validMode(own.mode) && seed >= 0 &&
+                               seed <= 4294967295LL;
+          if (inRange) {
+            own.startedAt = *started;
+            own.seed = static_cast<unsigned>(seed);
+            if (std::find(banks.begin(), banks.end(), own.bank) == banks.end())
+              banks.push_back(own.bank);
+            rows.sessions.push_back(std::move(own));
+          } else {
+            ++rows.sessionsOutOfRange;
+          }
+          session =
+              place
+                  .emplace(
+                      std::string(*row[0]),
+                      inRange ? static_cast<long long>(rows.sessions.size()) - 1
+                              : -1)
+                  .first;
+        }
+        if (!row[5]) return;  // a session without turns
+        if (session->second < 0) {
+          ++rows.attemptsOutOfRange;
+          return;
+        }
+        const long long turn = fieldInteger(row[5]);
+        const std::optional<std::time_t> answered = serverTime(row[6]);
+        const long long questionId = fieldInteger(row[9]);
+        const long long entry = fieldInteger(row[10]);
+        const long long correct = fieldInteger(row[11]);
+        const long long settled = fieldInteger(row[12]);
+        if (turn < 1 || turn > 4294967295LL || !answered || !row[7] ||
+            row[7]->empty() || !row[8] || questionId < 0 || questionId >= 64 ||
+            entry < 1 || (correct != 0 && correct != 1) ||
+            (settled != 0 && settled != 1)) {
+          ++rows.attemptsOutOfRange;
+          return;
+        }
+        attempt.session = static_cast<std::size_t>(session->second);
+        attempt.turn = static_cast<unsigned>(turn);
+        attempt.answeredAt = *answered;
+        attempt.substance = *row[7];
+        attempt.facts = *row[8];
+        attempt.questionId = static_cast<unsigned>(questionId);
+        attempt.entry = entry;
+        attempt.correct = correct == 1;
+        attempt.settled = settled == 1;
+        onAttempt(attempt);
+      });
+  bool read = streamed.ok && !damaged;
+  if (!streamed.ok) {
+    reason = noSuchObject(streamed.sqlState) ? kNotARecord : streamed.message;
+  } else if (damaged) {
+    reason = kDamagedRecord;
+  }
+  // The banks of the student's sessions, each checked against its text; the
+  // SHA-256s are hex digits, so the array's text needs no quoting.
+  std::string wanted = "{";
+  for (const std::string& sha256 : banks) {
+    wanted += (wanted.size() > 1 ? "," : "") + sha256;
+  }
+  wanted += "}";
+  read =
+      read && run(*connection_,
+                  "SELECT b.sha256, b.name, b.title, b.text\n"
+                  "FROM quorvel.banks AS b WHERE b.sha256 = ANY ($1::text[])",
+                  {wanted}, bankRows, {}, reason);
+  for (const serverRow& row : bankRows) {
+    if (!read) break;
+    if (row.size() != 4 || !row[0] || !row[1] || !row[2] || !row[3] ||
+        sha256Hex(*row[3]) != *row[0] || row[1]->empty() ||
+        !isSafeText(*row[1]) || !isSafeText(*row[2])) {
+      reason = kDamagedRecord;
+      read = false;
+      break;
+    }
+    rows.banks.push_back(storedBank{*row[0], *row[1], *row[2], *row[3]});
+  }
+  // A session whose bank the server does not hold: not a table of ours,
+  // with the foreign key.
+  if (read && rows.banks.size() != banks.size()) {
+    reason = kDamagedRecord;
+    read = false;
+  }
+  std::string ignored;
+  run(*connection_, "COMMIT", {}, none, {}, ignored);
+  if (!read) rows = recordRows{};
+  return read;
+}
+
+bool postgresqlPracticeReader::readItemCounts(const std::string& sha256,
+                                              std::vector<itemCount>& counts,
+                                              std::string& reason) {
+  counts.clear();
+  std::vector<serverRow> rows;
+  if (!run(*connection_,
+           "SELECT c.substance, c.question_id, c.attempts, c.correct\n"
+           "FROM quorvel.item_counts($1) AS c",
+           {sha256}, rows, {}, reason)) {
+    return false;
+  }
+  for (const serverRow& row : rows) {
+    const bool whole = row.size() == 4 && row[0] && !row[0]->empty();
+    const long long questionId = whole ? integerOf(row[1]) : -1;
+    const long long attempts = whole ? integerOf(row[2]) : -1;
+    const long long correct = whole ? integerOf(row[3]) : -1;
+    // Five students answered each item, each at least once.
+    if (questionId < 0 || questionId >= 64 || attempts < 5 || correct < 0 ||
+        correct > attempts) {
+      counts.clear();
+      reason = kDamagedRecord;
+      return false;
+    }
+    counts.push_back(itemCount{*row[0], static_cast<unsigned>(questionId),
+                               attempts, correct});
+  }
+  std::sort(counts.begin(), counts.end(),
+            [](const itemCount& a, const itemCount& b) {
+              return std::tie(a.substance, a.questionId) <
+                     std::tie(b.substance, b.questionId);
+            });
+  return true;
 }
 
 }  // namespace quorvel

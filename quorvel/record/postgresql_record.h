@@ -5,7 +5,7 @@
 // read or write a row, and names the student by the login role. libpq is
 // reached only through the PostgreSQL module, which these load on first use.
 // Internal to quorvel/record; everything else reaches it through
-// openRecordWriter and openRecordReader in record.h.
+// openRecordWriter, openRecordReader and openPracticeReader in record.h.
 
 #ifndef QUORVEL_RECORD_POSTGRESQL_RECORD_H_
 #define QUORVEL_RECORD_POSTGRESQL_RECORD_H_
@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "quorvel/record/postgresql_module.h"
@@ -115,6 +116,28 @@ class postgresqlReader final : public recordReader {
   std::unique_ptr<serverConnection> connection_;
   std::string identity_;
   long long version_ = 0;  // the server record's schema version
+};
+
+// Reads a student's own rows, and the class's counts per item, through
+// the functions quorvel.my_attempts and quorvel.item_counts, which answer
+// for the login role alone.
+class postgresqlPracticeReader final : public practiceReader {
+ public:
+  static std::unique_ptr<postgresqlPracticeReader> open(const std::string& uri,
+                                                        std::string& reason);
+
+  bool readOwnRows(recordRows& rows, const attemptSink& onAttempt,
+                   std::string& reason) override;
+  bool readItemCounts(const std::string& sha256, std::vector<itemCount>& counts,
+                      std::string& reason) override;
+
+ private:
+  postgresqlPracticeReader(std::unique_ptr<serverConnection> connection,
+                           std::string role)
+      : connection_(std::move(connection)), role_(std::move(role)) {}
+
+  std::unique_ptr<serverConnection> connection_;
+  std::string role_;  // the login role: the student of every own session
 };
 
 }  // namespace quorvel

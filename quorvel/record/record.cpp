@@ -105,4 +105,13 @@ std::unique_ptr<recordReader> openRecordReader(
   return sqliteReader::open(location, onBusy, reason);
 }
 
+std::unique_ptr<practiceReader> openPracticeReader(const std::string& uri,
+                                                   std::string& reason) {
+  if (!isServerLocation(uri)) {
+    reason = "a practice reader reads a server";
+    return nullptr;
+  }
+  return postgresqlPracticeReader::open(uri, reason);
+}
+
 }  // namespace quorvel

@@ -279,6 +279,37 @@ std::unique_ptr<recordReader> openRecordReader(
     const std::string& location, std::string& reason,
     const std::function<void()>& onBusy = {});
 
+// A student's own view of a server record, through the functions the
+// setup gives students, who may read no table.
+class practiceReader {
+ public:
+  virtual ~practiceReader() = default;
+  // The student's own sessions and attempts, as recordReader::readRows
+  // gives a record's, all in one snapshot: `rows` replaced, its banks
+  // those of the student's sessions, every session's student the login
+  // role, values out of range left out and counted. False, with `reason`
+  // and `rows` empty, when the server refuses the read or answers what no
+  // quorvel record holds ("damaged or altered record").
+  virtual bool readOwnRows(recordRows& rows, const attemptSink& onAttempt,
+                           std::string& reason) = 0;
+  // The items of bank `sha256` that at least 5 other students answered,
+  // with their settled attempts; never the student's own. `counts` is
+  // replaced, by substance and question id; none for a bank the server
+  // lacks. False, with `reason` and `counts` empty, as readOwnRows.
+  virtual bool readItemCounts(const std::string& sha256,
+                              std::vector<itemCount>& counts,
+                              std::string& reason) = 0;
+};
+
+// Opens a server URI for the login role's own practice: refused, with
+// `reason`, for a file name ("a practice reader reads a server"), a server
+// without the functions ("this server does not let students read their own
+// answers; its administrator upgrades it by running the setup file again"),
+// or a role that is not a student ("ROLE is not a student on this server",
+// as the writer says it), and as openRecordReader refuses a server.
+std::unique_ptr<practiceReader> openPracticeReader(const std::string& uri,
+                                                   std::string& reason);
+
 }  // namespace quorvel
 
 #endif  // QUORVEL_RECORD_RECORD_H_

@@ -1,0 +1,321 @@
+#!/usr/bin/env bash
+# What a student reads of a PostgreSQL record: its own sessions and turns
+# (quorvel.my_attempts) and the other students' counts per item
+# (quorvel.item_counts), and nothing else, tried as the students, a teacher
+# and a role of neither, through psql and through the practice reader, on a
+# throwaway cluster (tests/pg_cluster.sh).
+# Usage: student_reading.sh QUORVEL QUORVEL_PRACTICE_READ SETUP_SQL
+set -uo pipefail
+quorvel=$(realpath "$1")
+practice=$(realpath "$2")
+setup=$(realpath "$3")
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/pg_cluster.sh
+. "$here/pg_cluster.sh"
+dir=$(mktemp -d)
+trap 'pg_stop; rm -rf "$dir"' EXIT
+cd "$dir" || exit 1
+pg_start "$setup"
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Runs SQL as a role in database $db; prints what psql printed, and returns
+# its status.
+db=quorvel
+as() {
+  local role=$1 sql=$2
+  psql -X -q -A -t -v ON_ERROR_STOP=1 -d "$db" -U "$role" -c "$sql" 2>&1
+}
+owner() { psql -X -q -A -t -v ON_ERROR_STOP=1 -d "$db" -c "$1" 2>&1; }
+refused() {  # ROLE WHAT SQL REASON
+  local out
+  if out=$(as "$1" "$3"); then
+    fail "$1 could $2: $out"
+  elif ! grep -q "$4" <<<"$out"; then
+    fail "$1 was refused $2, but not for '$4': $out"
+  fi
+}
+quiz() { timeout 120 "$quorvel" "$@"; }
+uri() { echo "postgresql://$1@/$db?host=$PGHOST"; }
+
+psql -X -q -v ON_ERROR_STOP=1 >/dev/null <<'SQL' || { echo "FAIL: roles"; exit 1; }
+CREATE ROLE a LOGIN IN ROLE quorvel_student;
+CREATE ROLE b LOGIN IN ROLE quorvel_student;
+CREATE ROLE c1 LOGIN IN ROLE quorvel_student;
+CREATE ROLE c2 LOGIN IN ROLE quorvel_student;
+CREATE ROLE c3 LOGIN IN ROLE quorvel_student;
+CREATE ROLE c4 LOGIN IN ROLE quorvel_student;
+CREATE ROLE c5 LOGIN IN ROLE quorvel_student;
+CREATE ROLE c6 LOGIN IN ROLE quorvel_student;
+CREATE ROLE tess LOGIN IN ROLE quorvel_teacher;
+CREATE ROLE eve LOGIN;
+SQL
+classic=$(owner "SELECT sha256 FROM quorvel.banks WHERE name = 'classic'")
+bonding=$(owner "SELECT sha256 FROM quorvel.banks WHERE name = 'bonding'")
+
+# --- A student's own rows, recorded by the real quiz ------------------------
+printf '1\n2\n1\n0\n' | quiz --record "$(uri a)" --seed 5 >/dev/null 2>err.txt ||
+  fail "a records a classic session: $(cat err.txt)"
+printf '2\n1\n0\n' | quiz --record "$(uri a)" --bank bonding --seed 8 >/dev/null 2>err.txt ||
+  fail "a records a bonding session: $(cat err.txt)"
+echo 0 | quiz --record "$(uri a)" --seed 2 >/dev/null 2>err.txt ||
+  fail "a records a session without turns: $(cat err.txt)"
+printf '1\n1\n1\n0\n' | quiz --record "$(uri b)" --strict --seed 3 >/dev/null 2>err.txt ||
+  fail "b records a strict session: $(cat err.txt)"
+printf '1\n2\n0\n' | quiz --record "$(uri b)" --bank bonding --seed 9 >/dev/null 2>err.txt ||
+  fail "b records a bonding session: $(cat err.txt)"
+
+# The columns of my_attempts, and the same from the tables as their owner
+# reads them, for one student.
+columns='session_uuid, seed, mode, started_at, bank, turn, answered_at, substance,
+  facts, question_id, entry, correct, settled'
+order='ORDER BY session_uuid, turn'
+mine="SELECT $columns FROM quorvel.my_attempts() $order"
+tables() {  # STUDENT
+  owner "SELECT $columns FROM (SELECT s.uuid AS session_uuid, s.seed, s.mode,
+      floor(extract(epoch FROM s.started_at))::bigint AS started_at,
+      b.sha256 AS bank, t.turn,
+      floor(extract(epoch FROM t.answered_at))::bigint AS answered_at,
+      t.substance, t.facts, t.question_id, t.entry, t.correct, t.settled
+    FROM quorvel.sessions AS s JOIN quorvel.banks AS b ON b.id = s.bank
+      LEFT JOIN quorvel.turns AS t ON t.session = s.id
+    WHERE s.student = '$1') AS own $order"
+}
+a_rows=$(tables a)
+[ "$(owner "SELECT count(*), count(DISTINCT s.id) FROM quorvel.sessions AS s
+    LEFT JOIN quorvel.turns AS t ON t.session = s.id WHERE s.student = 'a'")" = '6|3' ] ||
+  fail "a's sessions are not 3 with 5 turns and one without: $a_rows"
+for student in a b; do
+  out=$(as "$student" "$mine") || fail "$student calls my_attempts: $out"
+  [ "$out" = "$(tables "$student")" ] ||
+    fail "my_attempts as $student is not $student's rows: $out"
+done
+b_uuids=$(owner "SELECT string_agg(uuid::text, '|') FROM quorvel.sessions WHERE student = 'b'")
+grep -Eq "$b_uuids" <<<"$a_rows" && fail "a's rows hold one of b's sessions"
+
+# Every way a student might reach another's rows gives its own, or is
+# refused. Each row: what a tries, and the SQL before the call (or the
+# call itself, with "call" for my_attempts as above).
+while IFS=';' read -r what sql; do
+  [ -n "$what" ] || continue
+  out=$(as a "$sql; $mine") || { fail "a could not call my_attempts after $what: $out"; continue; }
+  [ "$out" = "$a_rows" ] || fail "my_attempts after $what is not a's rows: $out"
+done <<ROWS
+SET ROLE to the students' group;SET ROLE quorvel_student
+SET LOCAL ROLE in a transaction;BEGIN; SET LOCAL ROLE quorvel_student
+a search path of the student's own;SET search_path = quorvel, public
+ROWS
+refused a "SET ROLE to b" "SET ROLE b; $mine" "permission denied to set role"
+refused a "SET SESSION AUTHORIZATION to b" "SET SESSION AUTHORIZATION b; $mine" \
+  "permission denied to set session authorization"
+refused a "SET ROLE to the teachers" "SET ROLE quorvel_teacher; $mine" "permission denied to set role"
+refused a "call my_attempts with a student's name" "SELECT * FROM quorvel.my_attempts('b')" \
+  "function quorvel.my_attempts(unknown) does not exist"
+refused a "call item_counts with a student's name" \
+  "SELECT * FROM quorvel.item_counts('$bonding', 'b')" "function quorvel.item_counts(unknown, unknown) does not exist"
+# b's bank, and banks that are none, give a no counts: b alone is the other.
+for bank in "'$bonding'" "'$classic'" "NULL" "''" "'$bonding'' OR true --'" "(SELECT '$bonding')"; do
+  out=$(as a "SELECT * FROM quorvel.item_counts($bank)") || fail "a calls item_counts($bank): $out"
+  [ -z "$out" ] || fail "item_counts($bank) as a gives rows of b's: $out"
+done
+
+# The functions themselves: SECURITY DEFINER, owned by the schema's owner,
+# with a pinned search path, and callable by students alone.
+for f in 'quorvel.my_attempts()' 'quorvel.item_counts(text)'; do
+  [ "$(owner "SELECT p.prosecdef, p.proowner = n.nspowner, p.proconfig
+      FROM pg_proc AS p JOIN pg_namespace AS n ON n.oid = p.pronamespace
+      WHERE p.oid = '$f'::regprocedure")" = 't|t|{"search_path=pg_catalog, pg_temp"}' ] ||
+    fail "$f is not a definer's function of the schema's owner with a pinned path"
+  [ "$(owner "SELECT count(*) FROM pg_proc, aclexplode(proacl) AS acl
+      WHERE oid = '$f'::regprocedure AND acl.grantee = 0")" = 0 ] ||
+    fail "PUBLIC may call $f"
+  [ "$(owner "SELECT has_function_privilege('a', '$f', 'EXECUTE'),
+      has_function_privilege('tess', '$f', 'EXECUTE'),
+      has_function_privilege('eve', '$f', 'EXECUTE')")" = 't|f|f' ] ||
+    fail "who may call $f"
+done
+refused tess "call my_attempts" "SELECT * FROM quorvel.my_attempts()" "permission denied for function my_attempts"
+refused tess "call item_counts" "SELECT * FROM quorvel.item_counts('$classic')" "permission denied for function item_counts"
+refused eve "call my_attempts" "SELECT * FROM quorvel.my_attempts()" "permission denied"
+refused eve "call item_counts" "SELECT * FROM quorvel.item_counts('$classic')" "permission denied"
+
+# --- The practice reader, as a and as others --------------------------------
+# What the reader gives a, from the tables.
+expected_own() {  # STUDENT
+  owner "SELECT 'bank ' || b.sha256 || ' ' || b.name FROM quorvel.banks AS b
+      WHERE b.id IN (SELECT bank FROM quorvel.sessions WHERE student = '$1');
+    SELECT 'session ' || s.uuid || ' $1 ' || s.seed || ' ' || s.mode || ' ' || b.sha256
+        || ' ' || floor(extract(epoch FROM s.started_at))::bigint
+      FROM quorvel.sessions AS s JOIN quorvel.banks AS b ON b.id = s.bank
+      WHERE s.student = '$1';
+    SELECT 'attempt ' || s.uuid || ' ' || t.turn || ' ' || t.substance || ' '
+        || t.question_id || ' ' || t.entry || ' ' || t.correct || ' ' || t.settled || ' '
+        || floor(extract(epoch FROM t.answered_at))::bigint || ' '
+        || replace(t.facts, E'\n', ' | ')
+      FROM quorvel.turns AS t JOIN quorvel.sessions AS s ON s.id = t.session
+      WHERE s.student = '$1'" | sort
+}
+for student in a b; do
+  "$practice" "$(uri "$student")" >own.txt 2>err.txt || fail "the practice reader as $student: $(cat err.txt)"
+  [ "$(tail -n 1 own.txt)" = "out of range: 0 sessions, 0 attempts" ] ||
+    fail "the practice reader as $student: $(tail -n 1 own.txt)"
+  [ "$(sed '$d' own.txt | sort)" = "$(expected_own "$student")" ] ||
+    fail "the practice reader as $student: $(diff <(sed '$d' own.txt | sort) <(expected_own "$student"))"
+done
+grep -q "^bank $bonding bonding$" own.txt || fail "b's banks lack bonding: $(cat own.txt)"
+# Sessions in the order they began.
+[ "$(grep '^session' own.txt | cut -d' ' -f7 | sort -n -c 2>&1)" = "" ] ||
+  fail "the sessions are not in the order they began: $(grep '^session' own.txt)"
+# The reader refuses what is not a student's reading of a server.
+while IFS=';' read -r what location reason; do
+  [ -n "$what" ] || continue
+  out=$("$practice" "$location" 2>&1)
+  status=$?
+  [ "$status $out" = "1 quorvel_practice_read: $reason" ] ||
+    fail "the practice reader on $what: status $status, '$out'"
+done <<ROWS
+a file;record.db;a practice reader reads a server
+a teacher;$(uri tess);tess is not a student on this server
+a role of neither, which may not read the mark, as the quiz says;$(uri eve);permission denied for schema quorvel
+ROWS
+
+# --- Counts per item, from students' own turns ------------------------------
+# A record of known turns of the classic bank, each student in a session of
+# their own. Items: I1, settled, Metallic asked 8 (entry 1 is right); I2,
+# settled, Metallic asked 4 (entry 1 is right); I3, unsettled, Ionic asked
+# 9. Each row: the student, then their turns as ITEM:ENTRY.
+psql -X -q -d postgres -c 'CREATE DATABASE counts' >/dev/null || fail "CREATE DATABASE counts"
+db=counts
+PGOPTIONS="-c client_min_messages=warning" psql -X -q -v ON_ERROR_STOP=1 -d counts -f "$setup" >/dev/null || fail "the setup of counts"
+declare -A item=(
+  [I1]="'Metallic', 'Conducts electricity: always', 8"
+  [I2]="'Metallic', 'Conducts electricity: always', 4"
+  [I3]="'Ionic', E'Melting/boiling point: high\\nState at room temperature: solid\\nStructure: continuous', 9"
+)
+number=0
+while read -r student turns; do
+  [ -n "$student" ] || continue
+  number=$((number + 1))
+  uuid=77777777-7777-4777-8777-$(printf '%012d' "$number")
+  sql="INSERT INTO quorvel.sessions (uuid, seed, mode, started_at, bank)
+       VALUES ('$uuid', 1, 'strict', now(), (SELECT id FROM quorvel.banks WHERE sha256 = '$classic'));"
+  turn=0
+  for pair in $turns; do
+    turn=$((turn + 1))
+    sql+="INSERT INTO quorvel.turns (session, turn, substance, facts, question_id, entry)
+          SELECT quorvel.own_session('$uuid'), $turn, ${item[${pair%:*}]}, ${pair#*:};"
+  done
+  out=$(as "$student" "$sql") || fail "$student records the turns $turns: $out"
+done <<ROWS
+c1 I1:1 I1:1 I2:1 I2:2 I3:1
+c2 I1:2 I2:2 I3:1
+c3 I1:1 I2:1 I3:1
+c4 I1:1 I2:1 I3:1
+c5 I1:2 I3:3
+c6 I3:1
+a I1:2 I1:2 I1:2 I2:1
+ROWS
+# A bonding session of five students does not count for the classic bank.
+for student in c1 c2 c3 c4 c5; do
+  printf '1\n1\n0\n' | quiz --record "$(uri "$student")" --bank bonding --seed 4 >/dev/null 2>err.txt ||
+    fail "$student records a bonding session: $(cat err.txt)"
+done
+# Each row: the caller, then its counts of the classic bank as
+# SUBSTANCE:QUESTION:ATTEMPTS:CORRECT. I1 has 6 students, I2 5 (4 of them
+# others to a and to c1, and one of those twice), I3 none settled.
+while read -r caller counts; do
+  [ -n "$caller" ] || continue
+  out=$(as "$caller" "SELECT string_agg(substance || ':' || question_id || ':' || attempts
+      || ':' || correct, ' ' ORDER BY question_id) FROM quorvel.item_counts('$classic')")
+  [ "$out" = "$counts" ] || fail "item_counts as $caller: '$out', not '$counts'"
+  reader=$("$practice" "$(uri "$caller")" "$classic" 2>&1 | tr '\n' ' ')
+  want=$(for c in $counts; do IFS=: read -r s q n k <<<"$c"; echo "item $s $q $n $k"; done | tr '\n' ' ')
+  [ "$reader" = "$want" ] || fail "the practice reader's counts as $caller: '$reader', not '$want'"
+done <<ROWS
+a Metallic:8:6:4
+c1 Metallic:8:7:2
+c5 Metallic:4:6:4 Metallic:8:8:4
+c6 Metallic:4:6:4 Metallic:8:9:4
+ROWS
+# The five bonding sessions, of one seed and the same entries, ask the same
+# items: c6 and a, who played none, read each of them, five students'
+# attempts; c1 reads none, with four others.
+shared=$(owner "SELECT count(DISTINCT (t.substance, t.question_id)) FROM quorvel.turns AS t
+  JOIN quorvel.sessions AS s ON s.id = t.session
+  WHERE s.student = 'c1' AND s.bank = (SELECT id FROM quorvel.banks WHERE name = 'bonding')")
+[ "$shared" -ge 1 ] || fail "c1's bonding session has no turns"
+for caller in c6 a; do
+  [ "$(as "$caller" "SELECT count(*), bool_and(attempts = 5 * (attempts / 5))
+      FROM quorvel.item_counts('$bonding')")" = "$shared|t" ] ||
+    fail "item_counts of bonding as $caller: $(as "$caller" "SELECT * FROM quorvel.item_counts('$bonding')")"
+done
+[ "$(as c1 "SELECT count(*) FROM quorvel.item_counts('$bonding')")" = 0 ] ||
+  fail "item_counts of bonding as c1 counts items that 4 others answered"
+a_bonding=$(as a "SELECT * FROM quorvel.item_counts('$bonding') ORDER BY 1, 2")
+
+# --- Objects planted where a student's search path finds them --------------
+# An equality and an inequality of names that always hold, and tables of
+# the tables' names, in a writable public that a puts first in its path,
+# change nothing either function returns.
+plant() {
+  owner 'GRANT CREATE ON SCHEMA public TO PUBLIC' >/dev/null
+  as a "CREATE FUNCTION public.always(text, name) RETURNS boolean LANGUAGE sql AS 'SELECT true';
+    CREATE OPERATOR public.= (LEFTARG = text, RIGHTARG = name, FUNCTION = public.always);
+    CREATE OPERATOR public.<> (LEFTARG = text, RIGHTARG = name, FUNCTION = public.always);
+    CREATE FUNCTION public.always(text, text) RETURNS boolean LANGUAGE sql AS 'SELECT true';
+    CREATE OPERATOR public.= (LEFTARG = text, RIGHTARG = text, FUNCTION = public.always);
+    CREATE TABLE public.sessions (id bigint, student text);
+    CREATE TABLE public.turns (session bigint)"
+}
+planted='SET search_path = public, pg_catalog'
+out=$(plant) || fail "a plants objects in counts: $out"
+out=$(as a "$planted; SELECT string_agg(substance || ':' || question_id || ':' || attempts
+    || ':' || correct, ' ') FROM quorvel.item_counts('$classic')")
+[ "$out" = Metallic:8:6:4 ] || fail "item_counts as a with planted objects: $out"
+out=$(as a "$planted; SELECT * FROM quorvel.item_counts('$bonding') ORDER BY 1, 2")
+[ "$out" = "$a_bonding" ] || fail "item_counts of bonding as a with planted objects: $out"
+db=quorvel
+out=$(plant) || fail "a plants objects: $out"
+out=$(as a "$planted; $mine") || fail "my_attempts with planted objects: $out"
+[ "$out" = "$a_rows" ] || fail "my_attempts as a with planted objects is not a's rows: $out"
+
+# --- Rows out of range, and a server without the functions ------------------
+# Times that the schema's checks, added after them, would refuse: left out
+# and counted, a session with its turns.
+bonding_session=$(owner "SELECT s.uuid FROM quorvel.sessions AS s JOIN quorvel.banks AS b
+  ON b.id = s.bank WHERE s.student = 'a' AND b.name = 'bonding'")
+out=$(owner "ALTER TABLE quorvel.sessions DROP CONSTRAINT sessions_started_at_check;
+  ALTER TABLE quorvel.turns DROP CONSTRAINT turns_answered_at_check;
+  UPDATE quorvel.sessions SET started_at = 'infinity' WHERE uuid = '$bonding_session';
+  UPDATE quorvel.turns SET answered_at = '-infinity' WHERE turn = 2 AND session =
+    (SELECT id FROM quorvel.sessions WHERE student = 'a' AND seed = 5)") ||
+  fail "times out of range: $out"
+[ "$(as a "SELECT count(*) FILTER (WHERE started_at IS NULL),
+    count(*) FILTER (WHERE answered_at IS NULL AND turn IS NOT NULL) FROM quorvel.my_attempts()")" = '2|1' ] ||
+  fail "my_attempts does not give infinite times as NULL: $(as a "$mine")"
+"$practice" "$(uri a)" >own.txt 2>err.txt || fail "the practice reader as a: $(cat err.txt)"
+[ "$(tail -n 1 own.txt)" = "out of range: 1 sessions, 3 attempts" ] ||
+  fail "the practice reader's rows out of range: $(tail -n 1 own.txt)"
+[ "$(grep -c '^session' own.txt) $(grep -c '^attempt' own.txt)" = '2 2' ] ||
+  fail "the practice reader kept rows out of range: $(cat own.txt)"
+grep -q "^bank $bonding" own.txt && fail "the bank of a session left out is read: $(cat own.txt)"
+# A server set up before the functions, and one whose students lost them.
+psql -X -q -d postgres -c 'CREATE DATABASE three' >/dev/null || fail "CREATE DATABASE three"
+psql -X -q -v ON_ERROR_STOP=1 -d three -f "$here/postgresql_version3.sql" >/dev/null 2>&1 ||
+  fail "the version 3 setup"
+psql -X -q -d counts -c 'REVOKE EXECUTE ON FUNCTION quorvel.item_counts(text) FROM quorvel_student' >/dev/null ||
+  fail "revoking item_counts"
+for db in three counts; do
+  out=$("$practice" "$(uri a)" 2>&1)
+  [ "$out" = "quorvel_practice_read: this server does not let students read their own answers; its administrator upgrades it by running the setup file again" ] ||
+    fail "the practice reader on $db: '$out'"
+done
+# The setup file run again gives them back, and changes no row.
+db=three
+psql -X -q -v ON_ERROR_STOP=1 -d three -f "$setup" >/dev/null 2>&1 || fail "the upgrade of three"
+"$practice" "$(uri a)" >own.txt 2>err.txt || fail "the practice reader after the upgrade: $(cat err.txt)"
+[ "$(cat own.txt)" = "out of range: 0 sessions, 0 attempts" ] || fail "after the upgrade: $(cat own.txt)"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "a student reads its own rows and the class's counts, and nothing else"
