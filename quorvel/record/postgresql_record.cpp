@@ -82,9 +82,8 @@ std::string percentDecoded(std::string_view text) {
   return decoded;
 }
 
-// `message` with every value of the URI's query (a socket folder, a
-// certificate's path, a service name) replaced by "...", since messages
-// name the server without them.
+}  // namespace
+
 std::string withoutQueryValues(std::string message, std::string_view uri) {
   const std::size_t query = uri.find('?');
   if (query == std::string_view::npos) return message;
@@ -102,6 +101,8 @@ std::string withoutQueryValues(std::string message, std::string_view uri) {
   }
   return message;
 }
+
+namespace {
 
 // Connects to `uri` and checks the mark: one row naming quorvel, at a
 // version this build reads, which it gives in `version`.
