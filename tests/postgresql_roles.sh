@@ -292,5 +292,28 @@ refused alice "add a turn its bank cannot compose after the upgrade from version
    VALUES (quorvel.own_session('$alice_uuid'), 5, 'Ionic', 'Made of: x', 4, 1)" "$not_composed"
 export PGDATABASE=quorvel
 
+# The check of a turn's session, and the finding of a session by its UUID,
+# run with the owner's rights on a search path of their own: equalities on
+# bigint and uuid that a student plants in a writable public, and puts
+# first in her own path, neither let her add a turn to another student's
+# session nor find a session that no UUID of hers names.
+psql -X -q -c 'GRANT CREATE ON SCHEMA public TO PUBLIC' >/dev/null
+out=$(as alice "CREATE FUNCTION public.always(bigint, bigint) RETURNS boolean
+    LANGUAGE sql AS 'SELECT true';
+  CREATE OPERATOR public.= (LEFTARG = bigint, RIGHTARG = bigint, FUNCTION = public.always);
+  CREATE FUNCTION public.always(uuid, uuid) RETURNS boolean
+    LANGUAGE sql AS 'SELECT true';
+  CREATE OPERATOR public.= (LEFTARG = uuid, RIGHTARG = uuid, FUNCTION = public.always)") ||
+  fail "planting equalities on bigint and uuid: $out"
+refused alice "insert a turn into bob's session through a planted equality" \
+  "SET search_path = public, pg_catalog;
+   INSERT INTO quorvel.turns VALUES ($bob_session, 6, now(), $honest)" "row-level security"
+out=$(as alice "SET search_path = public, pg_catalog;
+  SELECT quorvel.own_session('99999999-9999-4999-8999-999999999999') IS NULL") &&
+  [ "$out" = t ] || fail "a planted equality found alice a session by a UUID of none: $out"
+psql -X -q -c 'DROP OPERATOR public.= (bigint, bigint); DROP FUNCTION public.always(bigint, bigint);
+  DROP OPERATOR public.= (uuid, uuid); DROP FUNCTION public.always(uuid, uuid);
+  REVOKE CREATE ON SCHEMA public FROM PUBLIC' >/dev/null || fail "removing the planted equalities"
+
 [ "$failures" -eq 0 ] || exit 1
 echo "every role can do exactly what it may"

@@ -417,6 +417,60 @@ for lacking in "substance, facts, question_id) = ($second" "bank) = (bank"; do
   [ "$(sql lacking "SELECT count(*) FROM attempts")" = "$turns" ] || fail "a refused turn ($lacking): not $turns turns kept"
 done
 
+# A lost connection's reason is the server's own words, without their
+# severity.
+grep -qxE "quorvel: postgresql://s1@/lost: (terminating connection due to administrator command|server closed the connection unexpectedly)" lost.err ||
+  fail "a lost connection: the reason '$(cat lost.err)'"
+
+# A bank whose text holds the install's first dollar-quote tag installs
+# whole, its text byte for byte, and a quiz records with it.
+backend=postgresql
+sed 's/^name = "own"/name = "dollar"/' "$dir/own.toml" > "$dir/dollar.toml"
+printf '# $quorvel_bank$ ends no quote here\n' >> "$dir/dollar.toml"
+"$(dirname "$quorvel")/quorvel-audit" --bank "$dir/dollar.toml" --sql |
+  psql -X -q -v ON_ERROR_STOP=1 -d banks >/dev/null 2>err.txt ||
+  fail "installing a bank that holds a dollar-quote tag: $(cat err.txt)"
+[ "$(sql banks "SELECT sha256 || ' ' || (sha256 = encode(sha256(convert_to(text, 'UTF8')), 'hex'))
+  FROM banks WHERE name = 'dollar'")" = "$(sha256sum < "$dir/dollar.toml" | cut -d' ' -f1) true" ] ||
+  fail "the bank that holds a dollar-quote tag is not its file: $(sql banks "SELECT text FROM banks WHERE name = 'dollar'" | tail -n 3)"
+echo 0 | record_as banks s6 --bank "$dir/dollar.toml" > /dev/null 2>err.txt ||
+  fail "a bank that holds a dollar-quote tag, once installed: $(cat err.txt)"
+
+# Values that only a superuser's hand puts outside the record's ranges,
+# once the table's checks are dropped: a turn marked 2, then a session
+# started at infinity. The report counts neither, says what it left out,
+# and counts the rest.
+backend=postgresql
+fresh ranges
+printf '1\n1\n0\n' | record_as ranges s1 --seed 3 >/dev/null 2>err.txt || fail "ranges: s1 records: $(cat err.txt)"
+printf '1\n0\n' | record_as ranges s2 --seed 3 >/dev/null 2>err.txt || fail "ranges: s2 records: $(cat err.txt)"
+psql -X -q -v ON_ERROR_STOP=1 -d ranges >/dev/null 2>err.txt <<'SQL' || fail "ranges: marking a turn 2: $(cat err.txt)"
+ALTER TABLE quorvel.turns DROP CONSTRAINT turns_correct_check;
+UPDATE quorvel.turns SET correct = 2
+WHERE turn = 1 AND session = (SELECT id FROM quorvel.sessions WHERE student = 's1');
+SQL
+left_out="hold values outside the record's ranges (a time before 1970, after 9999 or infinite), and are left out."
+share() {  # WHERE: the share correct of the turns WHERE picks, as the report gives it
+  sql ranges "SELECT to_char(100.0 * sum(t.correct) / count(*), 'FM990.0')
+    FROM turns AS t JOIN sessions AS s ON s.id = t.session WHERE $1"
+}
+expected="Totals: 2 students, 2 sessions, 2 attempts, $(share "t.correct IN (0, 1)")% correct"
+out=$("$report" "$(readable ranges)" 2>err.txt)
+[ $? -eq 0 ] || fail "ranges: a turn marked 2 stopped the report: $(cat err.txt)"
+grep -qxF "$expected" <<<"$out" || fail "ranges: not '$expected' with a turn marked 2: $(grep '^Totals' <<<"$out")"
+[[ "$(tr -s '\n ' '  ' <<<"$out")" == *" 0 sessions and 1 attempt $left_out "* ]] ||
+  fail "ranges: the report does not say it left out the turn marked 2: $out"
+psql -X -q -v ON_ERROR_STOP=1 -d ranges >/dev/null 2>err.txt <<'SQL' || fail "ranges: starting a session at infinity: $(cat err.txt)"
+ALTER TABLE quorvel.sessions DROP CONSTRAINT sessions_started_at_check;
+UPDATE quorvel.sessions SET started_at = 'infinity' WHERE student = 's2';
+SQL
+expected="Totals: 1 student, 1 session, 1 attempt, $(share "t.correct IN (0, 1) AND s.student = 's1'")% correct"
+out=$("$report" "$(readable ranges)" 2>err.txt)
+[ $? -eq 0 ] || fail "ranges: a session started at infinity stopped the report: $(cat err.txt)"
+grep -qxF "$expected" <<<"$out" || fail "ranges: not '$expected' with a session at infinity: $(grep '^Totals' <<<"$out")"
+[[ "$(tr -s '\n ' '  ' <<<"$out")" == *" 1 session and 2 attempts $left_out "* ]] ||
+  fail "ranges: the report does not say it left out the session at infinity: $out"
+
 # A run without a server URI loads no part of libpq; one with it does.
 LD_DEBUG=libs "$quorvel" </dev/null 2>libs.txt >/dev/null
 grep -q 'libpq' libs.txt && fail "a plain run loads libpq"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -353,6 +354,67 @@ TEST(ShippedBankTest, ClassicPlaysAsStrictWithItsKindsInFileOrder) {
     ASSERT_EQ(builtSource.used, fileSource.used) << seed;
   }
   EXPECT_GT(swapped, 500u);
+}
+
+// 64 questions is the most a bank may hold: the 65th is refused, and the
+// fault says how many there are.
+TEST(BankFileTest, ABankHoldsAtMostSixtyFourQuestions) {
+  const std::string refusal =
+      "b.toml:12:1: a bank has 1 to 64 questions ([[question]]); this one has "
+      "65";
+  for (const int extra : {60, 61}) {
+    std::string text = kTwoMetals;
+    for (int k = 0; k < extra; ++k) {
+      text += "[[question]]\nlabel = \"L" + std::to_string(k) +
+              ":\"\ntext = \"q?\"\noptions = [\"x\", \"y\"]\n"
+              "answers = { Iron = \"x\" }\n";
+    }
+    const std::vector<std::string> faults = faultsOf(parseBank(text));
+    const bool refused =
+        std::find(faults.begin(), faults.end(), refusal) != faults.end();
+    EXPECT_EQ(extra == 61, refused)
+        << 4 + extra << " questions: " << testing::PrintToString(faults);
+  }
+}
+
+// A file of exactly 1 MiB is read; one byte more is refused.
+TEST(BankFileTest, AFileOfOneMebibyteIsReadAndOneByteMoreIsNot) {
+  const std::string path = testing::TempDir() + "quorvel_mebibyte_bank.toml";
+  for (const std::size_t size : {kLargestBankFile, kLargestBankFile + 1}) {
+    std::string text = std::string(kTwoMetals) + '#';
+    text += std::string(size - text.size() - 1, 'x') + '\n';
+    ASSERT_EQ(size, text.size());
+    std::ofstream(path, std::ios::binary) << text;
+    const bankReading read = readBankFile(path);
+    if (size == kLargestBankFile) {
+      EXPECT_TRUE(read.loaded) << testing::PrintToString(faultsOf(read));
+    } else {
+      EXPECT_EQ(std::vector<std::string>{"b.toml: larger than 1 MiB, the "
+                                         "most a bank may be"},
+                faultsOf(read));
+    }
+  }
+  std::remove(path.c_str());
+}
+
+// Each repeated kind is one fault: 20 of them are all told, and of 21 the
+// first 20 in file order.
+TEST(BankFileTest, TwentyOneFaultsAreToldAsTheirFirstTwenty) {
+  const auto repeats = [](int count) {
+    std::string text = kTwoMetals;
+    for (int k = 0; k < count; ++k)
+      text += "[[kind]]\nid = \"Iron\"\nis = \"x\"\n";
+    return parseBank(text).faults;
+  };
+  EXPECT_EQ(19u, repeats(19).size());
+  EXPECT_EQ(20u, repeats(20).size());
+  const std::vector<bankFault> twentyOne = repeats(21);
+  ASSERT_EQ(20u, twentyOne.size());
+  const std::vector<bankFault> twenty = repeats(20);
+  for (std::size_t k = 0; k < twenty.size(); ++k) {
+    EXPECT_EQ(twenty[k].what, twentyOne[k].what) << k;
+    EXPECT_EQ(twenty[k].at.line, twentyOne[k].at.line) << k;
+  }
 }
 
 }  // namespace

@@ -112,5 +112,92 @@ TEST(BankProofTest, SaysNothingOfABankThatSettlesEverything) {
   EXPECT_TRUE(proof.warnings.empty());
 }
 
+// K1 and K2 show every fact of K0's but q3's, and answer q3 otherwise; they
+// differ from each other on q4, which K0 does not answer. The warning names
+// both, in the plural.
+TEST(BankProofTest, NamesEveryKindInDoubtTogether) {
+  const proofLines proof =
+      proofOf(bankOf(3, {"yyy", "yyy", "yyy", "ynn", "-yn"}));
+  EXPECT_TRUE(proof.refusals.empty()) << testing::PrintToString(proof.refusals);
+  ASSERT_FALSE(proof.warnings.empty());
+  EXPECT_EQ(
+      "b.toml:27:1: 'K0' is never asked 'q3?' settled: 'K1' and 'K2' show "
+      "every other fact it shows and answer it otherwise; 'K1' answers "
+      "'q4?', which 'K0' does not",
+      proof.warnings[0]);
+}
+
+// Each of K1 to K4 differs from K0 on q0 and on one other question, so one
+// fact rules each of them out; but a turn shows three facts at most, and
+// one of the four is always left.
+TEST(BankProofTest, SaysWhenNoThreeFactsRuleOutEveryKindAnsweringOtherwise) {
+  const proofLines proof =
+      proofOf(bankOf(5, {"ynnnn", "ynyyy", "yynyy", "yyyny", "yyyyn"}));
+  EXPECT_TRUE(proof.refusals.empty()) << testing::PrintToString(proof.refusals);
+  ASSERT_FALSE(proof.warnings.empty());
+  EXPECT_EQ(
+      "b.toml:18:1: 'K0' is never asked 'q0?' settled: no three of its facts "
+      "rule out all of 'K1', 'K2', 'K3' and 'K4', which answer it otherwise",
+      proof.warnings[0]);
+}
+
+// A bank whose questions `labels` labels: row q is question q's label, then
+// kind k's answer as in bankOf.
+std::string labelledBankOf(std::size_t kinds,
+                           const std::vector<std::string>& labels,
+                           const std::vector<std::string>& rows) {
+  std::string text = bankOf(kinds, rows);
+  for (std::size_t q = 0; q < rows.size(); ++q) {
+    const std::string from = "label = \"Q" + std::to_string(q) + ":\"";
+    text.replace(text.find(from), from.size(),
+                 "label = \"" + labels[q] + ":\"");
+  }
+  return text;
+}
+
+// Questions under one label count as one: a kind whose every question
+// shares a label answers under 1 label, and one with four questions under
+// three labels is refused too.
+TEST(BankProofTest, CountsTheLabelsAKindAnswersUnder) {
+  const proofLines one = proofOf(labelledBankOf(
+      2, {"A", "A", "B", "C", "D"}, {"yn", "ny", "-y", "-n", "-y"}));
+  EXPECT_EQ(std::vector<std::string>{"b.toml:3:1: the kind 'K0' answers "
+                                     "questions under 1 label; a turn shows "
+                                     "up to three facts and asks about a "
+                                     "fourth, so a kind needs at least four"},
+            one.refusals);
+  const proofLines three = proofOf(labelledBankOf(
+      2, {"A", "A", "B", "C", "D"}, {"yn", "ny", "yn", "ny", "-y"}));
+  EXPECT_EQ(std::vector<std::string>{"b.toml:3:1: the kind 'K0' answers "
+                                     "questions under 3 labels; a turn shows "
+                                     "up to three facts and asks about a "
+                                     "fourth, so a kind needs at least four"},
+            three.refusals);
+}
+
+// K0 and K1 differ only on q0 and q1, which share a label: a turn that asks
+// one never shows the other, so neither kind is ever asked them settled,
+// and nothing else tells the two apart.
+TEST(BankProofTest, AFactUnderTheAskedQuestionsLabelSettlesNothing) {
+  const proofLines proof = proofOf(labelledBankOf(
+      2, {"A", "A", "B", "C", "D"}, {"yn", "yn", "yy", "yy", "yy"}));
+  EXPECT_TRUE(proof.refusals.empty()) << testing::PrintToString(proof.refusals);
+  EXPECT_EQ(
+      (std::vector<std::string>{
+          "b.toml:9:1: 'K0' is never asked 'q0?' settled: 'K1' shows every "
+          "other fact it shows and answers it otherwise; they differ on no "
+          "other question",
+          "b.toml:9:1: 'K1' is never asked 'q0?' settled: 'K0' shows every "
+          "other fact it shows and answers it otherwise; they differ on no "
+          "other question",
+          "b.toml:14:1: 'K0' is never asked 'q1?' settled: 'K1' shows every "
+          "other fact it shows and answers it otherwise; they differ on no "
+          "other question",
+          "b.toml:14:1: 'K1' is never asked 'q1?' settled: 'K0' shows every "
+          "other fact it shows and answers it otherwise; they differ on no "
+          "other question"}),
+      proof.warnings);
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -992,5 +992,42 @@ TEST(ConsoleInputTest, AnInterruptedQuizEndsWithTheScore) {
   }
 }
 
+// A read that fails with `error` once the characters `first` are taken;
+// the stream is bad after it, so that a later read finds no errno of its
+// own and reads as EIO.
+class failingWithBuf : public std::streambuf {
+ public:
+  failingWithBuf(std::string first, int error)
+      : first_(std::move(first)), error_(error) {
+    setg(first_.data(), first_.data(), first_.data() + first_.size());
+  }
+
+ protected:
+  int_type underflow() override {
+    errno = error_;
+    throw std::runtime_error("read failed");
+  }
+
+ private:
+  std::string first_;
+  int error_;
+};
+
+// Two failing reads, within one turn ("x" asks again) or in two turns
+// ("3" answers the first): the first one's error is reported.
+TEST_F(QuizTest, TheFirstOfTwoFailingReadsIsTheOneReported) {
+  for (const char* first : {"x", "3"}) {
+    failingWithBuf buf(first, ENXIO);
+    std::istream in(&buf);
+    std::ostringstream out;
+    const quizResult result = runQuiz(in, out, {.forgiving = true}, zeros);
+    EXPECT_EQ(quizResult::readFailed, result.end) << first;
+    EXPECT_EQ(ENXIO, result.error) << first;
+    EXPECT_EQ(first[0] == '3' ? 2u : 1u,
+              countOf(out.str(), "Mystery Substance:\n"))
+        << first;
+  }
+}
+
 }  // namespace
 }  // namespace quorvel

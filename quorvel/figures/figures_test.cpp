@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 
 #include "quorvel/bank/shelf.h"
+#include "quorvel/figures/catalogue.h"
 #include "quorvel/knowledge/content.h"
 #include "quorvel/knowledge/sha256.h"
 #include "quorvel/record/testutil.h"
@@ -207,6 +211,67 @@ TEST(FigureTrendTest, TheLastThreeSessionsAgainstTheThreeBefore) {
   EXPECT_EQ("Metallic", figures.studentKinds[0].substance);
   EXPECT_EQ(14, figures.studentKinds[0].settledAttempts);
   EXPECT_EQ(4, figures.studentKinds[0].settledCorrect);
+}
+
+// Two banks of one name are told apart by the first 8 hex digits of their
+// SHA-256; a report of one bank names no bank before its kinds and
+// questions; a question id that is the bank's count of questions is none
+// of its questions.
+TEST(BankCatalogueTest, LabelsBanksAndFindsQuestionsTheyLack) {
+  std::ifstream file(std::string(QUORVEL_SOURCE_DIR) + "/banks/bonding.toml");
+  const std::string text(std::istreambuf_iterator<char>(file), {});
+  const bankReading read = parseBank(text);
+  ASSERT_TRUE(read.loaded);
+  const bank& content = read.loaded->content;
+  const storedBank first{sha256Hex(text), "bonding", "t", text};
+  const std::string otherText = text + "# another edition\n";
+  const storedBank second{sha256Hex(otherText), "bonding", "t", otherText};
+  const std::string kind(content.kinds[0].id);
+  const unsigned last = static_cast<unsigned>(content.questions.size() - 1);
+  const unsigned asked = content.kinds[0].profile.questions[0];
+
+  recordFigures one;
+  one.banks = {first};
+  one.items = {{kind, asked, 1, 1, 0, {1, 0, 0, 0}, {}, first.sha256}};
+  {
+    const bankCatalogue catalogue(one);
+    EXPECT_FALSE(catalogue.several());
+    EXPECT_EQ("bonding", catalogue.label(first.sha256));
+    EXPECT_EQ(std::string(content.kinds[0].is),
+              catalogue.kindName(one.items[0]));
+    EXPECT_FALSE(catalogue.questionName(one.items[0]).starts_with("["));
+    EXPECT_EQ(std::nullopt, catalogue.findFault(one));
+  }
+
+  recordFigures two = one;
+  two.banks = {first, second};
+  two.items.push_back(two.items[0]);
+  two.items[1].bank = second.sha256;
+  {
+    const bankCatalogue catalogue(two);
+    EXPECT_TRUE(catalogue.several());
+    const std::string firstLabel = "bonding " + first.sha256.substr(0, 8);
+    const std::string secondLabel = "bonding " + second.sha256.substr(0, 8);
+    EXPECT_NE(firstLabel, secondLabel);
+    EXPECT_EQ(firstLabel, catalogue.label(first.sha256));
+    EXPECT_EQ(secondLabel, catalogue.label(second.sha256));
+    EXPECT_EQ("[" + firstLabel + "] " + std::string(content.kinds[0].is),
+              catalogue.kindName(two.items[0]));
+    EXPECT_EQ("[" + secondLabel + "] " + std::string(content.kinds[0].is),
+              catalogue.kindName(two.items[1]));
+    EXPECT_EQ(std::string(content.kinds[0].is),
+              catalogue.kindName(two.items[1], false));
+  }
+
+  for (const unsigned id : {last, last + 1, last + 2}) {
+    recordFigures lacking = one;
+    lacking.items[0].questionId = id;
+    const bankCatalogue catalogue(lacking);
+    const std::optional<std::string> fault = catalogue.findFault(lacking);
+    const std::optional<std::string> lacks =
+        "a kind or a question that its bank does not have";
+    EXPECT_EQ(id > last ? lacks : std::nullopt, fault) << id;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "quorvel/record/postgresql_module.h"
+#include "quorvel/record/postgresql_record.h"
 #include "quorvel/record/record.h"
 
 namespace quorvel {
@@ -47,6 +49,83 @@ TEST(LocationTest, APasswordInAUriIsMisuse) {
     if (complaint) {
       EXPECT_EQ(refusal, *complaint) << row.location;
     }
+  }
+}
+
+// A message names the server without the values of the URI's query: each
+// value, %-decoded, is replaced wherever it stands, inside a longer path
+// too; a value the message holds only part of, a parameter without one,
+// and the URI's other parts are left.
+TEST(LocationTest, MessagesLoseTheValuesOfTheUrisQuery) {
+  const struct {
+    std::string_view uri;
+    std::string_view message;
+    std::string_view shown;
+  } kCases[] = {
+      {"postgresql://alice@/quorvel",
+       "connection to server on socket \"/tmp/.s.PGSQL.5432\" failed",
+       "connection to server on socket \"/tmp/.s.PGSQL.5432\" failed"},
+      {"postgresql://alice@/quorvel?host=/run/pg",
+       "connection to server on socket \"/run/pg/.s.PGSQL.5432\" failed: No "
+       "such file or directory",
+       "connection to server on socket \".../.s.PGSQL.5432\" failed: No such "
+       "file or directory"},
+      {"postgresql://alice@/quorvel?host=%2Frun%2Fpg%20one",
+       "socket \"/run/pg one/.s.PGSQL.5432\" and /run/pg one again",
+       "socket \".../.s.PGSQL.5432\" and ... again"},
+      {"postgresql://alice@/quorvel?host=%2frun%2fpg",
+       "socket \"/run/pg/.s.PGSQL.5432\"", "socket \".../.s.PGSQL.5432\""},
+      {"postgres://alice@/quorvel?host=/run/pg&sslrootcert=/home/a/ca.pem"
+       "&service=school",
+       "server at /run/pg: could not read root certificate file "
+       "\"/home/a/ca.pem\" for school",
+       "server at ...: could not read root certificate file \"...\" for ..."},
+      {"postgresql:///quorvel?application_name=a%26b&host=/run/pg",
+       "a&b at /run/pg", "... at ..."},
+      {"postgresql:///quorvel?host=/run/pg/other",
+       "connection to server on socket \"/run/pg/.s.PGSQL.5432\" failed",
+       "connection to server on socket \"/run/pg/.s.PGSQL.5432\" failed"},
+      {"postgresql:///quorvel?host=&sslmode&connect_timeout=10",
+       "timeout expired after 10 seconds at quorvel",
+       "timeout expired after ... seconds at quorvel"},
+      {"postgresql:///quorvel?host=%zz%2", "no such socket folder %zz%2",
+       "no such socket folder ..."},
+  };
+  for (const auto& row : kCases) {
+    EXPECT_EQ(row.shown, withoutQueryValues(std::string(row.message), row.uri))
+        << row.uri;
+  }
+}
+
+// What a message from libpq or the server comes to: its first line, without
+// the severity the server puts before it.
+TEST(LocationTest, MessagesAreTheirFirstLineWithoutTheirSeverity) {
+  const struct {
+    const char* message;
+    std::string_view line;
+  } kCases[] = {
+      {"ERROR:  permission denied for table turns\n",
+       "permission denied for table turns"},
+      {"FATAL:  terminating connection due to administrator command\n",
+       "terminating connection due to administrator command"},
+      {"FATAL:  role \"carl\" does not exist\nDETAIL:  none\n",
+       "role \"carl\" does not exist"},
+      {"server closed the connection unexpectedly\n\tThis probably means\n",
+       "server closed the connection unexpectedly"},
+      {"connection to server on socket \"/tmp/.s.PGSQL.5432\" failed: "
+       "FATAL:  database \"x\" does not exist\n",
+       "connection to server on socket \"/tmp/.s.PGSQL.5432\" failed: FATAL:  "
+       "database \"x\" does not exist"},
+      {"WARNING:  ERROR:  not a prefix\n", "WARNING:  ERROR:  not a prefix"},
+      {"no line break", "no line break"},
+      {"ERROR:  \n", "connection failed"},
+      {"\nthe second line", "connection failed"},
+      {"", "connection failed"},
+      {nullptr, "connection failed"},
+  };
+  for (const auto& row : kCases) {
+    EXPECT_EQ(row.line, firstMessageLine(row.message))
+        << (row.message != nullptr ? row.message : "nullptr");
   }
 }
 

@@ -15,24 +15,12 @@
 namespace quorvel {
 namespace {
 
-// The first line of a libpq or server message, without its "ERROR:  "
-// prefix: messages end in a line break, and details follow on lines of
-// their own.
-std::string firstLine(const char* message) {
-  std::string line = message != nullptr ? message : "";
-  line.resize(std::min(line.size(), line.find('\n')));
-  for (const char* prefix : {"ERROR:  ", "FATAL:  "}) {
-    if (line.rfind(prefix, 0) == 0) line.erase(0, std::strlen(prefix));
-  }
-  return line.empty() ? "connection failed" : line;
-}
-
 bool uriHasPassword(const std::string& uri, bool& hasPassword,
                     std::string& message) {
   char* error = nullptr;
   PQconninfoOption* options = PQconninfoParse(uri.c_str(), &error);
   if (options == nullptr) {
-    message = error != nullptr ? firstLine(error) : "out of memory";
+    message = error != nullptr ? firstMessageLine(error) : "out of memory";
     PQfreemem(error);
     return false;
   }
@@ -55,7 +43,7 @@ void* connect(const std::string& uri, std::string& message) {
     return nullptr;
   }
   if (PQstatus(connection) != CONNECTION_OK) {
-    message = firstLine(PQerrorMessage(connection));
+    message = firstMessageLine(PQerrorMessage(connection));
     PQfinish(connection);
     return nullptr;
   }
@@ -71,7 +59,7 @@ void* connect(const std::string& uri, std::string& message) {
       PQexec(connection, "SET search_path = pg_catalog, pg_temp");
   const bool set =
       pinned != nullptr && PQresultStatus(pinned) == PGRES_COMMAND_OK;
-  if (!set) message = firstLine(PQerrorMessage(connection));
+  if (!set) message = firstMessageLine(PQerrorMessage(connection));
   PQclear(pinned);
   if (!set) {
     PQfinish(connection);
@@ -110,7 +98,7 @@ answerWait awaitAnswer(PGconn* connection, const std::function<void()>& onSlow,
       if (onSlow) onSlow();
     }
     if (ready > 0 && PQconsumeInput(connection) == 0) {
-      message = firstLine(PQerrorMessage(connection));
+      message = firstMessageLine(PQerrorMessage(connection));
       return answerWait::failed;
     }
   }
@@ -132,7 +120,7 @@ serverOutcome execute(void* handle, const std::string& sql,
   if (PQsendQueryParams(connection, sql.c_str(),
                         static_cast<int>(values.size()), nullptr, values.data(),
                         nullptr, nullptr, 0) == 0) {
-    outcome.message = firstLine(PQerrorMessage(connection));
+    outcome.message = firstMessageLine(PQerrorMessage(connection));
     outcome.connectionLost = PQstatus(connection) == CONNECTION_BAD;
     return outcome;
   }
@@ -159,7 +147,7 @@ serverOutcome execute(void* handle, const std::string& sql,
       outcome.ok = false;
       const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
       outcome.sqlState = state != nullptr ? state : "";
-      outcome.message = firstLine(PQresultErrorMessage(result.get()));
+      outcome.message = firstMessageLine(PQresultErrorMessage(result.get()));
       continue;
     }
     for (int row = 0; row < PQntuples(result.get()); ++row) {
@@ -177,7 +165,7 @@ serverOutcome execute(void* handle, const std::string& sql,
   if (!answered && outcome.message.empty()) outcome.message = waitFailure;
   if (!sawResult && outcome.ok) {
     outcome.ok = false;
-    outcome.message = firstLine(PQerrorMessage(connection));
+    outcome.message = firstMessageLine(PQerrorMessage(connection));
   }
   if (!outcome.ok)
     outcome.connectionLost = PQstatus(connection) == CONNECTION_BAD;
@@ -207,7 +195,7 @@ serverOutcome stream(void* handle, const std::string& sql,
                         static_cast<int>(values.size()), nullptr, values.data(),
                         nullptr, nullptr, 0) == 0 ||
       PQsetSingleRowMode(connection) == 0) {
-    outcome.message = firstLine(PQerrorMessage(connection));
+    outcome.message = firstMessageLine(PQerrorMessage(connection));
     // Whatever was sent is answered before the connection is used again.
     while (PGresult* raw = PQgetResult(connection)) PQclear(raw);
     return outcome;
@@ -237,12 +225,12 @@ serverOutcome stream(void* handle, const std::string& sql,
       outcome.ok = false;
       const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
       outcome.sqlState = state != nullptr ? state : "";
-      outcome.message = firstLine(PQresultErrorMessage(result.get()));
+      outcome.message = firstMessageLine(PQresultErrorMessage(result.get()));
     }
   }
   if (!sawResult && outcome.ok) {
     outcome.ok = false;
-    outcome.message = firstLine(PQerrorMessage(connection));
+    outcome.message = firstMessageLine(PQerrorMessage(connection));
   }
   return outcome;
 }

@@ -9,6 +9,7 @@
 #ifndef QUORVEL_RECORD_POSTGRESQL_MODULE_H_
 #define QUORVEL_RECORD_POSTGRESQL_MODULE_H_
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -80,6 +81,18 @@ struct postgresqlModule {
       const std::vector<std::optional<std::string>>& parameters,
       const std::function<void(const serverFields&)>& onRow) = nullptr;
 };
+
+// The first line of a libpq or server message, without its "ERROR:  " or
+// "FATAL:  " prefix: messages end in a line break, and details follow on
+// lines of their own. "connection failed" when nothing is left.
+inline std::string firstMessageLine(const char* message) {
+  std::string line = message != nullptr ? message : "";
+  line.resize(std::min(line.size(), line.find('\n')));
+  for (const std::string_view prefix : {"ERROR:  ", "FATAL:  "}) {
+    if (line.starts_with(prefix)) line.erase(0, prefix.size());
+  }
+  return line.empty() ? "connection failed" : line;
+}
 
 }  // namespace quorvel
 

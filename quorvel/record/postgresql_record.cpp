@@ -84,9 +84,8 @@ std::string percentDecoded(std::string_view text) {
   return decoded;
 }
 
-// `message` with every value of the URI's query (a socket folder, a
-// certificate's path, a service name) replaced by "...", since messages
-// name the server without them.
+}  // namespace
+
 std::string withoutQueryValues(std::string message, std::string_view uri) {
   const std::size_t query = uri.find('?');
   if (query == std::string_view::npos) return message;
@@ -104,6 +103,8 @@ std::string withoutQueryValues(std::string message, std::string_view uri) {
   }
   return message;
 }
+
+namespace {
 
 // The login role, in `role`; false, with "ROLE is not a WHO on this
 // server", when it is not a member of `group`, and with kNotARecord when

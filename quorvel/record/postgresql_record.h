@@ -23,6 +23,13 @@
 
 namespace quorvel {
 
+struct postgresqlModule;
+
+// `message` with every value of the URI's query (a socket folder, a
+// certificate's path, a service name), %-decoded, replaced by "..."
+// wherever it stands, since messages name the server without them.
+std::string withoutQueryValues(std::string message, std::string_view uri);
+
 // The module, loaded from beside the program (the build tree) or from
 // the package's folder of the library folder beside it, such as
 // ../lib/x86_64-linux-gnu/quorvel/ (an installed program); never from a path

@@ -579,5 +579,99 @@ TEST(ReadingRefusalTest, AnUnfinishedCommitIsRolledBackByTheNextQuiz) {
   expectFigures(classFigures(), figures, "after the roll-back");
 }
 
+// Two records of version 1 made from one recipe hold sessions of the same
+// row ids; each file's sessions are named by that file, so that two files
+// are never taken for copies of each other.
+TEST(VersionOneReadingTest, TwoFilesWithTheSameRowIdsAreEachCounted) {
+  std::ifstream recipe(std::string(QUORVEL_SOURCE_DIR) +
+                       "/tests/record_version1.sql");
+  const std::string sql(std::istreambuf_iterator<char>(recipe), {});
+  ASSERT_FALSE(sql.empty());
+  temporaryFolder folder;
+  const std::string first = folder.file("first.db");
+  const std::string second = folder.file("second.db");
+  runSql(first, sql);
+  runSql(second, sql);
+  const recordFigures one = figuresOf({first});
+  ASSERT_EQ(3, one.sessions);
+  ASSERT_EQ(5, one.attempts);
+  const recordFigures both = figuresOf({first, second});
+  EXPECT_EQ(6, both.sessions);
+  EXPECT_EQ(6u, both.sessionList.size());
+  EXPECT_EQ(10, both.attempts);
+  EXPECT_EQ(2 * one.correct, both.correct);
+  EXPECT_EQ(0, both.repeatedSessions);
+}
+
+// A power cut in the middle of a commit can tear the file's first page, its
+// header included, while the journal beside it holds the page as it was:
+// the next quiz hands such a file to SQLite, which rolls the journal back,
+// rather than refusing it as no record.
+TEST(ReadingRefusalTest, AHeaderTornUnderAJournalIsRepairedByTheNextQuiz) {
+  temporaryFolder folder;
+  const std::string path = folder.file("class.db");
+  copyClassRecord(path);
+  leaveHotJournal(path);
+  ASSERT_TRUE(std::filesystem::exists(path + "-journal"));
+  {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    const std::string torn(100, '\0');
+    file.write(torn.data(), static_cast<std::streamsize>(torn.size()));
+  }
+  recordFigures figures;
+  std::string reason;
+  ASSERT_FALSE(readRecordAt(path, {}, figures, reason));
+  {
+    const std::unique_ptr<recordWriter> record = openRecordWriter(path, reason);
+    ASSERT_NE(nullptr, record) << reason;
+  }
+  EXPECT_EQ(std::set<std::string>{"class.db"}, folder.names());
+  ASSERT_TRUE(readRecordAt(path, {}, figures, reason)) << reason;
+  expectFigures(classFigures(), figures, "after the torn header's roll-back");
+
+  // The same torn header beside a file that is no journal of SQLite's is
+  // refused as what it is, and left as it was.
+  copyClassRecord(folder.file("other.db"));
+  const std::string other = folder.file("other.db");
+  {
+    std::fstream file(other, std::ios::in | std::ios::out | std::ios::binary);
+    const std::string torn(100, '\0');
+    file.write(torn.data(), static_cast<std::streamsize>(torn.size()));
+  }
+  writeFile(other + "-journal", std::string(512, 'j'));
+  const std::string before = fileBytes(other);
+  EXPECT_EQ(nullptr, openRecordWriter(other, reason));
+  EXPECT_EQ("not a quorvel record", reason);
+  EXPECT_EQ(before, fileBytes(other));
+  EXPECT_EQ(std::string(512, 'j'), fileBytes(other + "-journal"));
+}
+
+// A recorded time is a real one: a month 13 or 0, a day 32 or 0, an hour
+// 24 is no time the quiz wrote, and the record holding it is refused.
+TEST(ReadingRefusalTest, RefusesATimeNoCalendarHas) {
+  const struct {
+    const char* sql;
+  } kCases[] = {
+      {"UPDATE sessions SET started_at = '2026-13-01T00:00:00Z' WHERE id = 1"},
+      {"UPDATE turns SET answered_at = '2026-13-01T00:00:00Z' WHERE turn = 2"},
+      {"UPDATE sessions SET started_at = '2026-03-32T00:00:00Z' WHERE id = 1"},
+      {"UPDATE turns SET answered_at = '2026-03-09T24:00:00Z' WHERE turn = 2"},
+      {"UPDATE turns SET answered_at = '2026-03-09T10:60:00Z' WHERE turn = 2"},
+      {"UPDATE sessions SET started_at = '2026-03-00T10:00:00Z' WHERE id = 1"},
+      {"UPDATE sessions SET started_at = '2026-00-09T10:00:00Z' WHERE id = 1"},
+  };
+  for (const auto& row : kCases) {
+    temporaryFolder folder;
+    const std::string path = folder.file("class.db");
+    copyClassRecord(path);
+    runSql(path,
+           std::string("PRAGMA ignore_check_constraints = ON; ") + row.sql);
+    recordFigures figures;
+    std::string reason;
+    EXPECT_FALSE(readRecordAt(path, {}, figures, reason)) << row.sql;
+    EXPECT_EQ("damaged or altered record", reason) << row.sql;
+  }
+}
+
 }  // namespace
 }  // namespace quorvel

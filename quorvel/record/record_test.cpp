@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "quorvel/record/schema.h"
+#include "quorvel/record/sqlite_record.h"
 #include "quorvel/record/testutil.h"
 
 namespace quorvel {
@@ -809,6 +810,34 @@ TEST(RecordDurabilityTest, QuizzesStartedTogetherOnANewFileAllRecord) {
     EXPECT_EQ(std::set<std::string>{"class.db"}, folder.names())
         << "round " << round;
     EXPECT_EQ(mode_t{0600}, permissions(path)) << "round " << round;
+  }
+}
+
+// The network file systems by the magic numbers statfs gives them, and
+// the local ones and near misses that are none.
+TEST(RecordOpenTest, KnowsTheNetworkFileSystemsByTheirMagicNumbers) {
+  const struct {
+    unsigned long type;
+    bool network;
+  } kCases[] = {
+      {0x6969, true},                         // NFS
+      {0x517b, true},                         // SMB
+      {0xfe534d42, true},                     // SMB2
+      {0xff534d42, true},                     // CIFS
+      {0xef53, false},                        // ext2, ext3 and ext4
+      {0x01021994, false},                    // tmpfs
+      {0x58465342, false},                    // XFS
+      {0x9123683e, false},                    // Btrfs
+      {0x65735546, false},                    // FUSE
+      {0x6968, false},                        // one off NFS
+      {0x517c, false},                        // one off SMB
+      {0xfd534d42, false},                    // SMB2's and CIFS's neighbours
+      {0x00534d42, false}, {0x16969, false},  // NFS's with a higher bit set
+      {0, false},
+  };
+  for (const auto& row : kCases) {
+    EXPECT_EQ(row.network, isNetworkFileSystemType(row.type))
+        << std::hex << row.type;
   }
 }
 

@@ -91,20 +91,11 @@ bool mayRecordInto(const std::string& path, std::string& reason) {
   return sqliteMayOpen(path, empty, reason);
 }
 
-// SQLite's locks cannot be trusted on a network file system: NFS, SMB,
-// SMB2 and CIFS, by the magic numbers statfs reports for them.
+// Whether the file system that holds `path` is a network one.
 bool onNetworkFileSystem(const std::string& path) {
   struct statfs system {};
   if (::statfs(path.c_str(), &system) != 0) return false;
-  switch (static_cast<unsigned long>(system.f_type)) {
-    case 0x6969:      // NFS
-    case 0x517b:      // SMB
-    case 0xfe534d42:  // SMB2
-    case 0xff534d42:  // CIFS
-      return true;
-    default:
-      return false;
-  }
+  return isNetworkFileSystemType(static_cast<unsigned long>(system.f_type));
 }
 
 // The folder a path names its file in.
@@ -156,8 +147,9 @@ std::optional<std::time_t> recordedTime(std::string_view text) {
   parts.tm_hour = number(11, 2);
   parts.tm_min = number(14, 2);
   parts.tm_sec = number(17, 2);
-  if (parts.tm_mon > 11 || parts.tm_mday < 1 || parts.tm_mday > 31 ||
-      parts.tm_hour > 23 || parts.tm_min > 59 || parts.tm_sec > 60) {
+  if (parts.tm_mon < 0 || parts.tm_mon > 11 || parts.tm_mday < 1 ||
+      parts.tm_mday > 31 || parts.tm_hour > 23 || parts.tm_min > 59 ||
+      parts.tm_sec > 60) {
     return std::nullopt;
   }
   return timegm(&parts);
@@ -360,6 +352,18 @@ bool indexAgrees(sqlite3* db, const countsByItem& counts, std::string& reason) {
 }
 
 }  // namespace
+
+bool isNetworkFileSystemType(unsigned long type) {
+  switch (type) {
+    case 0x6969:      // NFS
+    case 0x517b:      // SMB
+    case 0xfe534d42:  // SMB2
+    case 0xff534d42:  // CIFS
+      return true;
+    default:
+      return false;
+  }
+}
 
 std::unique_ptr<sqliteWriter> sqliteWriter::open(const std::string& path,
                                                  const writerWaits& waits,

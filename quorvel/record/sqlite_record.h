@@ -17,6 +17,11 @@
 
 namespace quorvel {
 
+// Whether `type`, a file system's magic number as statfs gives it in
+// f_type, is NFS's, SMB's, SMB2's or CIFS's: network file systems, whose
+// locks SQLite cannot trust, so that the writer refuses a record on one.
+bool isNetworkFileSystemType(unsigned long type);
+
 // Records into one SQLite file, with the two inserts prepared once. Before
 // each write it checks that the path still names the file it opened.
 class sqliteWriter final : public recordWriter {

@@ -536,5 +536,37 @@ TEST(BankInstallSqlTest, CarriesTheTableOfTurnsQuoted) {
   EXPECT_NE(std::string::npos, quoted.find("('A', 'It''s: y''es', "));
 }
 
+// The bank's text goes in dollar quotes under a tag that it does not hold,
+// though it holds the first tags tried; the other texts are literals, a
+// quote doubled and a dollar sign left as it is.
+TEST(BankInstallSqlTest, TheBankTextNeverHoldsItsDollarQuotesTag) {
+  std::string bank =
+      "# $quorvel_bank$ and $quorvel_bank_1$ end no quote here\n"
+      "name = \"dollars\"\ntitle = \"Ada's $5 bank\"\n"
+      "[[kind]]\nid = \"A\"\nis = \"a\"\n[[kind]]\nid = \"B\"\nis = \"b\"\n";
+  for (const char* label : {"One:", "Two:", "Three:", "Four:"}) {
+    bank += std::string("[[question]]\nlabel = \"") + label +
+            "\"\ntext = \"Costs $1?\"\noptions = [\"yes\", \"no\"]\n"
+            "answers = { A = \"yes\", B = \"no\" }\n";
+  }
+  const bankReading read = parseBank(bank);
+  ASSERT_TRUE(read.loaded) << (read.faults.empty() ? "" : read.faults[0].what);
+  const std::string sql =
+      bankInstallSql("dollars", "Ada's $5 bank", bank, read.loaded->content);
+  EXPECT_NE(std::string::npos,
+            sql.find("VALUES ('" + sha256Hex(bank) +
+                     "', 'dollars', 'Ada''s $5 bank', $quorvel_bank_2$" + bank +
+                     "$quorvel_bank_2$)\nON CONFLICT (sha256) DO "
+                     "NOTHING;\n"))
+      << sql.substr(0, 600);
+  EXPECT_NE(std::string::npos, sql.find("(0, 'Costs $1?', 'yes / no')"));
+  // Without a tag in it, the text takes the first.
+  const std::string plain =
+      bankInstallSql("classic", "t", classicBankText(), builtInBank());
+  EXPECT_NE(std::string::npos,
+            plain.find("'t', $quorvel_bank$" + std::string(classicBankText()) +
+                       "$quorvel_bank$)"));
+}
+
 }  // namespace
 }  // namespace quorvel
