@@ -177,7 +177,7 @@ while IFS=';' read -r what location reason; do
 done <<ROWS
 a file;record.db;a practice reader reads a server
 a teacher;$(uri tess);tess is not a student on this server
-a role of neither, which may not read the mark, as the quiz says;$(uri eve);permission denied for schema quorvel
+a role of neither, told so as the quiz tells it;$(uri eve);eve is not a student on this server
 ROWS
 
 # --- Counts per item, from students' own turns ------------------------------
@@ -316,6 +316,23 @@ db=three
 psql -X -q -v ON_ERROR_STOP=1 -d three -f "$setup" >/dev/null 2>&1 || fail "the upgrade of three"
 "$practice" "$(uri a)" >own.txt 2>err.txt || fail "the practice reader after the upgrade: $(cat err.txt)"
 [ "$(cat own.txt)" = "out of range: 0 sessions, 0 attempts" ] || fail "after the upgrade: $(cat own.txt)"
+
+# --- The quiz's --progress and --adaptive through the functions -----------
+db=quorvel
+out=$(TZ=UTC0 quiz --progress --record "$(uri a)" 2>err.txt) || fail "a's --progress: $(cat err.txt)"
+head -n 1 <<<"$out" | grep -Eq '^Progress of a: [0-9]+ sessions?$' || fail "a's --progress heading: '$out'"
+[ "$(grep -c '^  20[0-9-]*T' <<<"$out")" = "$(owner "SELECT count(*) FROM quorvel.sessions WHERE student = 'a'")" ] ||
+  fail "a's --progress lists other than a's sessions: '$out'"
+out=$(quiz --progress --record "$(uri b)" 2>&1)
+! grep -q '^Progress of a' <<<"$out" || fail "b's --progress shows a's: '$out'"
+before=$(owner "SELECT count(*) FROM quorvel.sessions WHERE student = 'a' AND mode = 'adaptive'")
+{ yes 1 | head -n 12; echo 0; } | quiz --tutor --adaptive --record "$(uri a)" --seed 3 >/dev/null 2>err.txt ||
+  fail "a's adaptive session on the server: $(cat err.txt)"
+[ "$(owner "SELECT count(*) FROM quorvel.sessions WHERE student = 'a' AND mode = 'adaptive'")" = $((before + 1)) ] ||
+  fail "the adaptive session is not recorded as adaptive"
+out=$(echo 0 | quiz --tutor --adaptive --record "$(uri tess)" 2>&1)
+[ $? -eq 1 ] && grep -q 'tess is not a student on this server' <<<"$out" ||
+  fail "a teacher's --adaptive: '$out'"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "a student reads its own rows and the class's counts, and nothing else"

@@ -57,18 +57,21 @@ int play(int argc, char** argv) {
     const std::string student =
         command.student ? *command.student : loginName();
     std::string reason;
-    const std::unique_ptr<recordReader> reader =
-        openRecordReader(*command.recordPath, reason);
     figureBuilder builder;
-    if (reader == nullptr || !builder.add(*reader, reason)) {
+    if (!readOwnRecord(*command.recordPath, builder, reason)) {
       std::cerr << kProgram << ": "
                 << printable(shownLocation(*command.recordPath)) << ": "
                 << printable(reason) << '\n';
       return 1;
     }
     InitQuestions();
-    return writeOut(kProgram,
-                    progressText(builder, student, *command.recordPath))
+    // A server's rows are the login role's alone, under its name.
+    const recordFigures own = builder.figures();
+    const std::string& shown =
+        isServerLocation(*command.recordPath) && !own.students.empty()
+            ? own.students.front().student
+            : student;
+    return writeOut(kProgram, progressText(builder, shown, *command.recordPath))
                ? 0
                : 1;
   }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <utility>
 
 #include "quorvel/cli/cli.h"
 #include "quorvel/figures/figures.h"
@@ -41,10 +43,67 @@ std::optional<std::vector<unsigned>> kindsNamed(const bank& content,
   return kinds;
 }
 
+namespace {
+
+// A server's rows of the login role's own sessions, as a record reader
+// gives rows, for the figures to mark again.
+class ownRowsReader final : public recordReader {
+ public:
+  ownRowsReader(practiceReader& reader, std::string identity)
+      : reader_(reader), identity_(std::move(identity)) {}
+  const std::string& identity() const override { return identity_; }
+  bool readRows(recordRows& rows, const attemptSink& onAttempt,
+                std::string& reason) override {
+    return reader_.readOwnRows(rows, onAttempt, reason);
+  }
+
+ private:
+  practiceReader& reader_;
+  std::string identity_;
+};
+
+}  // namespace
+
+bool readOwnRecord(const std::string& location, figureBuilder& builder,
+                   std::string& reason) {
+  if (isServerLocation(location)) {
+    const std::unique_ptr<practiceReader> reader =
+        openPracticeReader(location, reason);
+    if (reader == nullptr) return false;
+    ownRowsReader own(*reader, location);
+    return builder.add(own, reason);
+  }
+  const std::unique_ptr<recordReader> reader =
+      openRecordReader(location, reason);
+  return reader != nullptr && builder.add(*reader, reason);
+}
+
 bool readPracticeHistory(const std::string& location,
                          const std::string& student, const std::string& sha256,
                          practiceHistory& history, std::string& reason) {
   history = practiceHistory{};
+  if (isServerLocation(location)) {
+    // The server gives the login role its own rows alone, and the class's
+    // counts of the items that at least 5 others answered.
+    const std::unique_ptr<practiceReader> reader =
+        openPracticeReader(location, reason);
+    if (reader == nullptr) return false;
+    ownRowsReader own(*reader, location);
+    figureBuilder builder;
+    if (!builder.add(own, reason) ||
+        !reader->readItemCounts(sha256, history.others, reason))
+      return false;
+    builder.forEachAttempt([&](const markedAttempt& a) {
+      if (a.session->bank == sha256 && a.settled)
+        history.own.push_back(
+            {std::string(a.substance), a.questionId, a.correct, a.answeredAt});
+    });
+    std::stable_sort(history.own.begin(), history.own.end(),
+                     [](const practiceAttempt& a, const practiceAttempt& b) {
+                       return a.answeredAt < b.answeredAt;
+                     });
+    return true;
+  }
   // A file the quiz is about to create holds no history.
   struct stat status {};
   if (!isServerLocation(location) && ::stat(location.c_str(), &status) != 0 &&

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "quorvel/adaptive/practice.h"
+#include "quorvel/figures/figures.h"
 #include "quorvel/knowledge/bank.h"
 
 namespace quorvel {
@@ -22,10 +23,19 @@ std::optional<std::vector<unsigned>> kindsNamed(const bank& content,
                                                 std::string_view list,
                                                 std::string& fault);
 
+// Reads into `builder` the rows a student may read of the record at
+// `location`: a file whole, a server's own sessions of the login role
+// (openPracticeReader). False, with the record's `reason`, when it is
+// refused.
+bool readOwnRecord(const std::string& location, figureBuilder& builder,
+                   std::string& reason);
+
 // Reads what practice knows of `student` on the bank whose SHA-256 is
 // `sha256` from the record at `location`: the student's own settled
 // attempts, marked again against the bank, in time order, and the other
-// students' settled attempts per item (on a file, every other student's).
+// students' settled attempts per item: on a file every other student's; on
+// a server, whose login role is the student, the counts the server gives
+// of the items that at least 5 others answered.
 // False, with the record's `reason`, when it is refused; a record that
 // does not exist yet has no history.
 bool readPracticeHistory(const std::string& location,

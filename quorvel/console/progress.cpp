@@ -99,27 +99,33 @@ std::string progressText(const figureBuilder& builder,
     kind.second += a.correct;
   });
   std::vector<sessionCounts> sessions;
+  sessions.reserve(bySession.size());
   for (auto& [row, counts] : bySession) sessions.push_back(counts);
   std::stable_sort(sessions.begin(), sessions.end(),
                    [](const sessionCounts& a, const sessionCounts& b) {
                      return a.row->startedAt < b.row->startedAt;
                    });
-  std::string out = wrapped(
-      "Progress of " + shown(student) + ": " + std::to_string(sessions.size()) +
-          (sessions.size() == 1 ? " session" : " sessions"),
-      2);
-  if (sessions.empty()) return out;
+  // Every session of the student's, those without an attempt too.
+  std::vector<const sessionFigures*> listed;
+  for (const sessionFigures& session : figures.sessionList)
+    if (session.student == student) listed.push_back(&session);
+  std::string out = wrapped("Progress of " + shown(student) + ": " +
+                                std::to_string(listed.size()) +
+                                (listed.size() == 1 ? " session" : " sessions"),
+                            2);
+  if (listed.empty()) return out;
   out +=
       "\nSessions\n  started                    bank        mode      turns"
       "  fair score\n";
-  for (const sessionCounts& session : sessions) {
-    out += "  " + localTimeOf(session.row->startedAt) + "  " +
-           padded(shown(catalogue.label(session.row->bank)), 10, false) + "  " +
-           padded(shown(session.row->mode), 8, false) + "  " +
-           padded(std::to_string(session.turns), 5, true) + "  " +
-           padded(session.settled == 0
+  for (const sessionFigures* session : listed) {
+    out += "  " + localTimeOf(session->startedAt) + "  " +
+           padded(shown(catalogue.label(session->bank)), 10, false) + "  " +
+           padded(shown(session->mode), 8, false) + "  " +
+           padded(std::to_string(session->attempts), 5, true) + "  " +
+           padded(session->settledAttempts == 0
                       ? "-"
-                      : percentOf(session.correct, session.settled),
+                      : percentOf(session->settledCorrect,
+                                  session->settledAttempts),
                   10, true) +
            '\n';
   }
@@ -152,6 +158,7 @@ std::string progressText(const figureBuilder& builder,
       "\nKinds of substance: fair score of the last three sessions against "
       "those before\n";
   std::vector<const kindTrend*> order;
+  order.reserve(trends.size());
   for (const auto& [key, trend] : trends) order.push_back(&trend);
   const auto recentScore = [](const kindTrend* t) {
     return static_cast<double>(t->recentCorrect) /

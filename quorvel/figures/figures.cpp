@@ -178,9 +178,11 @@ struct figureBuilder::state {
     key += row.facts;
     const auto found = turnIndex.find(key);
     if (found != turnIndex.end()) return found->second;
+    // Marked once the record's banks are all read (markPending).
     turnEntry entry;
-    if (const bank* played = contentOf(sha256))
-      entry.mark = markTurn(*played, row.substance, row.facts, row.questionId);
+    pending.push_back({static_cast<std::uint32_t>(turns.size()), key, sha256,
+                       std::string(row.substance), std::string(row.facts),
+                       row.questionId});
     const std::string substance(row.substance);
     const auto item =
         itemIndex.try_emplace({sha256, substance, row.questionId},
@@ -195,6 +197,32 @@ struct figureBuilder::state {
     turns.push_back(entry);
     turnIndex.emplace(key, index);
     return index;
+  }
+
+  // The turns met in the record being read, to be marked when its banks
+  // are known: a reader may give them after the attempts.
+  struct pendingTurn {
+    std::uint32_t index;
+    std::string key, sha256, substance, facts;
+    unsigned questionId;
+  };
+  std::vector<pendingTurn> pending;
+
+  void markPending() {
+    for (const pendingTurn& turn : pending) {
+      if (const bank* played = contentOf(turn.sha256))
+        turns[turn.index].mark =
+            markTurn(*played, turn.substance, turn.facts, turn.questionId);
+    }
+    pending.clear();
+  }
+
+  // Forgets the turns of a record that was refused: none of its attempts
+  // counts, and a later record's must be marked afresh.
+  void dropPending() {
+    for (const pendingTurn& turn : pending) turnIndex.erase(turn.key);
+    if (!pending.empty()) turns.resize(pending.front().index);
+    pending.clear();
   }
 
   // Whether session `b` of `later` is a copy of session `a` of `earlier`:
@@ -231,33 +259,37 @@ bool figureBuilder::add(recordReader& reader, std::string& reason) {
   recordRows rows;
   recordData data;
   std::string key;
-  // Each session's bank, looked up at its first attempt.
-  std::vector<const storedBank*> bankOf;
   const bool read = reader.readRows(
       rows,
       [&](const attemptRow& row) {
-        if (bankOf.empty()) {
-          bankOf.assign(rows.sessions.size(), nullptr);
-          for (const storedBank& held : rows.banks)
-            s.banks.try_emplace(held.sha256, held);
-        }
-        const storedBank*& played = bankOf[row.session];
-        if (played == nullptr)
-          played = &s.banks.at(rows.sessions[row.session].bank);
+        // The attempt's session is in rows by now; its bank's text may
+        // come later, and the turn is marked once it has.
         attemptEntry entry;
         entry.session = static_cast<std::uint32_t>(row.session);
         entry.turn = row.turn;
         entry.answeredAt = row.answeredAt;
-        entry.turnIndex = s.turnFor(played->sha256, row, key);
+        entry.turnIndex = s.turnFor(rows.sessions[row.session].bank, row, key);
         entry.entry = row.entry;
         entry.storedCorrect = row.correct;
         entry.storedSettled = row.settled;
         data.attempts.push_back(entry);
       },
       reason);
-  if (!read) return false;
+  if (!read) {
+    s.dropPending();
+    return false;
+  }
   for (const storedBank& held : rows.banks)
     s.banks.try_emplace(held.sha256, held);
+  // A session whose bank the record does not hold is not a record's.
+  for (const sessionRow& session : rows.sessions) {
+    if (!s.banks.contains(session.bank)) {
+      s.dropPending();
+      reason = "damaged or altered record";
+      return false;
+    }
+  }
+  s.markPending();
   std::sort(data.attempts.begin(), data.attempts.end(),
             [](const attemptEntry& a, const attemptEntry& b) {
               return std::tie(a.session, a.turn) < std::tie(b.session, b.turn);

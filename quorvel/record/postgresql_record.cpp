@@ -627,8 +627,8 @@ std::unique_ptr<postgresqlPracticeReader> postgresqlPracticeReader::open(
     const std::string& uri, std::string& reason) {
   long long version = 0;
   std::string role;
-  std::unique_ptr<serverConnection> connection = connectToRecord(
-      uri, "quorvel_student", "student", role, version, reason);
+  std::unique_ptr<serverConnection> connection =
+      connectToRecord(uri, "quorvel_student", "student", role, version, reason);
   if (connection == nullptr) return nullptr;
   // A server set up before the functions, or one whose administrator took
   // them from students, lets a student read nothing: say so now, before any

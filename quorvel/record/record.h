@@ -257,7 +257,8 @@ class recordReader {
 
   // Reads the record's sessions and banks into `rows`, replacing what it
   // held, and gives each attempt to `onAttempt`, in no set order, all in
-  // one snapshot of the record. False, with `reason` set and `rows` empty,
+  // one snapshot of the record; an attempt's session is in rows.sessions
+  // when it is given, its bank by the time the call returns. False, with `reason` set and `rows` empty,
   // when the record is refused: "not a quorvel record", "record of a newer
   // version", "damaged or altered record" (a file whose values, tables or
   // pages are not a quorvel record's), "unfinished commit in a journal

@@ -151,6 +151,7 @@ std::vector<std::string> gradeColumns(const recordFigures& figures) {
   const std::vector<std::string> banks = banksInOrder(figures, catalogue);
   if (banks.size() <= 1) return {"Quorvel practice"};
   std::vector<std::string> columns;
+  columns.reserve(banks.size());
   for (const std::string& sha256 : banks)
     columns.push_back("Quorvel practice: " + catalogue.label(sha256));
   return columns;
