@@ -321,7 +321,8 @@ psql -X -q -v ON_ERROR_STOP=1 -d three -f "$setup" >/dev/null 2>&1 || fail "the 
 db=quorvel
 out=$(TZ=UTC0 quiz --progress --record "$(uri a)" 2>err.txt) || fail "a's --progress: $(cat err.txt)"
 head -n 1 <<<"$out" | grep -Eq '^Progress of a: [0-9]+ sessions?$' || fail "a's --progress heading: '$out'"
-[ "$(grep -c '^  20[0-9-]*T' <<<"$out")" = "$(owner "SELECT count(*) FROM quorvel.sessions WHERE student = 'a'")" ] ||
+# Every session the practice reader gives a, and no other.
+[ "$(grep -c '^  20[0-9-]*T' <<<"$out")" = "$("$practice" "$(uri a)" | grep -c '^session ')" ] ||
   fail "a's --progress lists other than a's sessions: '$out'"
 out=$(quiz --progress --record "$(uri b)" 2>&1)
 ! grep -q '^Progress of a' <<<"$out" || fail "b's --progress shows a's: '$out'"
