@@ -39,6 +39,15 @@ void eloModel::update(const abilityKey& ability, const itemKey& item,
   ++question.attempts;
 }
 
+void eloModel::updateAbility(const abilityKey& ability, const itemKey& item,
+                             std::size_t options, bool correct) {
+  const double surprise =
+      (correct ? 1.0 : 0.0) - predict(ability, item, options);
+  value& student = abilities_[ability];
+  student.level += stepSize(student.attempts) * surprise;
+  ++student.attempts;
+}
+
 void eloModel::setDifficulty(const itemKey& item, double difficulty,
                              long long attempts) {
   items_[item] = {difficulty, attempts};

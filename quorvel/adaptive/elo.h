@@ -52,6 +52,12 @@ class eloModel {
   void update(const abilityKey& ability, const itemKey& item,
               std::size_t options, bool correct);
 
+  // Moves the ability alone, as update does, and leaves the item's
+  // difficulty and its count as they are: a student predicted against
+  // difficulties fitted on other students.
+  void updateAbility(const abilityKey& ability, const itemKey& item,
+                     std::size_t options, bool correct);
+
   // An item's starting difficulty and the attempts it stands for.
   void setDifficulty(const itemKey& item, double difficulty,
                      long long attempts);

@@ -37,6 +37,27 @@ TEST(EloModelTest, MovesAbilityAndDifficultyByTheStepTimesTheSurprise) {
   EXPECT_EQ(0, model.difficulty({"bank", "Metallic", 9}));
 }
 
+// updateAbility moves the ability as update does, with its own count, and
+// leaves the difficulty and the item's count where they were.
+TEST(EloModelTest, UpdatingTheAbilityAloneHoldsTheDifficulty) {
+  eloModel held, both;
+  held.setDifficulty(kItem, 1, 30);
+  both.setDifficulty(kItem, 1, 30);
+  const double before = held.predict(kAda, kItem, 2);
+  held.updateAbility(kAda, kItem, 2, false);
+  both.update(kAda, kItem, 2, false);
+  EXPECT_DOUBLE_EQ(-4 * before, held.ability(kAda));
+  EXPECT_DOUBLE_EQ(both.ability(kAda), held.ability(kAda));
+  EXPECT_EQ(1, held.difficulty(kItem));
+  const double second = held.predict(kAda, kItem, 2);
+  held.updateAbility(kAda, kItem, 2, true);
+  EXPECT_NEAR(-4 * before + 4 / 1.05 * (1 - second), held.ability(kAda), 1e-12);
+  // The item's count did not move: an update now steps it by K(30).
+  const double surprise = 1 - held.predict(kAda, kItem, 2);
+  held.update(kAda, kItem, 2, true);
+  EXPECT_NEAR(1 - stepSize(30) * surprise, held.difficulty(kItem), 1e-12);
+}
+
 TEST(EloModelTest, StepsShrinkWithAttempts) {
   EXPECT_DOUBLE_EQ(4, stepSize(0));
   EXPECT_DOUBLE_EQ(2, stepSize(20));

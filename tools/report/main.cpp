@@ -1,10 +1,12 @@
 // quorvel-report: the teachers' report on one or more quorvel records, read
 // read-only.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -15,6 +17,7 @@
 #include "quorvel/cli/cli.h"
 #include "quorvel/knowledge/content.h"
 #include "quorvel/record/record.h"
+#include "tools/report/evaluate.h"
 #include "tools/report/gradebook.h"
 #include "tools/report/report.h"
 
@@ -26,6 +29,7 @@ const char kHelp[] =
     "usage: quorvel-report [--csv[=TABLE] | --html] [--student NAME]\n"
     "                      [--since DATE] [--until DATE] [--roster FILE] "
     "FILE...\n"
+    "       quorvel-report --evaluate [--since DATE] [--until DATE] FILE...\n"
     "Reports on quorvel records, read-only: totals, each student with the\n"
     "fair score, and each item (a question on a substance), question and\n"
     "kind of substance, hardest first, with its facility, its 95% Wilson\n"
@@ -44,12 +48,16 @@ const char kHelp[] =
     "  --roster FILE   with --csv=moodle or canvas: the platform's login,\n"
     "                  name, id, sis_user_id and section of each student,\n"
     "                  a CSV with a header naming student and any of those\n"
+    "  --evaluate      instead of the report, predict every settled attempt\n"
+    "                  before it is seen, students in 5 folds, and compare\n"
+    "                  the Elo model of --adaptive with the class average\n"
+    "                  and each item's facility: log loss, RMSE and AUC\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n";
 
 constexpr quorvel::longOption kOptions[] = {
-    {"csv", false, true}, {"html", false}, {"student", true},
-    {"since", true},      {"until", true}, {"roster", true}};
+    {"csv", false, true}, {"html", false},  {"student", true},  {"since", true},
+    {"until", true},      {"roster", true}, {"evaluate", false}};
 
 // The bytes of the file at `path`, at most 4 MiB; false with the system's
 // reason.
@@ -73,6 +81,42 @@ bool readWholeFile(const std::string& path, std::string& text,
   return true;
 }
 
+// --evaluate: the status the program ends with.
+int evaluateRecords(
+    const std::vector<std::string>& paths, std::optional<std::time_t> since,
+    std::optional<std::time_t> until,
+    const std::function<void(const std::string& path)>& onBusy) {
+  using namespace quorvel;
+  figureBuilder builder({std::nullopt, since, until});
+  std::size_t records = 0;
+  std::string refused, reason;
+  if (!gatherRecords(paths, builder, records, refused, reason, onBusy)) {
+    std::cerr << kProgram << ": " << printable(shownLocation(refused)) << ": "
+              << printable(reason) << '\n';
+    return 1;
+  }
+  const recordFigures figures = builder.figures();
+  const std::optional<evaluation> result =
+      evaluate(settledAttempts(builder, figures), reason);
+  if (!result) {
+    std::cerr << kProgram << ": " << reason << '\n';
+    return 1;
+  }
+  // Each record once, as the reading counted it.
+  std::vector<std::string> shown;
+  for (const std::string& path : paths) {
+    const std::string name = printable(shownLocation(path));
+    if (std::find(shown.begin(), shown.end(), name) == shown.end())
+      shown.push_back(name);
+  }
+  std::ostringstream text;
+  writeEvaluation(*result, shown,
+                  spanWords({records, std::nullopt, since, until}),
+                  checkLines(figures), text);
+  if (!text) memoryExhausted(kProgram);
+  return writeOut(kProgram, text.str()) ? 0 : 1;
+}
+
 int run(int argc, char** argv) {
   using namespace quorvel;
   const programInfo program = {kProgram, kHelp,
@@ -82,6 +126,7 @@ int run(int argc, char** argv) {
   std::optional<std::string> student;
   std::optional<std::time_t> since, until;
   std::optional<std::string> rosterPath;
+  bool evaluating = false;
   const std::time_t now = std::time(nullptr);
   const parsedCommand command = parseCommandLine(
       program, argc, argv, kOptions,
@@ -98,6 +143,8 @@ int run(int argc, char** argv) {
           html = true;
         } else if (index == 5) {
           rosterPath = std::string(value);
+        } else if (index == 6) {
+          evaluating = true;
         } else if (index == 3 || index == 4) {
           const std::optional<std::time_t> bound =
               spanBound(value, index == 4, now);
@@ -120,6 +167,10 @@ int run(int argc, char** argv) {
   if (command.exitStatus) return *command.exitStatus;
   if (csv && html)
     return misuse(kProgram, "--csv and --html exclude each other");
+  if (evaluating && (csv || html || student || rosterPath))
+    return misuse(kProgram,
+                  "--evaluate goes with --since and --until alone; it "
+                  "predicts the whole class");
   if (since && until && *since > *until)
     return misuse(kProgram, "--since is later than --until");
   if (rosterPath && csv != csvTable::moodle && csv != csvTable::canvas)
@@ -145,13 +196,14 @@ int run(int argc, char** argv) {
   }
 
   InitQuestions();
-  recordFigures figures;
-  std::size_t records = 0;
-  std::string refused, reason;
   const auto onBusy = [](const std::string& path) {
     std::cerr << kProgram << ": " << printable(shownLocation(path))
               << ": busy, waiting for another program to finish with it\n";
   };
+  if (evaluating) return evaluateRecords(paths, since, until, onBusy);
+  recordFigures figures;
+  std::size_t records = 0;
+  std::string refused, reason;
   if (!gatherFigures(paths, {student, since, until}, figures, records, refused,
                      reason, onBusy)) {
     std::cerr << kProgram << ": " << printable(shownLocation(refused)) << ": "

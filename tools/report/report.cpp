@@ -63,6 +63,8 @@ std::size_t bytesOf(std::string_view text, std::size_t columns) {
   return at;
 }
 
+}  // namespace
+
 // `text` in lines of at most kColumns terminal columns, broken at spaces: the
 // first line begins with `first`, the others with `later`. A word longer
 // than a whole line is broken where the line ends.
@@ -107,6 +109,8 @@ std::string wrapped(std::string_view text, std::string_view first,
   }
   return out + line + '\n';
 }
+
+namespace {
 
 // What the text report says of a student's name: the name, quoted when it
 // could steer a terminal or could not be a student's name (a server role
@@ -723,14 +727,11 @@ void writeCsv(const recordFigures& figures, csvTable table, std::ostream& out) {
   }
 }
 
-bool gatherFigures(const std::vector<std::string>& paths,
-                   const figureScope& scope, recordFigures& figures,
-                   std::size_t& records, std::string& refused,
-                   std::string& reason,
+bool gatherRecords(const std::vector<std::string>& paths,
+                   figureBuilder& builder, std::size_t& records,
+                   std::string& refused, std::string& reason,
                    const std::function<void(const std::string& path)>& onBusy) {
-  figures = recordFigures{};
   records = 0;
-  figureBuilder builder(scope);
   std::set<std::string> seen;
   for (const std::string& path : paths) {
     const std::unique_ptr<recordReader> reader =
@@ -745,6 +746,18 @@ bool gatherFigures(const std::vector<std::string>& paths,
     }
     ++records;
   }
+  return true;
+}
+
+bool gatherFigures(const std::vector<std::string>& paths,
+                   const figureScope& scope, recordFigures& figures,
+                   std::size_t& records, std::string& refused,
+                   std::string& reason,
+                   const std::function<void(const std::string& path)>& onBusy) {
+  figures = recordFigures{};
+  figureBuilder builder(scope);
+  if (!gatherRecords(paths, builder, records, refused, reason, onBusy))
+    return false;
   figures = builder.figures();
   return true;
 }

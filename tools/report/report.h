@@ -57,6 +57,12 @@ struct reportScope {
 // to 2026-12-17", ", answers since ...", ", answers until ...", or nothing.
 std::string spanWords(const reportScope& scope);
 
+// `text` in lines of at most 80 terminal columns, broken at spaces, each
+// ending in '\n': the first begins with `first`, the others with `later`.
+// A word longer than a whole line is broken where the line ends.
+std::string wrapped(std::string_view text, std::string_view first,
+                    std::string_view later);
+
 // What the report says of its checks, one line each: stored marks that the
 // bank's marking disagrees with, attempts of no turn their bank can show,
 // rows out of range, and copies of a session that disagree. None when all
@@ -128,6 +134,13 @@ bool gatherFigures(
     const std::vector<std::string>& paths, const figureScope& scope,
     recordFigures& figures, std::size_t& records, std::string& refused,
     std::string& reason,
+    const std::function<void(const std::string& path)>& onBusy = {});
+
+// gatherFigures' reading into `builder`, which then holds the records for
+// figures() and forEachAttempt; on a refusal, `builder` must not be used.
+bool gatherRecords(
+    const std::vector<std::string>& paths, figureBuilder& builder,
+    std::size_t& records, std::string& refused, std::string& reason,
     const std::function<void(const std::string& path)>& onBusy = {});
 
 }  // namespace quorvel
