@@ -1,6 +1,7 @@
 // The report as one HTML page: writeHtml in report.h.
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <ostream>
 #include <string>
@@ -333,7 +334,8 @@ void writeTrend(const studentFigures& student,
 // The background of a fair score's cell: red at 0, amber at a half, green
 // at 1, light enough for black text.
 std::string shade(double score) {
-  return format("hsl(%d, 70%%, 82%%)", static_cast<int>(score * 120 + 0.5));
+  return format("hsl(%d, 70%%, 82%%)",
+                static_cast<int>(std::lround(score * 120)));
 }
 
 // Each bank's students by kind, neediest first, each score shaded.
