@@ -258,12 +258,12 @@ class recordReader {
   // Reads the record's sessions and banks into `rows`, replacing what it
   // held, and gives each attempt to `onAttempt`, in no set order, all in
   // one snapshot of the record; an attempt's session is in rows.sessions
-  // when it is given, its bank by the time the call returns. False, with `reason` set and `rows` empty,
-  // when the record is refused: "not a quorvel record", "record of a newer
-  // version", "damaged or altered record" (a file whose values, tables or
-  // pages are not a quorvel record's), "unfinished commit in a journal
-  // beside it; the next quiz that records into it rolls the commit back",
-  // "memory exhausted", the system's text for an I/O error
+  // when it is given, its bank by the time the call returns. False, with
+  // `reason` set and `rows` empty, when the record is refused: "not a quorvel
+  // record", "record of a newer version", "damaged or altered record" (a file
+  // whose values, tables or pages are not a quorvel record's), "unfinished
+  // commit in a journal beside it; the next quiz that records into it rolls the
+  // commit back", "memory exhausted", the system's text for an I/O error
   // ("Input/output error"), or SQLite's or the server's message. Waits up
   // to ten minutes for a quiz's commit to finish.
   virtual bool readRows(recordRows& rows, const attemptSink& onAttempt,
