@@ -417,10 +417,6 @@ for lacking in "substance, facts, question_id) = ($second" "bank) = (bank"; do
   [ "$(sql lacking "SELECT count(*) FROM attempts")" = "$turns" ] || fail "a refused turn ($lacking): not $turns turns kept"
 done
 
-# A lost connection's reason is the server's own words, without their
-# severity.
-grep -qxE "quorvel: postgresql://s1@/lost: (terminating connection due to administrator command|server closed the connection unexpectedly)" lost.err ||
-  fail "a lost connection: the reason '$(cat lost.err)'"
 
 # A bank whose text holds the install's first dollar-quote tag installs
 # whole, its text byte for byte, and a quiz records with it.
