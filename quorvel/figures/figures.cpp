@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <set>
 #include <tuple>
@@ -113,6 +114,34 @@ struct turnEntry {
   std::uint32_t kind = 0;  // into state::kinds
 };
 
+// A distinct turn's identity, as views: looked up straight from a row's
+// texts, so that a turn met again costs a hash and no copy.
+struct turnKey {
+  std::string_view sha256, substance, facts;
+  unsigned questionId = 0;
+  bool operator==(const turnKey&) const = default;
+};
+
+struct turnKeyHash {
+  std::size_t operator()(const turnKey& key) const {
+    // The bank is left out of the hash: two banks seldom share a turn's
+    // texts, and hashing its 64 digits on every row is costly.
+    const std::hash<std::string_view> hash;
+    std::size_t seed = hash(key.facts);
+    for (const std::size_t part :
+         {hash(key.substance), std::size_t{key.questionId}})
+      seed ^= part + 0x9e3779b97f4a7c15U + (seed << 6) + (seed >> 2);
+    return seed;
+  }
+};
+
+// The texts a turnKey views, held once per distinct turn.
+struct ownedTurnKey {
+  std::string sha256, substance, facts;
+  unsigned questionId = 0;
+  turnKey view() const { return {sha256, substance, facts, questionId}; }
+};
+
 // One record's rows, its attempts ordered by session and turn.
 struct recordData {
   std::vector<sessionRow> sessions;
@@ -130,7 +159,8 @@ struct figureBuilder::state {
   std::map<std::string, const bank*> content;  // null: does not read
   std::vector<std::unique_ptr<bank>> owned;
   std::vector<turnEntry> turns;
-  std::unordered_map<std::string, std::uint32_t> turnIndex;
+  std::deque<ownedTurnKey> keys;  // per turn; a deque, so views stay valid
+  std::unordered_map<turnKey, std::uint32_t, turnKeyHash> turnIndex;
   // Item and kind keys, each numbered once.
   std::vector<std::tuple<std::string, std::string, unsigned>> items;
   std::map<std::tuple<std::string, std::string, unsigned>, std::uint32_t>
@@ -164,65 +194,62 @@ struct figureBuilder::state {
     return read;
   }
 
-  std::uint32_t turnFor(const std::string& sha256, const attemptRow& row,
-                        std::string& key) {
-    key.assign(sha256);
-    key += '\0';
-    key += row.substance;
-    key += '\0';
-    char digits[12];
-    const auto written =
-        std::to_chars(digits, digits + sizeof digits, row.questionId);
-    key.append(digits, written.ptr);
-    key += '\0';
-    key += row.facts;
-    const auto found = turnIndex.find(key);
+  std::uint32_t turnFor(const std::string& sha256, const attemptRow& row) {
+    const turnKey wanted{sha256, row.substance, row.facts, row.questionId};
+    const auto found = turnIndex.find(wanted);
     if (found != turnIndex.end()) return found->second;
-    // Marked once the record's banks are all read (markPending).
+    // The key's texts are copied once per distinct turn, and marked once
+    // the record's banks are all read (markPending).
+    const ownedTurnKey& held =
+        keys.emplace_back(ownedTurnKey{sha256, std::string(row.substance),
+                                       std::string(row.facts), row.questionId});
+    const turnKey key = held.view();
     turnEntry entry;
-    pending.push_back({static_cast<std::uint32_t>(turns.size()), key, sha256,
-                       std::string(row.substance), std::string(row.facts),
-                       row.questionId});
-    const std::string substance(row.substance);
     const auto item =
-        itemIndex.try_emplace({sha256, substance, row.questionId},
+        itemIndex.try_emplace({held.sha256, held.substance, row.questionId},
                               static_cast<std::uint32_t>(items.size()));
-    if (item.second) items.emplace_back(sha256, substance, row.questionId);
+    if (item.second)
+      items.emplace_back(held.sha256, held.substance, row.questionId);
     entry.item = item.first->second;
-    const auto kind = kindIndex.try_emplace(
-        {sha256, substance}, static_cast<std::uint32_t>(kinds.size()));
-    if (kind.second) kinds.emplace_back(sha256, substance);
+    const auto kind =
+        kindIndex.try_emplace({held.sha256, held.substance},
+                              static_cast<std::uint32_t>(kinds.size()));
+    if (kind.second) kinds.emplace_back(held.sha256, held.substance);
     entry.kind = kind.first->second;
     const auto index = static_cast<std::uint32_t>(turns.size());
     turns.push_back(entry);
     turnIndex.emplace(key, index);
+    if (pendingFrom == noPending) pendingFrom = index;
     return index;
   }
 
-  // The turns met in the record being read, to be marked when its banks
-  // are known: a reader may give them after the attempts.
-  struct pendingTurn {
-    std::uint32_t index;
-    std::string key, sha256, substance, facts;
-    unsigned questionId;
-  };
-  std::vector<pendingTurn> pending;
+  // The turns met in the record being read, from pendingFrom on, are
+  // marked when its banks are known: a reader may give them after the
+  // attempts.
+  static constexpr std::uint32_t noPending = UINT32_MAX;
+  std::uint32_t pendingFrom = noPending;
 
   void markPending() {
-    for (const pendingTurn& turn : pending) {
-      if (const bank* played = contentOf(turn.sha256))
-        turns[turn.index].mark =
-            markTurn(*played, turn.substance, turn.facts, turn.questionId);
+    if (pendingFrom == noPending) return;
+    for (std::uint32_t index = pendingFrom; index < turns.size(); ++index) {
+      const ownedTurnKey& key = keys[index];
+      if (const bank* played = contentOf(key.sha256))
+        turns[index].mark =
+            markTurn(*played, key.substance, key.facts, key.questionId);
     }
-    pending.clear();
+    pendingFrom = noPending;
   }
 
   // Forgets the turns of a record that was refused: none of its attempts
-  // counts, and a later record's must be marked afresh.
+  // counts, and a later record's must be marked afresh. Its items and
+  // kinds stay numbered, unused.
   void dropPending() {
-    for (const pendingTurn& turn : pending) turnIndex.erase(turn.key);
-    if (!pending.empty()) turns.resize(pending.front().index);
-    pending.clear();
+    if (pendingFrom == noPending) return;
+    for (std::uint32_t index = pendingFrom; index < turns.size(); ++index)
+      turnIndex.erase(keys[index].view());
+    turns.resize(pendingFrom);
+    keys.resize(pendingFrom);
+    pendingFrom = noPending;
   }
 
   // Whether session `b` of `later` is a copy of session `a` of `earlier`:
@@ -258,7 +285,6 @@ bool figureBuilder::add(recordReader& reader, std::string& reason) {
   state& s = *state_;
   recordRows rows;
   recordData data;
-  std::string key;
   const bool read = reader.readRows(
       rows,
       [&](const attemptRow& row) {
@@ -268,7 +294,7 @@ bool figureBuilder::add(recordReader& reader, std::string& reason) {
         entry.session = static_cast<std::uint32_t>(row.session);
         entry.turn = row.turn;
         entry.answeredAt = row.answeredAt;
-        entry.turnIndex = s.turnFor(rows.sessions[row.session].bank, row, key);
+        entry.turnIndex = s.turnFor(rows.sessions[row.session].bank, row);
         entry.entry = row.entry;
         entry.storedCorrect = row.correct;
         entry.storedSettled = row.settled;
@@ -290,10 +316,13 @@ bool figureBuilder::add(recordReader& reader, std::string& reason) {
     }
   }
   s.markPending();
-  std::sort(data.attempts.begin(), data.attempts.end(),
-            [](const attemptEntry& a, const attemptEntry& b) {
-              return std::tie(a.session, a.turn) < std::tie(b.session, b.turn);
-            });
+  // Readers mostly give attempts in order already; sorting them costs more
+  // than checking.
+  const auto inOrder = [](const attemptEntry& a, const attemptEntry& b) {
+    return std::tie(a.session, a.turn) < std::tie(b.session, b.turn);
+  };
+  if (!std::is_sorted(data.attempts.begin(), data.attempts.end(), inOrder))
+    std::sort(data.attempts.begin(), data.attempts.end(), inOrder);
   data.sessions = std::move(rows.sessions);
   data.begin.assign(data.sessions.size() + 1, 0);
   for (const attemptEntry& a : data.attempts) ++data.begin[a.session + 1];

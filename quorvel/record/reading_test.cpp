@@ -646,8 +646,9 @@ TEST(ReadingRefusalTest, AHeaderTornUnderAJournalIsRepairedByTheNextQuiz) {
   EXPECT_EQ(std::string(512, 'j'), fileBytes(other + "-journal"));
 }
 
-// A recorded time is a real one: a month 13 or 0, a day 32 or 0, an hour
-// 24 is no time the quiz wrote, and the record holding it is refused.
+// A recorded time is a real one: a month 13 or 0, a day 32 or 0, 31 April,
+// 29 February of a common year, an hour 24 is no time the quiz wrote, and the
+// record holding it is refused.
 TEST(ReadingRefusalTest, RefusesATimeNoCalendarHas) {
   const struct {
     const char* sql;
@@ -659,6 +660,9 @@ TEST(ReadingRefusalTest, RefusesATimeNoCalendarHas) {
       {"UPDATE turns SET answered_at = '2026-03-09T10:60:00Z' WHERE turn = 2"},
       {"UPDATE sessions SET started_at = '2026-03-00T10:00:00Z' WHERE id = 1"},
       {"UPDATE sessions SET started_at = '2026-00-09T10:00:00Z' WHERE id = 1"},
+      {"UPDATE sessions SET started_at = '2026-02-31T10:00:00Z' WHERE id = 1"},
+      {"UPDATE turns SET answered_at = '2025-02-29T10:00:00Z' WHERE turn = 2"},
+      {"UPDATE turns SET answered_at = '2026-04-31T10:00:00Z' WHERE turn = 2"},
   };
   for (const auto& row : kCases) {
     temporaryFolder folder;
@@ -671,6 +675,25 @@ TEST(ReadingRefusalTest, RefusesATimeNoCalendarHas) {
     EXPECT_FALSE(readRecordAt(path, {}, figures, reason)) << row.sql;
     EXPECT_EQ("damaged or altered record", reason) << row.sql;
   }
+}
+
+// A leap day and a leap second are real times, read as the seconds they
+// name.
+TEST(RecordedTimeTest, ReadsALeapDayAndALeapSecond) {
+  temporaryFolder folder;
+  const std::string path = folder.file("class.db");
+  copyClassRecord(path);
+  runSql(path,
+         "UPDATE sessions SET started_at = '2024-02-29T23:59:60Z'"
+         " WHERE id = (SELECT min(id) FROM sessions)");
+  recordFigures figures;
+  std::string reason;
+  ASSERT_TRUE(readRecordAt(path, {}, figures, reason)) << reason;
+  // 2024-03-01T00:00:00Z, the second after 23:59:60 on the leap day.
+  const std::time_t march = 1709251200;
+  EXPECT_TRUE(std::any_of(
+      figures.sessionList.begin(), figures.sessionList.end(),
+      [&](const sessionFigures& s) { return s.startedAt == march; }));
 }
 
 }  // namespace

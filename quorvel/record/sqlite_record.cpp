@@ -9,6 +9,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -134,25 +135,25 @@ std::optional<std::time_t> recordedTime(std::string_view text) {
     if (kShape[at] == '0' ? !digit : text[at] != kShape[at])
       return std::nullopt;
   }
-  std::tm parts{};
   const auto number = [&](std::size_t at, std::size_t digits) {
     int value = 0;
     for (std::size_t k = 0; k < digits; ++k)
       value = value * 10 + text[at + k] - '0';
     return value;
   };
-  parts.tm_year = number(0, 4) - 1900;
-  parts.tm_mon = number(5, 2) - 1;
-  parts.tm_mday = number(8, 2);
-  parts.tm_hour = number(11, 2);
-  parts.tm_min = number(14, 2);
-  parts.tm_sec = number(17, 2);
-  if (parts.tm_mon < 0 || parts.tm_mon > 11 || parts.tm_mday < 1 ||
-      parts.tm_mday > 31 || parts.tm_hour > 23 || parts.tm_min > 59 ||
-      parts.tm_sec > 60) {
+  // A real calendar day: 2026-02-31 is no date, not 3 March.
+  const std::chrono::year_month_day date{
+      std::chrono::year{number(0, 4)},
+      std::chrono::month{static_cast<unsigned>(number(5, 2))},
+      std::chrono::day{static_cast<unsigned>(number(8, 2))}};
+  const int hour = number(11, 2);
+  const int minute = number(14, 2);
+  const int second = number(17, 2);  // 60: a leap second
+  if (!date.ok() || hour > 23 || minute > 59 || second > 60)
     return std::nullopt;
-  }
-  return timegm(&parts);
+  const std::time_t days =
+      std::chrono::sys_days{date}.time_since_epoch().count();
+  return days * 86400 + hour * 3600 + minute * 60 + second;
 }
 
 // Whether `text` is a kind's id as a bank gives it: 1 to 200 letters,
@@ -261,7 +262,18 @@ struct storedCounts {
   long long correct = 0;
   long long unsettled = 0;
 };
-using countsByItem = std::map<std::pair<std::string, long long>, storedCounts>;
+// Looked up by a row's views, so that counting a row copies no text.
+struct itemOrder {
+  using is_transparent = void;
+  template <typename A, typename B>
+  bool operator()(const A& a, const B& b) const {
+    const std::string_view x = a.first;
+    const std::string_view y = b.first;
+    return x < y || (x == y && a.second < b.second);
+  }
+};
+using countsByItem =
+    std::map<std::pair<std::string, long long>, storedCounts, itemOrder>;
 
 // Every turn, in the table's order, each value checked, given to
 // `onAttempt`; a turn whose session is missing has lost it.
@@ -303,10 +315,17 @@ bool readTurns(sqlite3* db, const std::vector<long long>& ids,
     row.questionId = static_cast<unsigned>(questionId);
     row.correct = x == 1;
     row.settled = settled == 1;
-    storedCounts& item = counts[{std::string(row.substance), questionId}];
-    item.attempts += 1;
-    item.correct += x;
-    item.unsettled += 1 - settled;
+    const std::pair<std::string_view, long long> itemKey{row.substance,
+                                                         questionId};
+    auto item = counts.lower_bound(itemKey);
+    if (item == counts.end() || counts.key_comp()(itemKey, item->first))
+      item = counts.emplace_hint(
+          item, std::pair{std::string(row.substance), questionId},
+          storedCounts{});
+    storedCounts& held = item->second;
+    held.attempts += 1;
+    held.correct += x;
+    held.unsettled += 1 - settled;
     onAttempt(row);
   }
   if (code != SQLITE_DONE) {
@@ -537,8 +556,9 @@ std::unique_ptr<sqliteReader> sqliteReader::open(
     reader->empty_ = true;
     return reader;
   }
-  if (!openDatabase(path, SQLITE_OPEN_READONLY, reader->waiter_, reader->db_,
-                    reason)) {
+  // One thread reads: SQLite need not lock the connection on each call.
+  if (!openDatabase(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                    reader->waiter_, reader->db_, reason)) {
     return nullptr;
   }
   return reader;
