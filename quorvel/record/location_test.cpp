@@ -53,9 +53,9 @@ TEST(LocationTest, APasswordInAUriIsMisuse) {
 }
 
 // A message names the server without the values of the URI's query: each
-// value, %-decoded, is replaced wherever it stands, inside a longer path
-// too; a value the message holds only part of, a parameter without one,
-// and the URI's other parts are left.
+// value, %-decoded, is replaced where it stands as a whole value, and left
+// inside a longer word; the socket folder, a value the message holds only
+// part of, a parameter without one, and the URI's other parts are left.
 TEST(LocationTest, MessagesLoseTheValuesOfTheUrisQuery) {
   const struct {
     std::string_view uri;
@@ -68,28 +68,26 @@ TEST(LocationTest, MessagesLoseTheValuesOfTheUrisQuery) {
       {"postgresql://alice@/quorvel?host=/run/pg",
        "connection to server on socket \"/run/pg/.s.PGSQL.5432\" failed: No "
        "such file or directory",
-       "connection to server on socket \".../.s.PGSQL.5432\" failed: No such "
-       "file or directory"},
-      {"postgresql://alice@/quorvel?host=%2Frun%2Fpg%20one",
-       "socket \"/run/pg one/.s.PGSQL.5432\" and /run/pg one again",
-       "socket \".../.s.PGSQL.5432\" and ... again"},
-      {"postgresql://alice@/quorvel?host=%2frun%2fpg",
-       "socket \"/run/pg/.s.PGSQL.5432\"", "socket \".../.s.PGSQL.5432\""},
+       "connection to server on socket \"/run/pg/.s.PGSQL.5432\" failed: No "
+       "such file or directory"},
+      {"postgresql://alice@/quorvel?host=%2Frun%2Fpg%20one&sslcert=%2Fa%20b",
+       "socket \"/run/pg one/.s.PGSQL.5432\" and /a b again",
+       "socket \"/run/pg one/.s.PGSQL.5432\" and ... again"},
       {"postgres://alice@/quorvel?host=/run/pg&sslrootcert=/home/a/ca.pem"
        "&service=school",
        "server at /run/pg: could not read root certificate file "
        "\"/home/a/ca.pem\" for school",
-       "server at ...: could not read root certificate file \"...\" for ..."},
-      {"postgresql:///quorvel?application_name=a%26b&host=/run/pg",
-       "a&b at /run/pg", "... at ..."},
-      {"postgresql:///quorvel?host=/run/pg/other",
-       "connection to server on socket \"/run/pg/.s.PGSQL.5432\" failed",
-       "connection to server on socket \"/run/pg/.s.PGSQL.5432\" failed"},
+       "server at /run/pg: could not read root certificate file \"...\" for "
+       "..."},
+      {"postgresql:///quorvel?application_name=a%26b&host=db.school",
+       "a&b at db.school", "... at ..."},
+      {"postgresql:///quorvel?password=conn&options=ction",
+       "connection to conn failed: ction", "connection to ... failed: ..."},
       {"postgresql:///quorvel?host=&sslmode&connect_timeout=10",
-       "timeout expired after 10 seconds at quorvel",
-       "timeout expired after ... seconds at quorvel"},
-      {"postgresql:///quorvel?host=%zz%2", "no such socket folder %zz%2",
-       "no such socket folder ..."},
+       "timeout expired after 10 seconds at quorvel, 100 ms each",
+       "timeout expired after ... seconds at quorvel, 100 ms each"},
+      {"postgresql:///quorvel?service=%zz%2", "no such service %zz%2",
+       "no such service ..."},
   };
   for (const auto& row : kCases) {
     EXPECT_EQ(row.shown, withoutQueryValues(std::string(row.message), row.uri))

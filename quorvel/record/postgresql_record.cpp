@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -89,6 +90,10 @@ std::string percentDecoded(std::string_view text) {
 std::string withoutQueryValues(std::string message, std::string_view uri) {
   const std::size_t query = uri.find('?');
   if (query == std::string_view::npos) return message;
+  const auto partOfWord = [&](std::size_t at) {
+    const auto c = static_cast<unsigned char>(message[at]);
+    return std::isalnum(c) != 0 || c == '_';
+  };
   std::string_view rest = uri.substr(query + 1);
   while (!rest.empty()) {
     const std::string_view pair = rest.substr(0, rest.find('&'));
@@ -96,9 +101,20 @@ std::string withoutQueryValues(std::string message, std::string_view uri) {
     const std::size_t equals = pair.find('=');
     if (equals == std::string_view::npos) continue;
     const std::string value = percentDecoded(pair.substr(equals + 1));
-    if (value.empty()) continue;
-    for (std::size_t at; (at = message.find(value)) != std::string::npos;) {
+    // The socket folder is what an administrator checks first.
+    if (value.empty() ||
+        (pair.substr(0, equals) == "host" && value.front() == '/'))
+      continue;
+    for (std::size_t at = 0;
+         (at = message.find(value, at)) != std::string::npos;) {
+      const std::size_t end = at + value.size();
+      if ((at > 0 && partOfWord(at - 1) && partOfWord(at)) ||
+          (end < message.size() && partOfWord(end - 1) && partOfWord(end))) {
+        at += 1;
+        continue;
+      }
       message.replace(at, value.size(), "...");
+      at += 3;
     }
   }
   return message;

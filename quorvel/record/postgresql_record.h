@@ -25,9 +25,10 @@ namespace quorvel {
 
 struct postgresqlModule;
 
-// `message` with every value of the URI's query (a socket folder, a
-// certificate's path, a service name), %-decoded, replaced by "..."
-// wherever it stands, since messages name the server without them.
+// `message` with every value of the URI's query (a certificate's path, a
+// service name, a password), %-decoded, replaced by "..." wherever it
+// stands as a whole value, not inside a longer word; the socket folder of
+// `host` is left, since it is what an administrator checks.
 std::string withoutQueryValues(std::string message, std::string_view uri);
 
 // The module, loaded from beside the program (the build tree) or from
