@@ -323,11 +323,19 @@ psql -X -q -d contents -c "INSERT INTO quorvel.sessions (uuid, student, seed, mo
   fail "planting carl's session"
 "$report" "$(readable contents)" > carl.txt 2>err.txt || fail "a role with an outer space stopped the report: $(cat err.txt)"
 grep -q "^  'carl '" carl.txt || fail "the report does not quote 'carl ': $(grep -i carl carl.txt)"
+# The CSV tables and the page quote the name as the text does.
+for table in students sessions; do
+  "$report" --csv=$table "$(readable contents)" > carl.csv 2>err.txt || fail "--csv=$table: $(cat err.txt)"
+  grep -q "^'carl '," carl.csv || fail "--csv=$table does not quote 'carl ': $(grep -i carl carl.csv)"
+done
+"$report" --html "$(readable contents)" > carl.html 2>err.txt || fail "--html: $(cat err.txt)"
+grep -q "<td>&#39;carl &#39;</td>" carl.html || fail "the page does not quote 'carl ': $(grep -o '.\{20\}carl.\{20\}' carl.html | head -3)"
 psql -X -q -d contents -c "DELETE FROM quorvel.sessions WHERE student = 'carl '" >/dev/null
 grep -q "$PGHOST" err.txt && fail "a message repeats the URI's host: $(cat err.txt)"
 quiz --record "postgresql://s1@/contents?host=$dir/nowhere" </dev/null >/dev/null 2>err.txt
 [ $? -eq 1 ] || fail "no server: status not 1"
-grep -q "nowhere" err.txt && fail "a message repeats the URI's query value: $(cat err.txt)"
+# The message names the socket folder, the thing an administrator checks.
+grep -q "$dir/nowhere/.s.PGSQL" err.txt || fail "the message does not name the socket folder: $(cat err.txt)"
 
 # A copy of a server record counts once, as a copy of a file does; a file
 # and a server record together count every session of each.

@@ -167,8 +167,9 @@ void writeMoodle(const recordFigures& figures, const roster* names,
   out << gradeLine(header, {});
   for (const gradeRow& row : gradeRows(figures, banks)) {
     const rosterEntry* entry = entryOf(names, row.student, unlisted);
-    const std::string& login =
-        entry != nullptr && !entry->login.empty() ? entry->login : row.student;
+    const std::string login = entry != nullptr && !entry->login.empty()
+                                  ? entry->login
+                                  : shownName(row.student);
     out << gradeLine({spreadsheetText(login)}, row);
   }
 }
@@ -190,9 +191,11 @@ void writeCanvas(const recordFigures& figures, const roster* names,
     const rosterEntry none;
     const rosterEntry& known = entry != nullptr ? *entry : none;
     out << gradeLine(
-        {spreadsheetText(known.name.empty() ? row.student : known.name),
+        {spreadsheetText(known.name.empty() ? shownName(row.student)
+                                            : known.name),
          spreadsheetText(known.id), spreadsheetText(known.sisUserId),
-         spreadsheetText(known.login.empty() ? row.student : known.login),
+         spreadsheetText(known.login.empty() ? shownName(row.student)
+                                             : known.login),
          spreadsheetText(known.section)},
         row);
   }

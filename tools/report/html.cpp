@@ -271,14 +271,15 @@ void writeTrend(const studentFigures& student,
   for (const sessionFigures* session : sessions) {
     if (session->settledAttempts > 0) scored.push_back(session);
   }
-  out << "<figure><figcaption>" << escaped(student.student) << ": fair score "
+  out << "<figure><figcaption>" << escaped(shownName(student.student))
+      << ": fair score "
       << percentCorrect(student.settledCorrect, student.settledAttempts)
       << " over " << plural(student.sessions, "session", "sessions")
       << "</figcaption>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
          "class=\"trend\" width=\""
       << kWidth << "\" height=\"" << kHeight << "\" viewBox=\"0 0 " << kWidth
       << ' ' << kHeight << "\" role=\"img\" aria-label=\"fair score of "
-      << escaped(student.student) << " per session\">\n";
+      << escaped(shownName(student.student)) << " per session\">\n";
   const double plotWidth = kWidth - kLeft - kRight;
   const double plotHeight = kHeight - kTop - kBottom;
   for (const int percentMark : {0, 50, 100}) {
@@ -362,7 +363,7 @@ void writeKindTables(const recordFigures& figures,
     }
     out << "</tr></thead><tbody>\n";
     for (const kindScores& row : table.rows) {
-      out << "<tr><td>" << escaped(row.student) << "</td>";
+      out << "<tr><td>" << escaped(shownName(row.student)) << "</td>";
       for (const std::optional<double>& score : row.scores) {
         if (score) {
           out << "<td style=\"background: " << shade(*score) << "\">"
@@ -391,7 +392,7 @@ void writeTrends(const recordFigures& figures, std::ostream& out) {
   out << "<table id=\"trends\"><thead><tr><th>name</th><th>three before</th>"
          "<th>last three</th><th>trend</th></tr></thead><tbody>\n";
   for (const studentTrend& trend : trends) {
-    out << "<tr><td>" << escaped(trend.student) << "</td><td>"
+    out << "<tr><td>" << escaped(shownName(trend.student)) << "</td><td>"
         << (trend.earlier ? percent(*trend.earlier) : "") << "</td><td>"
         << percent(trend.recent) << "</td><td"
         << (trend.direction < 0 ? " class=\"flag\"" : "") << ">"
@@ -417,8 +418,8 @@ void writeStudents(const recordFigures& figures, bool listSessions,
          "<th>correct</th><th>fair score</th><th>first active</th>"
          "<th>last active</th></tr></thead><tbody>\n";
   for (const studentFigures* row : students) {
-    out << "<tr><td>" << escaped(row->student) << "</td><td>" << row->sessions
-        << "</td><td>" << row->attempts << "</td><td>"
+    out << "<tr><td>" << escaped(shownName(row->student)) << "</td><td>"
+        << row->sessions << "</td><td>" << row->attempts << "</td><td>"
         << percentCorrect(row->correct, row->attempts) << "</td><td>"
         << percentCorrect(row->settledCorrect, row->settledAttempts)
         << "</td><td>" << localTime(row->firstActive) << "</td><td>"
@@ -453,7 +454,7 @@ void writeStudents(const recordFigures& figures, bool listSessions,
 
   if (listSessions) {
     for (const studentFigures* row : students) {
-      out << "<h3>Sessions of " << escaped(row->student) << "</h3>\n"
+      out << "<h3>Sessions of " << escaped(shownName(row->student)) << "</h3>\n"
           << "<table><thead><tr><th>started</th><th>mode</th>"
              "<th>attempts</th><th>correct</th><th>fair score</th></tr>"
              "</thead><tbody>\n";

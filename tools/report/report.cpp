@@ -112,13 +112,6 @@ std::string wrapped(std::string_view text, std::string_view first,
 
 namespace {
 
-// What the text report says of a student's name: the name, quoted when it
-// could steer a terminal or could not be a student's name (a server role
-// with a space at its end), so that it is seen for what it is.
-std::string shownName(std::string_view name) {
-  return validStudentName(name) ? std::string(name) : quoted(name);
-}
-
 void writeStudents(const recordFigures& figures, std::ostream& out) {
   out << "Students\n";
   if (figures.students.empty()) {
@@ -677,7 +670,7 @@ void writeCsv(const recordFigures& figures, csvTable table, std::ostream& out) {
                         "last_active", "last_active_offset"});
       for (const studentFigures* row : studentsInNameOrder(figures)) {
         out << csvRecord(
-            {textField(row->student), std::to_string(row->sessions),
+            {textField(shownName(row->student)), std::to_string(row->sessions),
              std::to_string(row->attempts), std::to_string(row->correct),
              shareOrEmpty(row->correct, row->attempts),
              std::to_string(row->settledAttempts),
@@ -703,10 +696,11 @@ void writeCsv(const recordFigures& figures, csvTable table, std::ostream& out) {
                        });
       for (const sessionFigures* row : sessions) {
         out << csvRecord(
-            {textField(row->student), spreadsheetTime(row->startedAt),
-             utcOffset(row->startedAt), textField(row->mode),
-             textField(catalogue.label(row->bank)), std::to_string(row->seed),
-             std::to_string(row->attempts), std::to_string(row->correct),
+            {textField(shownName(row->student)),
+             spreadsheetTime(row->startedAt), utcOffset(row->startedAt),
+             textField(row->mode), textField(catalogue.label(row->bank)),
+             std::to_string(row->seed), std::to_string(row->attempts),
+             std::to_string(row->correct),
              shareOrEmpty(row->correct, row->attempts),
              std::to_string(row->settledAttempts),
              std::to_string(row->settledCorrect),

@@ -11,6 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "quorvel/cli/cli.h"
+#include "quorvel/knowledge/text.h"
+
 namespace quorvel {
 
 // printf-style formatting into a string.
@@ -37,6 +40,13 @@ inline std::string percentCorrect(long long correct, long long attempts) {
 // A discrimination with 1 decimal, or "-" when there is none.
 inline std::string discriminationText(std::optional<double> value) {
   return value ? format("%.1f", *value) : "-";
+}
+
+// What every output says of a student's name: the name, quoted when it
+// could steer a terminal or could not be a student's name (a server role
+// with a space at its end), so that it is seen for what it is.
+inline std::string shownName(std::string_view name) {
+  return validStudentName(name) ? std::string(name) : quoted(name);
 }
 
 // "1 item", "2 items".
