@@ -31,7 +31,6 @@
 
 #include "quorvel/adaptive/practice.h"
 #include "quorvel/bank/shelf.h"
-#include "quorvel/knowledge/sha256.h"
 #include "quorvel/turn/draws.h"
 #include "quorvel/turn/turn.h"
 
@@ -108,7 +107,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   const bank& content = proven.loaded->content;
-  const std::string sha256 = sha256Hex(proven.loaded->text);
 
   // The class: each learner's chance of learning and the items known at
   // the start, the same for both ways of practising.
@@ -133,8 +131,7 @@ int main(int argc, char** argv) {
     practiceHistory history;
     for (const auto& [key, counts] : classCounts)
       history.others.push_back(counts);
-    practicePlan plan(content, sha256, "learner " + std::to_string(n + 1),
-                      history, kDefaultTarget);
+    practicePlan plan(content, history, kDefaultTarget);
     learner aimed = start[static_cast<std::size_t>(n)];
     std::mt19937 raw(static_cast<std::uint32_t>(100 + n));
     const drawSource source = sourceOf(raw);
