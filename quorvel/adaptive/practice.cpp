@@ -45,6 +45,8 @@ practicePlan::practicePlan(const bank& content, const practiceHistory& history,
                  content_.questions[attempt.question].options.size(),
                  attempt.correct);
   }
+  for (unsigned k = 0; k < content_.kinds.size(); ++k)
+    kindSuccess_.push_back(meanSuccess(k));
 }
 
 eloLevel& practicePlan::item(unsigned kind, unsigned question) {
@@ -60,16 +62,19 @@ double practicePlan::predicted(unsigned kind, unsigned question) const {
                        content_.questions[question].options.size());
 }
 
+double practicePlan::meanSuccess(unsigned kind) const {
+  const idList& listed = content_.kinds[kind].profile.questions;
+  double sum = 0;
+  for (unsigned question : listed) sum += predicted(kind, question);
+  return sum / static_cast<double>(listed.size());
+}
+
 std::vector<double> practicePlan::kindWeights() const {
   std::vector<double> weights;
   weights.reserve(kinds_.size());
   double total = 0;
   for (unsigned kind : kinds_) {
-    const idList& listed = content_.kinds[kind].profile.questions;
-    double sum = 0;
-    for (unsigned question : listed) sum += predicted(kind, question);
-    const double success = sum / static_cast<double>(listed.size());
-    weights.push_back(std::exp(-success / kKindTemperature));
+    weights.push_back(std::exp(-kindSuccess_[kind] / kKindTemperature));
     total += weights.back();
   }
   for (double& weight : weights) weight /= total;
@@ -111,6 +116,8 @@ void practicePlan::compose(turn& t, const drawSource& source) const {
 void practicePlan::learn(const turn& t, bool correct) {
   updateLevels(abilities_[t.kind], item(t.kind, t.askedId),
                content_.questions.at(t.askedId).options.size(), correct);
+  // The answer moved the kind's ability and one of its items alone.
+  kindSuccess_[t.kind] = meanSuccess(t.kind);
 }
 
 }  // namespace quorvel

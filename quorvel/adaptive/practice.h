@@ -82,12 +82,16 @@ class practicePlan {
   // kinds and questions so that a turn's predictions look nothing up.
   eloLevel& item(unsigned kind, unsigned question);
   const eloLevel& item(unsigned kind, unsigned question) const;
+  // A kind's predicted success: its mean over the questions it lists.
+  double meanSuccess(unsigned kind) const;
 
   const bank& content_;
   double target_;
   std::vector<unsigned> kinds_;
   std::vector<eloLevel> abilities_;  // one per kind of the bank
   std::vector<eloLevel> items_;      // kind * questions + question
+  // meanSuccess of each kind of the bank, kept as each answer moves it.
+  std::vector<double> kindSuccess_;
 };
 
 }  // namespace quorvel

@@ -199,6 +199,20 @@ TEST_F(PracticeTest, PredictsAsTheModelKeyedByName) {
           << bonding().kinds[kind].id << " " << id;
     }
   }
+  // The kinds' weights follow those predictions after the answers too.
+  const std::vector<double> weights = plan.kindWeights();
+  const auto success = [&](unsigned kind) {
+    const idList& listed = bonding().kinds[kind].profile.questions;
+    double sum = 0;
+    for (unsigned id : listed)
+      sum += named.predict(ability(kind), key(kind, id), options(id));
+    return sum / static_cast<double>(listed.size());
+  };
+  for (unsigned kind = 1; kind < weights.size(); ++kind) {
+    EXPECT_NEAR(std::exp((success(0) - success(kind)) / kKindTemperature),
+                weights[kind] / weights[0], 1e-9)
+        << bonding().kinds[kind].id;
+  }
 }
 
 // Wrong answers at a kind make it weigh more in the next draws.
