@@ -78,6 +78,8 @@ struct outcome {
   long long known = 0;     // by the true state
   long long turns = 0;
   long long correct = 0;
+  long long askedKnown = 0;  // turns whose question was known when asked
+  double predicted = 0;      // the plan's predicted success, summed
 };
 
 void count(const learner& l, outcome& o) {
@@ -138,6 +140,8 @@ int main(int argc, char** argv) {
     for (int t = 0; t < kTurns; ++t) {
       turn asked;
       plan.compose(asked, source);
+      adaptive.askedKnown += aimed.known.at({asked.kind, asked.askedId});
+      adaptive.predicted += plan.predicted(asked.kind, asked.askedId);
       const bool correct = aimed.answer(asked.kind, asked.askedId,
                                         asked.asked.options.size(), raw);
       plan.learn(asked, correct);
@@ -158,6 +162,7 @@ int main(int argc, char** argv) {
     for (int t = 0; t < kTurns; ++t) {
       turn asked;
       composeStrictTurn(asked, content, tutorSource);
+      tutor.askedKnown += drawn.known.at({asked.kind, asked.askedId});
       const bool correct = drawn.answer(asked.kind, asked.askedId,
                                         asked.asked.options.size(), tutorRaw);
       ++tutor.turns;
@@ -187,5 +192,11 @@ int main(int argc, char** argv) {
   std::printf("success rate met: adaptive %.4f (target %.2f), tutor %.4f\n",
               share(adaptive.correct, adaptive.turns), kDefaultTarget,
               share(tutor.correct, tutor.turns));
+  // Why the two differ: what each asks, and what the plan expected of it.
+  std::printf("questions known when asked: adaptive %.4f, tutor %.4f\n",
+              share(adaptive.askedKnown, adaptive.turns),
+              share(tutor.askedKnown, tutor.turns));
+  std::printf("success the plan predicted of what it asked: %.4f\n",
+              adaptive.predicted / static_cast<double>(adaptive.turns));
   return 0;
 }
