@@ -11,7 +11,12 @@
 // with the learner's chance of learning, drawn between 0.05 and 0.30. An
 // item is mastered when the tracing posterior, the chance that it is known
 // given the learner's answers (with the learner's own parameters), is 0.95
-// or more; the share known by the true state is printed beside it.
+// or more; the share known by the true state is printed beside it, and,
+// to tell why they differ, the share of the asked questions that were
+// known when asked and the success the plan predicted of what it asked.
+// The chance of knowing an item at the start and the range of learning
+// chances are this bench's own choices; the slip and the guess are
+// knowledge tracing's.
 //
 // As `quorvel --adaptive` on a shared record, each learner's plan starts
 // from the settled attempts of the learners before them (their facility
