@@ -11,7 +11,12 @@
 // with the learner's chance of learning, drawn between 0.05 and 0.30. An
 // item is mastered when the tracing posterior, the chance that it is known
 // given the learner's answers (with the learner's own parameters), is 0.95
-// or more; the share known by the true state is printed beside it.
+// or more; the share known by the true state is printed beside it, and,
+// to tell why they differ, the share of the asked questions that were
+// known when asked and the success the plan predicted of what it asked.
+// The chance of knowing an item at the start and the range of learning
+// chances are this bench's own choices; the slip and the guess are
+// knowledge tracing's.
 //
 // As `quorvel --adaptive` on a shared record, each learner's plan starts
 // from the settled attempts of the learners before them (their facility
@@ -31,7 +36,6 @@
 
 #include "quorvel/adaptive/practice.h"
 #include "quorvel/bank/shelf.h"
-#include "quorvel/knowledge/sha256.h"
 #include "quorvel/turn/draws.h"
 #include "quorvel/turn/turn.h"
 
@@ -79,6 +83,8 @@ struct outcome {
   long long known = 0;     // by the true state
   long long turns = 0;
   long long correct = 0;
+  long long askedKnown = 0;  // turns whose question was known when asked
+  double predicted = 0;      // the plan's predicted success, summed
 };
 
 void count(const learner& l, outcome& o) {
@@ -108,7 +114,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   const bank& content = proven.loaded->content;
-  const std::string sha256 = sha256Hex(proven.loaded->text);
 
   // The class: each learner's chance of learning and the items known at
   // the start, the same for both ways of practising.
@@ -133,14 +138,15 @@ int main(int argc, char** argv) {
     practiceHistory history;
     for (const auto& [key, counts] : classCounts)
       history.others.push_back(counts);
-    practicePlan plan(content, sha256, "learner " + std::to_string(n + 1),
-                      history, kDefaultTarget);
+    practicePlan plan(content, history, kDefaultTarget);
     learner aimed = start[static_cast<std::size_t>(n)];
     std::mt19937 raw(static_cast<std::uint32_t>(100 + n));
     const drawSource source = sourceOf(raw);
     for (int t = 0; t < kTurns; ++t) {
       turn asked;
       plan.compose(asked, source);
+      adaptive.askedKnown += aimed.known.at({asked.kind, asked.askedId});
+      adaptive.predicted += plan.predicted(asked.kind, asked.askedId);
       const bool correct = aimed.answer(asked.kind, asked.askedId,
                                         asked.asked.options.size(), raw);
       plan.learn(asked, correct);
@@ -161,6 +167,7 @@ int main(int argc, char** argv) {
     for (int t = 0; t < kTurns; ++t) {
       turn asked;
       composeStrictTurn(asked, content, tutorSource);
+      tutor.askedKnown += drawn.known.at({asked.kind, asked.askedId});
       const bool correct = drawn.answer(asked.kind, asked.askedId,
                                         asked.asked.options.size(), tutorRaw);
       ++tutor.turns;
@@ -190,5 +197,11 @@ int main(int argc, char** argv) {
   std::printf("success rate met: adaptive %.4f (target %.2f), tutor %.4f\n",
               share(adaptive.correct, adaptive.turns), kDefaultTarget,
               share(tutor.correct, tutor.turns));
+  // Why the two differ: what each asks, and what the plan expected of it.
+  std::printf("questions known when asked: adaptive %.4f, tutor %.4f\n",
+              share(adaptive.askedKnown, adaptive.turns),
+              share(tutor.askedKnown, tutor.turns));
+  std::printf("success the plan predicted of what it asked: %.4f\n",
+              adaptive.predicted / static_cast<double>(adaptive.turns));
   return 0;
 }

@@ -16,11 +16,11 @@ trap 'rm -rf "$dir" "$err"' EXIT
 hint="Try 'quorvel-report --help' for more information."
 cd "$dir" || exit 1
 
-# 40 students, 20 sessions of 30 turns each: 600 attempts a student. With
-# 100 a student (4 sessions of 25) the Elo model ranks the answers better
-# than both baselines (AUC) but is behind the items' facility in log loss:
-# its early steps, K = 4, overshoot.
-"$class_fill" class.db 40 20 30 || fail "could not fill class.db"
+# A class of 30, 10 sessions of 30 turns each: 300 attempts a student. With
+# 100 to 250 a student the Elo model ranks the answers better than both
+# baselines (AUC) but is not ahead of the items' facility in log loss: a new
+# ability's early steps, K = 4 on each kind, overshoot.
+"$class_fill" class.db 30 10 30 || fail "could not fill class.db"
 
 # Misuse: --evaluate predicts the whole class, as text.
 while IFS='|' read -r args complaint; do
@@ -40,20 +40,19 @@ done <<CASES
 --evaluate=yes class.db|option '--evaluate' doesn't allow an argument
 CASES
 
-expected="Quorvel evaluation: 40 students, 24000 settled attempts
+expected="Quorvel evaluation: 30 students, 9000 settled attempts
 Record: class.db
 Students in 5 folds by name; 95% intervals from 1000 resamples of students
 
 predictor      log loss             RMSE                 AUC
-class average  0.635 (0.606-0.665)  0.471 (0.456-0.486)  0.453 (0.395-0.512)
-item facility  0.605 (0.574-0.638)  0.457 (0.441-0.472)  0.643 (0.624-0.663)
-Elo model      0.590 (0.544-0.633)  0.446 (0.425-0.464)  0.710 (0.678-0.738)"
+class average  0.607 (0.560-0.655)  0.456 (0.431-0.480)  0.460 (0.383-0.545)
+item facility  0.577 (0.525-0.629)  0.442 (0.416-0.468)  0.649 (0.626-0.678)
+Elo model      0.558 (0.497-0.617)  0.433 (0.404-0.460)  0.716 (0.676-0.749)"
 out=$("$report" --evaluate class.db 2>"$err") || fail "--evaluate: status $?"
 [ -z "$(cat "$err")" ] || fail "--evaluate: standard error '$(cat "$err")'"
 [ "$out" = "$expected" ] || fail "--evaluate: the output was
 $out"
-# The issue's test, whatever the figures: the Elo model ahead of both
-# baselines in log loss.
+# Whatever the figures: the Elo model ahead of both baselines in log loss.
 awk '/^class average/ { a = $3 } /^item facility/ { f = $3 } /^Elo model/ { e = $3 }
      END { exit !(e < a && e < f) }' <<<"$out" ||
   fail "--evaluate: the Elo model is not ahead of both baselines in log loss"
@@ -66,10 +65,14 @@ wide=$(awk 'length > 80' <<<"$out")
 
 # A span is named in the heading, wrapped to 80 columns.
 out=$(TZ=UTC "$report" --evaluate --since 2026-03-09 class.db) || fail "--since: status $?"
-[ "$(head -n 2 <<<"$out")" = "Quorvel evaluation: 40 students, 24000 settled attempts, answers since
-  2026-03-09" ] || fail "--since: heading '$(head -n 2 <<<"$out")'"
+[ "$(head -n 1 <<<"$out")" = "Quorvel evaluation: 30 students, 9000 settled attempts, answers since 2026-03-09" ] ||
+  fail "--since: heading '$(head -n 1 <<<"$out")'"
+out=$(TZ=UTC "$report" --evaluate --since 2026-03-09 --until 2026-03-31 class.db) ||
+  fail "--since --until: status $?"
+[ "$(head -n 2 <<<"$out")" = "Quorvel evaluation: 30 students, 9000 settled attempts, answers from 2026-03-09
+  to 2026-03-31" ] || fail "--since --until: heading '$(head -n 2 <<<"$out")'"
 wide=$(awk 'length > 80' <<<"$out")
-[ -z "$wide" ] || fail "--since: lines wider than 80 columns: $wide"
+[ -z "$wide" ] || fail "--since --until: lines wider than 80 columns: $wide"
 
 # Too few students, none in the span, an empty record: status 1, a message,
 # nothing on standard output.

@@ -20,32 +20,43 @@ double difficultyFor(double facility, double chance) {
   return std::log((1 - above) / above);
 }
 
+double chanceCorrect(double ability, double difficulty, std::size_t options) {
+  const double chance = 1 / static_cast<double>(options);
+  return chance + (1 - chance) * sigma(ability - difficulty);
+}
+
+void updateLevels(eloLevel& ability, eloLevel& item, std::size_t options,
+                  bool correct) {
+  const double surprise =
+      (correct ? 1.0 : 0.0) - chanceCorrect(ability.level, item.level, options);
+  ability.level += stepSize(ability.attempts) * surprise;
+  item.level -= stepSize(item.attempts) * surprise;
+  ++ability.attempts;
+  ++item.attempts;
+}
+
+void updateAbilityLevel(eloLevel& ability, double difficulty,
+                        std::size_t options, bool correct) {
+  const double surprise =
+      (correct ? 1.0 : 0.0) - chanceCorrect(ability.level, difficulty, options);
+  ability.level += stepSize(ability.attempts) * surprise;
+  ++ability.attempts;
+}
+
 double eloModel::predict(const abilityKey& ability, const itemKey& item,
                          std::size_t options) const {
-  const double chance = 1 / static_cast<double>(options);
-  return chance +
-         (1 - chance) * sigma(this->ability(ability) - difficulty(item));
+  return chanceCorrect(this->ability(ability), difficulty(item), options);
 }
 
 void eloModel::update(const abilityKey& ability, const itemKey& item,
                       std::size_t options, bool correct) {
-  const double surprise =
-      (correct ? 1.0 : 0.0) - predict(ability, item, options);
-  value& student = abilities_[ability];
-  value& question = items_[item];
-  student.level += stepSize(student.attempts) * surprise;
-  question.level -= stepSize(question.attempts) * surprise;
-  ++student.attempts;
-  ++question.attempts;
+  updateLevels(abilities_[ability], items_[item], options, correct);
 }
 
 void eloModel::updateAbility(const abilityKey& ability, const itemKey& item,
                              std::size_t options, bool correct) {
-  const double surprise =
-      (correct ? 1.0 : 0.0) - predict(ability, item, options);
-  value& student = abilities_[ability];
-  student.level += stepSize(student.attempts) * surprise;
-  ++student.attempts;
+  const double held = difficulty(item);
+  updateAbilityLevel(abilities_[ability], held, options, correct);
 }
 
 void eloModel::setDifficulty(const itemKey& item, double difficulty,

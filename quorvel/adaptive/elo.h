@@ -35,12 +35,31 @@ struct abilityKey {
 // How fast a value moves after its n-th attempt: 4 / (1 + 0.05 n).
 double stepSize(long long n);
 
+// An ability or a difficulty, and the attempts that have moved it.
+struct eloLevel {
+  double level = 0;
+  long long attempts = 0;
+};
+
+// P for `ability` against `difficulty` on a question of `options` options.
+double chanceCorrect(double ability, double difficulty, std::size_t options);
+
+// Moves `ability` and `item` after one settled attempt, each by its own
+// step times the surprise, and counts the attempt in both.
+void updateLevels(eloLevel& ability, eloLevel& item, std::size_t options,
+                  bool correct);
+
+// Moves `ability` alone, as updateLevels does, against `difficulty`.
+void updateAbilityLevel(eloLevel& ability, double difficulty,
+                        std::size_t options, bool correct);
+
 // The difficulty at which a guesser's chance `chance` and an ability of 0
 // give the success rate `facility`: the inverse of P. The rate is kept
 // between chance + 1% and 99% of what is left, so that every facility
 // gives a finite difficulty.
 double difficultyFor(double facility, double chance);
 
+// The model keyed by name, for records of many students and banks.
 class eloModel {
  public:
   // The chance that `student` answers `item`, a question of `options`
@@ -66,12 +85,8 @@ class eloModel {
   double difficulty(const itemKey& key) const;
 
  private:
-  struct value {
-    double level = 0;
-    long long attempts = 0;
-  };
-  std::map<abilityKey, value> abilities_;
-  std::map<itemKey, value> items_;
+  std::map<abilityKey, eloLevel> abilities_;
+  std::map<itemKey, eloLevel> items_;
 };
 
 }  // namespace quorvel

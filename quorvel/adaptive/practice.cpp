@@ -1,6 +1,7 @@
 #include "quorvel/adaptive/practice.h"
 
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "quorvel/turn/compose.h"
@@ -8,14 +9,13 @@
 
 namespace quorvel {
 
-practicePlan::practicePlan(const bank& content, std::string sha256,
-                           std::string student, const practiceHistory& history,
+practicePlan::practicePlan(const bank& content, const practiceHistory& history,
                            double target, std::vector<unsigned> kinds)
     : content_(content),
-      sha256_(std::move(sha256)),
-      student_(std::move(student)),
       target_(target),
-      kinds_(std::move(kinds)) {
+      kinds_(std::move(kinds)),
+      abilities_(content.kinds.size()),
+      items_(content.kinds.size() * content.questions.size()) {
   if (kinds_.empty()) {
     for (unsigned k = 0; k < content_.kinds.size(); ++k) kinds_.push_back(k);
   }
@@ -32,43 +32,49 @@ practicePlan::practicePlan(const bank& content, std::string sha256,
     const double chance =
         1.0 / static_cast<double>(
                   content_.questions[count.questionId].options.size());
-    model_.setDifficulty(item(*kind, count.questionId),
-                         difficultyFor(static_cast<double>(count.correct) /
-                                           static_cast<double>(count.attempts),
-                                       chance),
-                         count.attempts);
+    item(*kind, count.questionId) = {
+        difficultyFor(static_cast<double>(count.correct) /
+                          static_cast<double>(count.attempts),
+                      chance),
+        count.attempts};
   }
   for (const practiceAttempt& attempt : history.own) {
     const std::optional<unsigned> kind = kindOf(attempt.kind);
     if (!kind || attempt.question >= content_.questions.size()) continue;
-    model_.update(ability(*kind), item(*kind, attempt.question),
-                  content_.questions[attempt.question].options.size(),
-                  attempt.correct);
+    updateLevels(abilities_[*kind], item(*kind, attempt.question),
+                 content_.questions[attempt.question].options.size(),
+                 attempt.correct);
   }
+  for (unsigned k = 0; k < content_.kinds.size(); ++k)
+    kindSuccess_.push_back(meanSuccess(k));
 }
 
-itemKey practicePlan::item(unsigned kind, unsigned question) const {
-  return {sha256_, std::string(content_.kinds[kind].id), question};
+eloLevel& practicePlan::item(unsigned kind, unsigned question) {
+  return items_[kind * content_.questions.size() + question];
 }
 
-abilityKey practicePlan::ability(unsigned kind) const {
-  return {student_, sha256_, std::string(content_.kinds[kind].id)};
+const eloLevel& practicePlan::item(unsigned kind, unsigned question) const {
+  return items_[kind * content_.questions.size() + question];
 }
 
 double practicePlan::predicted(unsigned kind, unsigned question) const {
-  return model_.predict(ability(kind), item(kind, question),
-                        content_.questions[question].options.size());
+  return chanceCorrect(abilities_[kind].level, item(kind, question).level,
+                       content_.questions[question].options.size());
+}
+
+double practicePlan::meanSuccess(unsigned kind) const {
+  const idList& listed = content_.kinds[kind].profile.questions;
+  double sum = 0;
+  for (unsigned question : listed) sum += predicted(kind, question);
+  return sum / static_cast<double>(listed.size());
 }
 
 std::vector<double> practicePlan::kindWeights() const {
   std::vector<double> weights;
+  weights.reserve(kinds_.size());
   double total = 0;
   for (unsigned kind : kinds_) {
-    const idList& listed = content_.kinds[kind].profile.questions;
-    double sum = 0;
-    for (unsigned question : listed) sum += predicted(kind, question);
-    const double success = sum / static_cast<double>(listed.size());
-    weights.push_back(std::exp(-success / kKindTemperature));
+    weights.push_back(std::exp(-kindSuccess_[kind] / kKindTemperature));
     total += weights.back();
   }
   for (double& weight : weights) weight /= total;
@@ -108,8 +114,10 @@ void practicePlan::compose(turn& t, const drawSource& source) const {
 }
 
 void practicePlan::learn(const turn& t, bool correct) {
-  model_.update(ability(t.kind), item(t.kind, t.askedId),
-                content_.questions.at(t.askedId).options.size(), correct);
+  updateLevels(abilities_[t.kind], item(t.kind, t.askedId),
+               content_.questions.at(t.askedId).options.size(), correct);
+  // The answer moved the kind's ability and one of its items alone.
+  kindSuccess_[t.kind] = meanSuccess(t.kind);
 }
 
 }  // namespace quorvel

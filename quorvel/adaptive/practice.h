@@ -48,16 +48,15 @@ struct practiceHistory {
 
 class practicePlan {
  public:
-  // A plan for `student` on `content`, the bank whose SHA-256 is `sha256`,
-  // drawing among `kinds` (indexes into content.kinds; every kind when
-  // empty), aiming at `target`. The model starts from `history`: each
-  // item's difficulty from its facility among the others (difficultyFor),
-  // then the student's own attempts, in order, as updates. REQUIRES:
-  // `content` is proven (every kind has facts that settle some question)
-  // and outlives the plan.
-  practicePlan(const bank& content, std::string sha256, std::string student,
-               const practiceHistory& history, double target,
-               std::vector<unsigned> kinds = {});
+  // A plan for one student on `content`, drawing among `kinds` (indexes
+  // into content.kinds; every kind when empty), aiming at `target`. The
+  // model starts from `history`, the student's on that bank: each item's
+  // difficulty from its facility among the others (difficultyFor), then the
+  // student's own attempts, in order, as updates. REQUIRES: `content` is
+  // proven (every kind has facts that settle some question) and outlives
+  // the plan.
+  practicePlan(const bank& content, const practiceHistory& history,
+               double target, std::vector<unsigned> kinds = {});
 
   // Composes the next turn into t: one draw for the kind, then strict
   // attempts as composeStrictTurn's (selectFacts), each taking the settled
@@ -79,15 +78,20 @@ class practicePlan {
   const std::vector<unsigned>& kinds() const { return kinds_; }
 
  private:
-  itemKey item(unsigned kind, unsigned question) const;
-  abilityKey ability(unsigned kind) const;
+  // The Elo model of this student and bank (elo.h), indexed by the bank's
+  // kinds and questions so that a turn's predictions look nothing up.
+  eloLevel& item(unsigned kind, unsigned question);
+  const eloLevel& item(unsigned kind, unsigned question) const;
+  // A kind's predicted success: its mean over the questions it lists.
+  double meanSuccess(unsigned kind) const;
 
   const bank& content_;
-  std::string sha256_;
-  std::string student_;
   double target_;
   std::vector<unsigned> kinds_;
-  eloModel model_;
+  std::vector<eloLevel> abilities_;  // one per kind of the bank
+  std::vector<eloLevel> items_;      // kind * questions + question
+  // meanSuccess of each kind of the bank, kept as each answer moves it.
+  std::vector<double> kindSuccess_;
 };
 
 }  // namespace quorvel

@@ -53,7 +53,7 @@ drawSource seeded(std::mt19937& generator) {
 
 // The weakest kind is drawn most; the weights are a softmax at 0.1.
 TEST_F(PracticeTest, TheWeakestKindWeighsMost) {
-  const practicePlan plan(bonding(), "sha", "ada", weakAtMetals(), 0.75);
+  const practicePlan plan(bonding(), weakAtMetals(), 0.75);
   const std::vector<double> weights = plan.kindWeights();
   ASSERT_EQ(bonding().kinds.size(), weights.size());
   EXPECT_NEAR(1, std::accumulate(weights.begin(), weights.end(), 0.0), 1e-12);
@@ -80,7 +80,7 @@ TEST_F(PracticeTest, TheWeakestKindWeighsMost) {
 // questions left beside it is nearer the target.
 TEST_F(PracticeTest, AsksTheSettledQuestionNearestTheTarget) {
   for (const double target : {0.5, 0.75, 0.9}) {
-    practicePlan plan(bonding(), "sha", "ada", weakAtMetals(), target);
+    practicePlan plan(bonding(), weakAtMetals(), target);
     std::mt19937 generator(3);
     const drawSource source = seeded(generator);
     for (int k = 0; k < 200; ++k) {
@@ -109,7 +109,7 @@ TEST_F(PracticeTest, ReplaysExactlyAndKeepsToItsKinds) {
                                        kindNamed("HBond_Liquid")};
   std::vector<std::tuple<unsigned, unsigned, std::size_t>> first;
   for (int run = 0; run < 2; ++run) {
-    practicePlan plan(bonding(), "sha", "ada", weakAtMetals(), 0.75, kinds);
+    practicePlan plan(bonding(), weakAtMetals(), 0.75, kinds);
     std::mt19937 generator(11);
     const drawSource source = seeded(generator);
     for (int k = 0; k < 50; ++k) {
@@ -135,7 +135,7 @@ TEST_F(PracticeTest, TheClassesAttemptsSlowAnItemsDifficulty) {
   practiceHistory history;
   history.others = {{"Ionic", id, 40, 30}};
   history.own = {{"Ionic", id, true, 0}};
-  const practicePlan plan(bonding(), "sha", "ada", history, 0.75);
+  const practicePlan plan(bonding(), history, 0.75);
   const double chance =
       1.0 / static_cast<double>(bonding().questions[id].options.size());
   const double start = difficultyFor(0.75, chance);
@@ -147,9 +147,77 @@ TEST_F(PracticeTest, TheClassesAttemptsSlowAnItemsDifficulty) {
               plan.predicted(ionic, id), 1e-12);
 }
 
+// The plan's model, indexed by kind and question, is the Elo model keyed by
+// name: the same class counts, own attempts and answers give every item
+// the same prediction.
+TEST_F(PracticeTest, PredictsAsTheModelKeyedByName) {
+  practiceHistory history = weakAtMetals();
+  const unsigned ionic = kindNamed("Ionic");
+  const unsigned metal = kindNamed("Metallic");
+  const idList& ionicListed = bonding().kinds[ionic].profile.questions;
+  const idList& metalListed = bonding().kinds[metal].profile.questions;
+  history.others = {{"Ionic", ionicListed[0], 40, 8},
+                    {"Metallic", metalListed[1], 30, 27},
+                    {"Metallic", metalListed[0], 20, 15}};
+  practicePlan plan(bonding(), history, 0.75);
+  eloModel named;
+  const auto key = [&](unsigned kind, unsigned id) {
+    return itemKey{"bank", std::string(bonding().kinds[kind].id), id};
+  };
+  const auto ability = [&](unsigned kind) {
+    return abilityKey{"ada", "bank", std::string(bonding().kinds[kind].id)};
+  };
+  const auto options = [&](unsigned id) {
+    return bonding().questions[id].options.size();
+  };
+  for (const itemCount& count : history.others) {
+    const unsigned kind = kindNamed(count.substance);
+    named.setDifficulty(
+        key(kind, count.questionId),
+        difficultyFor(static_cast<double>(count.correct) / count.attempts,
+                      1.0 / static_cast<double>(options(count.questionId))),
+        count.attempts);
+  }
+  for (const practiceAttempt& a : history.own) {
+    const unsigned kind = kindNamed(a.kind);
+    named.update(ability(kind), key(kind, a.question), options(a.question),
+                 a.correct);
+  }
+  std::mt19937 generator(7);
+  const drawSource source = seeded(generator);
+  for (int k = 0; k < 60; ++k) {
+    turn t;
+    plan.compose(t, source);
+    plan.learn(t, k % 3 != 0);
+    named.update(ability(t.kind), key(t.kind, t.askedId), options(t.askedId),
+                 k % 3 != 0);
+  }
+  for (unsigned kind = 0; kind < bonding().kinds.size(); ++kind) {
+    for (unsigned id : bonding().kinds[kind].profile.questions) {
+      EXPECT_EQ(named.predict(ability(kind), key(kind, id), options(id)),
+                plan.predicted(kind, id))
+          << bonding().kinds[kind].id << " " << id;
+    }
+  }
+  // The kinds' weights follow those predictions after the answers too.
+  const std::vector<double> weights = plan.kindWeights();
+  const auto success = [&](unsigned kind) {
+    const idList& listed = bonding().kinds[kind].profile.questions;
+    double sum = 0;
+    for (unsigned id : listed)
+      sum += named.predict(ability(kind), key(kind, id), options(id));
+    return sum / static_cast<double>(listed.size());
+  };
+  for (unsigned kind = 1; kind < weights.size(); ++kind) {
+    EXPECT_NEAR(std::exp((success(0) - success(kind)) / kKindTemperature),
+                weights[kind] / weights[0], 1e-9)
+        << bonding().kinds[kind].id;
+  }
+}
+
 // Wrong answers at a kind make it weigh more in the next draws.
 TEST_F(PracticeTest, LearnsFromEachAnswer) {
-  practicePlan plan(bonding(), "sha", "ada", {}, 0.75);
+  practicePlan plan(bonding(), {}, 0.75);
   const unsigned ionic = kindNamed("Ionic");
   const double before = plan.kindWeights()[ionic];
   std::mt19937 generator(5);
@@ -170,7 +238,7 @@ TEST_F(PracticeTest, DifficultiesStartFromTheClass) {
   const unsigned hard = bonding().kinds[ionic].profile.questions[0];
   const unsigned easy = bonding().kinds[ionic].profile.questions[1];
   history.others = {{"Ionic", hard, 40, 8}, {"Ionic", easy, 40, 38}};
-  const practicePlan plan(bonding(), "sha", "ada", history, 0.75);
+  const practicePlan plan(bonding(), history, 0.75);
   EXPECT_LT(plan.predicted(ionic, hard), plan.predicted(ionic, easy));
 }
 

@@ -101,9 +101,8 @@ int play(int argc, char** argv) {
                 << printable(reason) << '\n';
       return 1;
     }
-    plan.emplace(*command.options.content, command.recordedBank->sha256,
-                 student, history, command.target.value_or(kDefaultTarget),
-                 command.kindIndexes);
+    plan.emplace(*command.options.content, history,
+                 command.target.value_or(kDefaultTarget), command.kindIndexes);
     command.options.compose = [&plan](turn& t, const drawSource& source) {
       plan->compose(t, source);
     };

@@ -76,33 +76,47 @@ crossValidation crossValidate(const std::vector<settledAttempt>& attempts) {
   }
   for (auto& list : result.predictions) list.resize(attempts.size());
   for (unsigned fold = 0; fold < kFolds; ++fold) {
-    // Fitted on the other folds, in time order.
-    eloModel model;
+    // Fitted on the other folds: each item's facility among them, and from
+    // it the item's difficulty, as practice starts it from the others'.
+    struct tally {
+      long long attempts = 0, correct = 0;
+      std::size_t options = 0;
+    };
     long long trained = 0, trainedCorrect = 0;
-    std::map<itemKey, std::pair<long long, long long>> facility;
+    std::map<itemKey, tally> facility;
     for (std::size_t k = 0; k < attempts.size(); ++k) {
       if (foldAt[k] == fold) continue;
       const settledAttempt& a = attempts[k];
-      model.update(a.ability, a.item, a.options, a.correct);
       ++trained;
       trainedCorrect += a.correct;
-      auto& [count, correct] = facility[a.item];
-      ++count;
-      correct += a.correct;
+      tally& item = facility[a.item];
+      ++item.attempts;
+      item.correct += a.correct;
+      item.options = a.options;
     }
     if (trained == 0) continue;
     const double average =
         static_cast<double>(trainedCorrect) / static_cast<double>(trained);
+    eloModel model;
+    for (const auto& [item, counts] : facility) {
+      model.setDifficulty(
+          item,
+          difficultyFor(static_cast<double>(counts.correct) /
+                            static_cast<double>(counts.attempts),
+                        1 / static_cast<double>(counts.options)),
+          counts.attempts);
+    }
     // The fold's students, each from an ability of 0; the difficulties
-    // stay as the other folds left them.
+    // hold as the other folds set them.
     for (std::size_t k = 0; k < attempts.size(); ++k) {
       if (foldAt[k] != fold) continue;
       const settledAttempt& a = attempts[k];
       const auto seen = facility.find(a.item);
       const double itemShare =
-          seen == facility.end() ? average
-                                 : static_cast<double>(seen->second.second) /
-                                       static_cast<double>(seen->second.first);
+          seen == facility.end()
+              ? average
+              : static_cast<double>(seen->second.correct) /
+                    static_cast<double>(seen->second.attempts);
       const std::size_t student = studentOf[k];
       result.predictions[static_cast<std::size_t>(predictor::classAverage)][k] =
           {student, average, a.correct};

@@ -1,13 +1,14 @@
 // The offline measure of the adaptive practice model (quorvel/adaptive/
 // elo.h), as quorvel-report --evaluate prints it. Every settled attempt of
 // the records is predicted before it is seen: the students fall into
-// kFolds folds by a hash of their name; for each fold the item difficulties
-// are fitted on the other folds' attempts, replayed in time order, and held
-// fixed while each student of the fold is predicted with an ability that
-// starts at 0 and learns from each of their attempts. Two baselines are
-// predicted from the same other folds: the class average and each item's
-// facility. Each predictor gets its log loss, RMSE and AUC, each with a 95%
-// interval from resampling the students.
+// kFolds folds by a hash of their name; for each fold each item's
+// difficulty starts, as practice starts it, from its facility among the
+// other folds' attempts (difficultyFor; 0 for an item they never answered),
+// and is held fixed while each student of the fold is predicted with an
+// ability that starts at 0 and learns from each of their attempts. Two
+// baselines are predicted from the same other folds: the class average and
+// each item's facility. Each predictor gets its log loss, RMSE and AUC,
+// each with a 95% interval from resampling the students.
 
 #ifndef QUORVEL_TOOLS_REPORT_EVALUATE_H_
 #define QUORVEL_TOOLS_REPORT_EVALUATE_H_

@@ -97,8 +97,9 @@ settledAttempt attemptOf(const std::string& student, unsigned question,
 // ben, dev, gus, ada and max fall in folds 0 to 4. Each held-out attempt
 // is predicted from the other four folds: their share correct, the item's
 // facility among them (the share for an item they never saw), and the Elo
-// model fitted on them in time order, the student's ability learning from
-// each of the student's attempts while the difficulties hold.
+// model with each item's difficulty from that facility (0 for an item they
+// never saw), the student's ability learning from each of the student's
+// attempts.
 TEST(EvaluateTest, PredictsEachFoldFromTheOthers) {
   const std::vector<settledAttempt> attempts = {
       attemptOf("ben", 1, 2, true, 10),  attemptOf("dev", 1, 2, false, 20),
@@ -122,30 +123,44 @@ TEST(EvaluateTest, PredictsEachFoldFromTheOthers) {
   EXPECT_DOUBLE_EQ(0.8, average[4].chance);
   EXPECT_DOUBLE_EQ(2.0 / 3, facility[2].chance);
   EXPECT_DOUBLE_EQ(1.0, facility[4].chance);
-  eloModel others;
-  for (const std::size_t k : {0, 1, 3, 5, 6})
-    others.update(attempts[k].ability, attempts[k].item, attempts[k].options,
-                  attempts[k].correct);
-  EXPECT_DOUBLE_EQ(others.predict(attempts[2].ability, attempts[2].item, 2),
-                   elo[2].chance);
-  others.updateAbility(attempts[2].ability, attempts[2].item, 2, true);
-  EXPECT_DOUBLE_EQ(others.predict(attempts[4].ability, attempts[4].item, 3),
-                   elo[4].chance);
+  // An ability of 0 against a difficulty from a facility predicts it; her
+  // right answer moves her ability by K(0) times the surprise.
+  EXPECT_NEAR(2.0 / 3, elo[2].chance, 1e-12);
+  const double ada = stepSize(0) * (1 - elo[2].chance);
+  EXPECT_NEAR(chanceCorrect(ada, difficultyFor(1.0, 1.0 / 3), 3), elo[4].chance,
+              1e-12);
   EXPECT_FALSE(elo[4].correct);
   // max's fold: 3 of the other 5 right, and question 3 unseen.
   EXPECT_EQ(4, facility[6].student);
   EXPECT_DOUBLE_EQ(0.6, average[6].chance);
   EXPECT_DOUBLE_EQ(0.6, facility[6].chance);
   EXPECT_DOUBLE_EQ(2.0 / 3, facility[5].chance);
-  // ben's first answer is predicted from a difficulty the others left and
-  // an ability of 0.
-  eloModel withoutBen;
-  for (const std::size_t k : {1, 2, 3, 4, 5, 6})
-    withoutBen.update(attempts[k].ability, attempts[k].item,
-                      attempts[k].options, attempts[k].correct);
-  EXPECT_DOUBLE_EQ(
-      withoutBen.predict({"ben", "bank", "Metallic"}, attempts[0].item, 2),
-      elo[0].chance);
+  EXPECT_NEAR(2.0 / 3, elo[5].chance, 1e-12);
+  const double max = stepSize(0) * (1 - elo[5].chance);
+  EXPECT_NEAR(chanceCorrect(max, 0, 3), elo[6].chance, 1e-12);
+  // ben's first answer: question 1 at 2 of 3 among the others.
+  EXPECT_NEAR(2.0 / 3, elo[0].chance, 1e-12);
+}
+
+// The difficulties hold while a fold's students are predicted: dev's
+// second answer at the item ben got right is predicted with the same
+// difficulty as the first, and his ability moved by K(0) then K(1).
+TEST(EvaluateTest, HoldsTheDifficultiesWhileAFoldIsPredicted) {
+  const std::vector<settledAttempt> attempts = {
+      attemptOf("ben", 1, 2, true, 10), attemptOf("dev", 1, 2, false, 20),
+      attemptOf("dev", 1, 2, false, 30), attemptOf("dev", 1, 2, true, 40)};
+  const crossValidation folded = crossValidate(attempts);
+  const auto& elo =
+      folded.predictions[static_cast<std::size_t>(predictor::elo)];
+  const double difficulty = difficultyFor(1.0, 0.5);
+  EXPECT_NEAR(chanceCorrect(0, difficulty, 2), elo[1].chance, 1e-12);
+  const double first = -stepSize(0) * elo[1].chance;
+  EXPECT_NEAR(chanceCorrect(first, difficulty, 2), elo[2].chance, 1e-12);
+  const double second = first - stepSize(1) * elo[2].chance;
+  EXPECT_NEAR(chanceCorrect(second, difficulty, 2), elo[3].chance, 1e-12);
+  // ben's fold is fitted on dev's 1 of 3.
+  EXPECT_NEAR(chanceCorrect(0, difficultyFor(1.0 / 3, 0.5), 2), elo[0].chance,
+              1e-12);
 }
 
 TEST(EvaluateTest, RefusesTooFewStudentsOrOneFold) {
