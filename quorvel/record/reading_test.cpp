@@ -677,6 +677,38 @@ TEST(ReadingRefusalTest, RefusesATimeNoCalendarHas) {
   }
 }
 
+// Run as root, the report leaves a journal beside the record as it found
+// it: its owner too, which SQLite would otherwise set to the record's.
+TEST(ReadingAsRootTest, LeavesTheOwnerOfAJournalBesideTheRecord) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can change a file's owner";
+  const struct {
+    const char* journal;
+    bool read;
+  } kCases[] = {{"zeroed", true}, {"unfinished commit", false}};
+  for (const auto& row : kCases) {
+    temporaryFolder folder;
+    const std::string path = folder.file("class.db");
+    copyClassRecord(path);
+    const std::string journal = path + "-journal";
+    if (row.read)
+      writeFile(journal, std::string(512, '\0'));
+    else
+      leaveHotJournal(path);
+    ASSERT_EQ(0, ::chown(path.c_str(), 65534, 65534));
+    ASSERT_EQ(0, ::chown(journal.c_str(), 1234, 1234));
+    const std::string before = fileBytes(journal);
+    recordFigures figures;
+    std::string reason;
+    EXPECT_EQ(row.read, readRecordAt(path, {}, figures, reason))
+        << row.journal << ": " << reason;
+    struct stat status {};
+    ASSERT_EQ(0, ::stat(journal.c_str(), &status)) << row.journal;
+    EXPECT_EQ(1234U, status.st_uid) << row.journal;
+    EXPECT_EQ(1234U, status.st_gid) << row.journal;
+    EXPECT_EQ(before, fileBytes(journal)) << row.journal;
+  }
+}
+
 // A leap day and a leap second are real times, read as the seconds they
 // name.
 TEST(RecordedTimeTest, ReadsALeapDayAndALeapSecond) {

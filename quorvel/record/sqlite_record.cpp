@@ -537,6 +537,37 @@ bool sqliteWriter::addAttempt(const attempt& a, std::string& reason) {
   return insertAttempt_.run(reason);
 }
 
+namespace {
+
+int keepOwner(int, uid_t, gid_t) { return 0; }
+
+// While one lives, SQLite changes no file's owner. Run as root, SQLite
+// gives a journal it opens the record's owner; a reader changes nothing
+// beside the record, a journal planted there included.
+class ownersKept {
+ public:
+  ownersKept() : vfs_(sqlite3_vfs_find(nullptr)) {
+    if (vfs_ == nullptr || vfs_->iVersion < 3) return;
+    previous_ = vfs_->xGetSystemCall(vfs_, "fchown");
+    if (previous_ != nullptr &&
+        vfs_->xSetSystemCall(
+            vfs_, "fchown",
+            reinterpret_cast<sqlite3_syscall_ptr>(&keepOwner)) != SQLITE_OK)
+      previous_ = nullptr;
+  }
+  ~ownersKept() {
+    if (previous_ != nullptr) vfs_->xSetSystemCall(vfs_, "fchown", previous_);
+  }
+  ownersKept(const ownersKept&) = delete;
+  ownersKept& operator=(const ownersKept&) = delete;
+
+ private:
+  sqlite3_vfs* vfs_;
+  sqlite3_syscall_ptr previous_ = nullptr;
+};
+
+}  // namespace
+
 std::unique_ptr<sqliteReader> sqliteReader::open(
     const std::string& path, const std::function<void()>& onBusy,
     std::string& reason) {
@@ -557,6 +588,7 @@ std::unique_ptr<sqliteReader> sqliteReader::open(
     return reader;
   }
   // One thread reads: SQLite need not lock the connection on each call.
+  const ownersKept owners;
   if (!openDatabase(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                     reader->waiter_, reader->db_, reason)) {
     return nullptr;
@@ -568,6 +600,7 @@ bool sqliteReader::readRows(recordRows& rows, const attemptSink& onAttempt,
                             std::string& reason) {
   rows = recordRows{};
   if (empty_) return true;
+  const ownersKept owners;
   sqlite3* db = db_.get();
   const int code = execute(db, "PRAGMA temp_store = MEMORY; BEGIN");
   if (code != SQLITE_OK) {
