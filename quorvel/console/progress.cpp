@@ -9,67 +9,17 @@
 
 #include "quorvel/cli/cli.h"
 #include "quorvel/figures/catalogue.h"
+#include "quorvel/figures/need.h"
+#include "quorvel/figures/wording.h"
 #include "quorvel/knowledge/text.h"
 
 namespace quorvel {
 
 namespace {
 
-std::string percentOf(long long part, long long whole) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%.1f%%",
-                100.0 * static_cast<double>(part) / static_cast<double>(whole));
-  return text;
-}
-
-std::string padded(std::string text, std::size_t width, bool left) {
-  const std::size_t columns = terminalColumns(text);
-  if (columns >= width) return text;
-  const std::string pad(width - columns, ' ');
-  return left ? pad + text : text + pad;
-}
-
-// "2026-12-16T16:19:31+01:00", as the report writes times.
-std::string localTimeOf(std::time_t when) {
-  std::tm parts{};
-  if (localtime_r(&when, &parts) == nullptr) return "";
-  char text[40];
-  const std::size_t length =
-      std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
-  const long offset = parts.tm_gmtoff / 60;
-  const long magnitude = offset < 0 ? -offset : offset;
-  char zone[32];
-  std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offset < 0 ? '-' : '+',
-                magnitude / 60, magnitude % 60);
-  return std::string(text, length) + zone;
-}
-
 // A text from the record as a line may hold it: quoted when it could
 // steer a terminal.
 std::string shown(std::string_view text) { return printable(text); }
-
-// Breaks `text` at spaces into lines of at most 80 columns, the later ones
-// indented by `indent` spaces; the spaces `text` begins with stay.
-std::string wrapped(const std::string& text, std::size_t indent) {
-  const std::size_t lead = std::min(text.find_first_not_of(' '), text.size());
-  std::string out, line = text.substr(0, lead);
-  bool first = true;
-  std::size_t start = lead;
-  while (start <= text.size()) {
-    std::size_t space = text.find(' ', start);
-    if (space == std::string::npos) space = text.size();
-    const std::string word = text.substr(start, space - start);
-    if (!first && terminalColumns(line) + 1 + terminalColumns(word) > 80) {
-      out += line + '\n';
-      line = std::string(indent, ' ') + word;
-    } else {
-      line += (first ? "" : " ") + word;
-    }
-    first = false;
-    start = space + 1;
-  }
-  return out + line + '\n';
-}
 
 }  // namespace
 
@@ -109,24 +59,22 @@ std::string progressText(const figureBuilder& builder,
   std::vector<const sessionFigures*> listed;
   for (const sessionFigures& session : figures.sessionList)
     if (session.student == student) listed.push_back(&session);
-  std::string out = wrapped("Progress of " + shown(student) + ": " +
+  std::string out = wrapped("Progress of " + shownName(student) + ": " +
                                 std::to_string(listed.size()) +
                                 (listed.size() == 1 ? " session" : " sessions"),
-                            2);
+                            "", "  ");
   if (listed.empty()) return out;
   out +=
       "\nSessions\n  started                    bank        mode      turns"
       "  fair score\n";
   for (const sessionFigures* session : listed) {
-    out += "  " + localTimeOf(session->startedAt) + "  " +
-           padded(shown(catalogue.label(session->bank)), 10, false) + "  " +
-           padded(shown(session->mode), 8, false) + "  " +
-           padded(std::to_string(session->attempts), 5, true) + "  " +
-           padded(session->settledAttempts == 0
-                      ? "-"
-                      : percentOf(session->settledCorrect,
+    out += "  " + localTime(session->startedAt) + "  " +
+           padRight(shown(catalogue.label(session->bank)), 10) + "  " +
+           padRight(shown(session->mode), 8) + "  " +
+           padLeft(std::to_string(session->attempts), 5) + "  " +
+           padLeft(percentCorrect(session->settledCorrect,
                                   session->settledAttempts),
-                  10, true) +
+                   10) +
            '\n';
   }
   // Each kind: the last three sessions that settled it against those
@@ -175,25 +123,24 @@ std::string progressText(const figureBuilder& builder,
       for (const bankKind& kind : content->kinds)
         if (kind.id == trend->kind) is = std::string(kind.is);
     }
-    std::string line = "  " + shown(is);
+    std::string line = shown(is);
     if (catalogue.several())
-      line = "  [" + shown(catalogue.label(trend->bank)) + "] " + shown(is);
+      line = "[" + shown(catalogue.label(trend->bank)) + "] " + shown(is);
     std::string figures;
     if (trend->earlier == 0) {
-      figures = percentOf(trend->recentCorrect, trend->recent) +
+      figures = percentCorrect(trend->recentCorrect, trend->recent) +
                 "  (no earlier sessions)";
     } else {
-      // A change of 5 points or more is a rise or a fall, as in the report.
-      const long long b = trend->recent, d = trend->earlier;
-      const long long change =
-          20 * (trend->recentCorrect * d - trend->earlierCorrect * b);
-      figures = percentOf(trend->earlierCorrect, trend->earlier) + " -> " +
-                percentOf(trend->recentCorrect, trend->recent) + "  " +
-                (change >= b * d    ? "\u2191 rising"
-                 : change <= -b * d ? "\u2193 falling"
-                                    : "\u2192 level");
+      const int direction =
+          trendDirection(trend->recentCorrect, trend->recent,
+                         trend->earlierCorrect, trend->earlier);
+      figures = percentCorrect(trend->earlierCorrect, trend->earlier) + " -> " +
+                percentCorrect(trend->recentCorrect, trend->recent) + "  " +
+                (direction > 0   ? "\u2191 rising"
+                 : direction < 0 ? "\u2193 falling"
+                                 : "\u2192 level");
     }
-    out += wrapped(line, 4);
+    out += wrapped(line, "  ", "    ");
     out += "      " + figures + '\n';
   }
   // The two weakest kinds of the weakest kind's bank, and how to practise
@@ -207,7 +154,7 @@ std::string progressText(const figureBuilder& builder,
   std::string ids;
   for (const kindTrend* trend : weakest)
     ids += (ids.empty() ? "" : ",") + trend->kind;
-  out += "\n" + wrapped("Weakest: " + ids + ". Practise them with:", 2);
+  out += "\n" + wrapped("Weakest: " + ids + ". Practise them with:", "", "  ");
   // A command too wide for one line goes on two, joined as a shell joins
   // them, so that it can be copied whole.
   const std::string command = "  quorvel --bank " +

@@ -62,6 +62,15 @@ std::vector<kindTable> kindTables(const recordFigures& figures) {
   return tables;
 }
 
+int trendDirection(long long recentCorrect, long long recent,
+                   long long earlierCorrect, long long earlier) {
+  // 20 (a/b - c/d) b d against b d: a change of 5 points in 100.
+  const long long change =
+      20 * (recentCorrect * earlier - earlierCorrect * recent);
+  const long long whole = recent * earlier;
+  return change >= whole ? 1 : change <= -whole ? -1 : 0;
+}
+
 std::vector<studentTrend> studentTrends(const recordFigures& figures) {
   std::vector<studentTrend> trends;
   for (const studentFigures& student : figures.students) {
@@ -73,12 +82,9 @@ std::vector<studentTrend> studentTrends(const recordFigures& figures) {
     if (student.earlierSettled > 0) {
       trend.earlier = static_cast<double>(student.earlierSettledCorrect) /
                       static_cast<double>(student.earlierSettled);
-      // In whole numbers: 20 (a/b - c/d) b d against b d, so that a change
-      // of exactly 5 points counts.
-      const long long b = student.recentSettled, d = student.earlierSettled;
-      const long long change = 20 * (student.recentSettledCorrect * d -
-                                     student.earlierSettledCorrect * b);
-      trend.direction = change >= b * d ? 1 : change <= -b * d ? -1 : 0;
+      trend.direction =
+          trendDirection(student.recentSettledCorrect, student.recentSettled,
+                         student.earlierSettledCorrect, student.earlierSettled);
     }
   }
   std::stable_sort(trends.begin(), trends.end(),

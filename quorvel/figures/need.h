@@ -50,6 +50,12 @@ struct studentTrend {
   int direction = 0;
 };
 
+// +1 when the recent fair score (`recentCorrect` of `recent` settled
+// attempts) is at least 5 points above the earlier one, -1 when at least
+// 5 below, else 0; worked out in whole numbers, so that exactly 5 counts.
+int trendDirection(long long recentCorrect, long long recent,
+                   long long earlierCorrect, long long earlier);
+
 // The trend of every student with a settled attempt: falling first, then
 // level, then rising, each by recent score, lowest first, ties by name.
 std::vector<studentTrend> studentTrends(const recordFigures& figures);

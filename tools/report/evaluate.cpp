@@ -9,8 +9,8 @@
 #include <set>
 
 #include "quorvel/figures/catalogue.h"
+#include "quorvel/figures/wording.h"
 #include "tools/report/report.h"
-#include "tools/report/wording.h"
 
 namespace quorvel {
 

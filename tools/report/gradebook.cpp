@@ -7,8 +7,8 @@
 #include "quorvel/cli/cli.h"
 #include "quorvel/figures/catalogue.h"
 #include "quorvel/figures/names.h"
+#include "quorvel/figures/wording.h"
 #include "quorvel/knowledge/text.h"
-#include "tools/report/wording.h"
 
 namespace quorvel {
 

@@ -10,10 +10,10 @@
 
 #include "quorvel/figures/catalogue.h"
 #include "quorvel/figures/need.h"
+#include "quorvel/figures/wording.h"
 #include "quorvel/knowledge/content.h"
 #include "quorvel/knowledge/text.h"
 #include "tools/report/report.h"
-#include "tools/report/wording.h"
 
 namespace quorvel {
 

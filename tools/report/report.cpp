@@ -12,17 +12,16 @@
 #include "quorvel/cli/cli.h"
 #include "quorvel/figures/catalogue.h"
 #include "quorvel/figures/need.h"
+#include "quorvel/figures/wording.h"
 #include "quorvel/knowledge/content.h"
 #include "quorvel/knowledge/text.h"
 #include "tools/report/gradebook.h"
-#include "tools/report/wording.h"
 
 namespace quorvel {
 
 namespace {
 
 constexpr int kBarWidth = 10;
-constexpr std::size_t kColumns = 80;
 // Names up to this width share their line with their figures.
 constexpr std::size_t kNameColumn = 10;
 // Items with fewer attempts are counted, not listed one by one.
@@ -36,79 +35,7 @@ std::string bar(double share) {
          std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "]";
 }
 
-std::string padRight(std::string_view text, std::size_t width) {
-  const std::size_t characters = terminalColumns(text);
-  return std::string(text) +
-         std::string(width > characters ? width - characters : 0, ' ');
-}
-
-std::string padLeft(std::string_view text, std::size_t width) {
-  const std::size_t characters = terminalColumns(text);
-  return std::string(width > characters ? width - characters : 0, ' ') +
-         std::string(text);
-}
-
-// The bytes of the longest start of `text` that takes at most `columns`
-// terminal columns, but at least its first character, so that a cut always
-// moves on.
-std::size_t bytesOf(std::string_view text, std::size_t columns) {
-  std::size_t at = 0, used = 0;
-  while (at < text.size()) {
-    const std::size_t length = decodeUtf8(text, at).length;
-    const std::size_t width = terminalColumns(text.substr(at, length));
-    if (at > 0 && used + width > columns) break;
-    used += width;
-    at += length;
-  }
-  return at;
-}
-
 }  // namespace
-
-// `text` in lines of at most kColumns terminal columns, broken at spaces: the
-// first line begins with `first`, the others with `later`. A word longer
-// than a whole line is broken where the line ends.
-std::string wrapped(std::string_view text, std::string_view first,
-                    std::string_view later) {
-  std::string out;
-  std::string line(first);
-  std::size_t width = terminalColumns(first);
-  bool lineHasWord = false;
-  const std::size_t indent = terminalColumns(later);
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t space = text.find(' ', at);
-    std::string_view word =
-        text.substr(at, space == std::string_view::npos ? std::string_view::npos
-                                                        : space - at);
-    at = space == std::string_view::npos ? text.size() : space + 1;
-    while (!word.empty()) {
-      const std::size_t characters = terminalColumns(word);
-      const std::size_t needed = characters + (lineHasWord ? 1 : 0);
-      if (width + needed <= kColumns) {
-        if (lineHasWord) line += ' ';
-        line += word;
-        width += needed;
-        lineHasWord = true;
-        break;
-      }
-      if (lineHasWord) {
-        out += line + '\n';
-        line = std::string(later);
-        width = indent;
-        lineHasWord = false;
-        continue;
-      }
-      // Alone on its line and still too long: cut it.
-      const std::size_t cut = bytesOf(word, kColumns - width);
-      out += line + std::string(word.substr(0, cut)) + '\n';
-      word.remove_prefix(cut);
-      line = std::string(later);
-      width = indent;
-    }
-  }
-  return out + line + '\n';
-}
 
 namespace {
 
@@ -185,7 +112,7 @@ void writeKindTables(const recordFigures& figures,
           nameWidth,
           std::min(kNameColumn, terminalColumns(shownName(row.student))));
     }
-    if (2 + nameWidth + kColumn * table.kinds.size() <= kColumns) {
+    if (2 + nameWidth + kColumn * table.kinds.size() <= kLineWidth) {
       std::string legend = "kinds:";
       for (std::size_t k = 0; k < table.kinds.size(); ++k)
         legend += (k == 0 ? " " : ", ") + std::to_string(k + 1) + " " +
@@ -452,46 +379,6 @@ std::optional<std::time_t> spanBound(std::string_view value, bool end,
       parts.tm_mon != asked.tm_mon || parts.tm_mday != asked.tm_mday)
     return std::nullopt;
   return when;
-}
-
-std::string localDay(std::time_t when) {
-  std::tm parts{};
-  if (localtime_r(&when, &parts) == nullptr) return "";
-  char text[16];
-  const std::size_t length =
-      std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
-  return std::string(text, length);
-}
-
-std::string spreadsheetTime(std::time_t when) {
-  std::tm parts{};
-  if (localtime_r(&when, &parts) == nullptr) return "";
-  char text[32];
-  const std::size_t length =
-      std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
-  return std::string(text, length);
-}
-
-std::string utcOffset(std::time_t when) {
-  std::tm parts{};
-  if (localtime_r(&when, &parts) == nullptr) return "";
-  const long offset = parts.tm_gmtoff / 60;  // minutes east of UTC
-  const long magnitude = offset < 0 ? -offset : offset;
-  return format("%c%02ld:%02ld", offset < 0 ? '-' : '+', magnitude / 60,
-                magnitude % 60);
-}
-
-std::string localTime(std::time_t when) {
-  std::tm parts{};
-  if (localtime_r(&when, &parts) == nullptr) return "";
-  char text[32];
-  const std::size_t length =
-      std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
-  const long offset = parts.tm_gmtoff / 60;  // minutes east of UTC
-  const long magnitude = offset < 0 ? -offset : offset;
-  return std::string(text, length) + format("%c%02ld:%02ld",
-                                            offset < 0 ? '-' : '+',
-                                            magnitude / 60, magnitude % 60);
 }
 
 std::string spanWords(const reportScope& scope) {

@@ -22,17 +22,9 @@
 #include "quorvel/figures/figures.h"
 #include "quorvel/figures/names.h"
 #include "quorvel/figures/ranking.h"
+#include "quorvel/figures/wording.h"
 
 namespace quorvel {
-
-// `when` in the local time zone (TZ) as a spreadsheet reads a time,
-// "2026-12-16 16:19:31", and its offset from UTC, "+01:00".
-std::string spreadsheetTime(std::time_t when);
-std::string utcOffset(std::time_t when);
-
-// `when` in the local time zone (TZ) with its offset, as ISO 8601 writes it:
-// "2026-12-16T16:19:31+01:00".
-std::string localTime(std::time_t when);
 
 // The time a --since or --until value names, in the local time zone (TZ):
 // "YYYY-MM-DD" is that day's first second for --since (`end` false) and
@@ -41,9 +33,6 @@ std::string localTime(std::time_t when);
 // that does not exist ("2026-02-31") included.
 std::optional<std::time_t> spanBound(std::string_view value, bool end,
                                      std::time_t now);
-
-// "2026-12-17": the local day of `when`.
-std::string localDay(std::time_t when);
 
 // What the report covers, for its heading.
 struct reportScope {
@@ -56,12 +45,6 @@ struct reportScope {
 // The span of `scope` as the headings say it: ", answers from 2026-12-10
 // to 2026-12-17", ", answers since ...", ", answers until ...", or nothing.
 std::string spanWords(const reportScope& scope);
-
-// `text` in lines of at most 80 terminal columns, broken at spaces, each
-// ending in '\n': the first begins with `first`, the others with `later`.
-// A word longer than a whole line is broken where the line ends.
-std::string wrapped(std::string_view text, std::string_view first,
-                    std::string_view later);
 
 // What the report says of its checks, one line each: stored marks that the
 // bank's marking disagrees with, attempts of no turn their bank can show,
