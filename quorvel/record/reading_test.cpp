@@ -493,6 +493,26 @@ const refusalCase kRefusals[] = {
        file.write(beyond.data(), static_cast<std::streamsize>(beyond.size()));
      },
      "damaged or altered record"},
+    // A mark changed behind the index's back, its definition faked for the
+    // while: the table and the index then disagree on the counts.
+    {"index out of step with its table",
+     [](auto&, const std::string& path) {
+       const std::string index = querySql(path,
+                                          "SELECT sql FROM sqlite_schema"
+                                          " WHERE name = 'turns_by_item'")
+                                     .at(0)
+                                     .at(0);
+       const auto defineIndex = [&](const std::string& sql) {
+         runSql(
+             path,
+             "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = '" +
+                 sql + "' WHERE name = 'turns_by_item'");
+       };
+       defineIndex("CREATE INDEX turns_by_item ON turns (question)");
+       runSql(path, "UPDATE turns SET correct = 1 - correct WHERE rowid = 1");
+       defineIndex(index);
+     },
+     "damaged or altered record"},
     // A schema that is not trusted may call no function that SQLite has not
     // audited as harmless, json_quote() among them: the file is refused as
     // damaged rather than run.

@@ -255,15 +255,11 @@ bool readSessions(sqlite3* db, fileKind kind, const std::string& fileIdentity,
   return true;
 }
 
-// The stored counts of each (kind, question): what the covering index
-// turns_by_item must hold too.
-struct storedCounts {
-  long long attempts = 0;
-  long long correct = 0;
-  long long unsettled = 0;
-};
-// Looked up by a row's views, so that counting a row copies no text.
-struct itemOrder {
+// The turns of each kind and mark: by kind id and its question id, correct
+// and settled as 4 q + 2 c + s. What the covering index turns_by_item must
+// hold too. Looked up by a row's views, so that counting a row copies no
+// text.
+struct markOrder {
   using is_transparent = void;
   template <typename A, typename B>
   bool operator()(const A& a, const B& b) const {
@@ -272,13 +268,17 @@ struct itemOrder {
     return x < y || (x == y && a.second < b.second);
   }
 };
-using countsByItem =
-    std::map<std::pair<std::string, long long>, storedCounts, itemOrder>;
+using countsByMark =
+    std::map<std::pair<std::string, long long>, long long, markOrder>;
+
+long long markCode(long long questionId, long long correct, long long settled) {
+  return 4 * questionId + 2 * correct + settled;
+}
 
 // Every turn, in the table's order, each value checked, given to
 // `onAttempt`; a turn whose session is missing has lost it.
 bool readTurns(sqlite3* db, const std::vector<long long>& ids,
-               const attemptSink& onAttempt, countsByItem& counts,
+               const attemptSink& onAttempt, countsByMark& counts,
                std::string& reason) {
   statement query;
   if (!query.prepare(db,
@@ -315,17 +315,13 @@ bool readTurns(sqlite3* db, const std::vector<long long>& ids,
     row.questionId = static_cast<unsigned>(questionId);
     row.correct = x == 1;
     row.settled = settled == 1;
-    const std::pair<std::string_view, long long> itemKey{row.substance,
-                                                         questionId};
-    auto item = counts.lower_bound(itemKey);
-    if (item == counts.end() || counts.key_comp()(itemKey, item->first))
-      item = counts.emplace_hint(
-          item, std::pair{std::string(row.substance), questionId},
-          storedCounts{});
-    storedCounts& held = item->second;
-    held.attempts += 1;
-    held.correct += x;
-    held.unsettled += 1 - settled;
+    const std::pair<std::string_view, long long> mark{
+        row.substance, markCode(questionId, x, settled)};
+    auto held = counts.lower_bound(mark);
+    if (held == counts.end() || counts.key_comp()(mark, held->first))
+      held = counts.emplace_hint(
+          held, std::pair{std::string(row.substance), mark.second}, 0);
+    held->second += 1;
     onAttempt(row);
   }
   if (code != SQLITE_DONE) {
@@ -335,25 +331,32 @@ bool readTurns(sqlite3* db, const std::vector<long long>& ids,
   return true;
 }
 
-// The items' counts as the covering index turns_by_item holds them, which
-// SQLite reads in the index's order, with no sort: they must be the counts
-// that the pass over the table found, or the index and its table are out
-// of step.
-constexpr char kIndexedItems[] =
-    "SELECT substance, question_id, count(*), sum(correct),\n"
-    "  sum(CASE WHEN settled = 0 THEN 1 ELSE 0 END)\n"
-    "FROM main.turns GROUP BY substance, question_id";
+// The counts as the covering index turns_by_item holds them, which SQLite
+// reads in the index's order, with no sort: they must be the counts that
+// the pass over the table found, or the index and its table are out of
+// step. Grouped by every column of the index, so that no sum is worked out.
+constexpr char kIndexedMarks[] =
+    "SELECT substance, question_id, correct, settled, count(*)\n"
+    "FROM main.turns GROUP BY substance, question_id, correct, settled";
 
-bool indexAgrees(sqlite3* db, const countsByItem& counts, std::string& reason) {
+bool indexAgrees(sqlite3* db, const countsByMark& counts, std::string& reason) {
   statement query;
-  if (!query.prepare(db, kIndexedItems, reason)) return false;
+  if (!query.prepare(db, kIndexedMarks, reason)) return false;
   std::size_t matched = 0;
   int code;
   while ((code = query.step()) == SQLITE_ROW) {
-    const auto item = counts.find({query.text(0), query.integer(1)});
-    if (item == counts.end() || item->second.attempts != query.integer(2) ||
-        item->second.correct != query.integer(3) ||
-        item->second.unsettled != query.integer(4)) {
+    const long long questionId = query.integer(1);
+    const long long correct = query.integer(2);
+    const long long settled = query.integer(3);
+    // Out of range, a mark's code could be another's.
+    const bool inRange = questionId >= 0 && questionId < 64 &&
+                         (correct == 0 || correct == 1) &&
+                         (settled == 0 || settled == 1);
+    const auto held =
+        inRange ? counts.find(std::pair{query.textView(0),
+                                        markCode(questionId, correct, settled)})
+                : counts.end();
+    if (held == counts.end() || held->second != query.integer(4)) {
       reason = kDamagedRecord;
       return false;
     }
@@ -622,7 +625,7 @@ bool sqliteReader::readRows(recordRows& rows, const attemptSink& onAttempt,
   bool read = admitFile(db, kind, reason);
   if (read && kind != fileKind::blank) {
     std::vector<long long> ids;
-    countsByItem counts;
+    countsByMark counts;
     read = readSessions(db, kind, identity_, rows, ids, reason) &&
            readTurns(db, ids, onAttempt, counts, reason) &&
            indexAgrees(db, counts, reason);
