@@ -146,9 +146,9 @@ std::optional<std::time_t> recordedTime(std::string_view text) {
       std::chrono::year{number(0, 4)},
       std::chrono::month{static_cast<unsigned>(number(5, 2))},
       std::chrono::day{static_cast<unsigned>(number(8, 2))}};
-  const int hour = number(11, 2);
-  const int minute = number(14, 2);
-  const int second = number(17, 2);  // 60: a leap second
+  const std::time_t hour = number(11, 2);
+  const std::time_t minute = number(14, 2);
+  const std::time_t second = number(17, 2);  // 60: a leap second
   if (!date.ok() || hour > 23 || minute > 59 || second > 60)
     return std::nullopt;
   const std::time_t days =
@@ -352,10 +352,12 @@ bool indexAgrees(sqlite3* db, const countsByMark& counts, std::string& reason) {
     const bool inRange = questionId >= 0 && questionId < 64 &&
                          (correct == 0 || correct == 1) &&
                          (settled == 0 || settled == 1);
-    const auto held =
-        inRange ? counts.find(std::pair{query.textView(0),
-                                        markCode(questionId, correct, settled)})
-                : counts.end();
+    if (!inRange) {
+      reason = kDamagedRecord;
+      return false;
+    }
+    const auto held = counts.find(
+        std::pair{query.textView(0), markCode(questionId, correct, settled)});
     if (held == counts.end() || held->second != query.integer(4)) {
       reason = kDamagedRecord;
       return false;
