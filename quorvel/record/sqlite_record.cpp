@@ -288,9 +288,14 @@ bool readTurns(sqlite3* db, const std::vector<long long>& ids,
     return false;
   int code;
   attemptRow row;
+  auto lastPlace = ids.end();
   while ((code = query.step()) == SQLITE_ROW) {
     const long long session = query.integer(0);
-    const auto place = std::lower_bound(ids.begin(), ids.end(), session);
+    // A session's turns mostly follow each other.
+    const auto place = lastPlace != ids.end() && *lastPlace == session
+                           ? lastPlace
+                           : std::lower_bound(ids.begin(), ids.end(), session);
+    lastPlace = place;
     const long long turn = query.integer(1);
     const std::optional<std::time_t> answered = recordedTime(query.textView(2));
     row.substance = query.textView(3);
@@ -302,10 +307,9 @@ bool readTurns(sqlite3* db, const std::vector<long long>& ids,
     if (place == ids.end() || *place != session ||
         query.type(1) != SQLITE_INTEGER || turn < 1 || turn > 4294967295LL ||
         !answered || query.type(3) != SQLITE_TEXT ||
-        !validKindId(row.substance) || query.type(4) != SQLITE_TEXT ||
-        query.type(5) != SQLITE_INTEGER || questionId < 0 || questionId >= 64 ||
-        query.type(6) != SQLITE_INTEGER || row.entry < 1 ||
-        (x != 0 && x != 1) || (settled != 0 && settled != 1)) {
+        query.type(4) != SQLITE_TEXT || query.type(5) != SQLITE_INTEGER ||
+        questionId < 0 || questionId >= 64 || query.type(6) != SQLITE_INTEGER ||
+        row.entry < 1 || (x != 0 && x != 1) || (settled != 0 && settled != 1)) {
       reason = kDamagedRecord;
       return false;
     }
@@ -318,9 +322,15 @@ bool readTurns(sqlite3* db, const std::vector<long long>& ids,
     const std::pair<std::string_view, long long> mark{
         row.substance, markCode(questionId, x, settled)};
     auto held = counts.lower_bound(mark);
-    if (held == counts.end() || counts.key_comp()(mark, held->first))
+    if (held == counts.end() || counts.key_comp()(mark, held->first)) {
+      // A kind id met before was checked then.
+      if (!validKindId(row.substance)) {
+        reason = kDamagedRecord;
+        return false;
+      }
       held = counts.emplace_hint(
           held, std::pair{std::string(row.substance), mark.second}, 0);
+    }
     held->second += 1;
     onAttempt(row);
   }
