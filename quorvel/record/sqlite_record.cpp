@@ -192,12 +192,6 @@ bool readBanks(sqlite3* db, std::map<long long, storedBank>& banks,
   return true;
 }
 
-// Whether `mode` is one the sessions table allows.
-bool validMode(std::string_view mode) {
-  return mode == "default" || mode == "strict" || mode == "bank" ||
-         mode == "adaptive";
-}
-
 // The sessions of the record, each value checked, in row id order; a
 // record from before banks holds sessions of the classic bank alone, and
 // one of version 1 names each session by the file and its row id.
