@@ -8,6 +8,7 @@
 #include "quorvel/bank/shelf.h"
 #include "quorvel/console/practice.h"
 #include "quorvel/knowledge/sha256.h"
+#include "quorvel/knowledge/student_name.h"
 #include "quorvel/knowledge/text.h"
 #include "quorvel/record/record.h"
 

@@ -18,6 +18,7 @@
 
 #include "quorvel/knowledge/content.h"
 #include "quorvel/knowledge/sha256.h"
+#include "quorvel/knowledge/student_name.h"
 #include "quorvel/knowledge/text.h"
 #include "quorvel/record/postgresql_module.h"
 #include "quorvel/record/schema.h"

@@ -23,6 +23,7 @@
 
 #include "quorvel/knowledge/content.h"
 #include "quorvel/knowledge/sha256.h"
+#include "quorvel/knowledge/student_name.h"
 #include "quorvel/knowledge/text.h"
 #include "quorvel/record/session_uuid.h"
 

@@ -16,6 +16,7 @@
 
 #include "quorvel/cli/cli.h"
 #include "quorvel/knowledge/content.h"
+#include "quorvel/knowledge/student_name.h"
 #include "quorvel/record/record.h"
 #include "tools/report/evaluate.h"
 #include "tools/report/gradebook.h"
