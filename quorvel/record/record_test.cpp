@@ -14,9 +14,21 @@
 
 #include "quorvel/record/schema.h"
 #include "quorvel/record/sqlite_record.h"
-#include "quorvel/record/testutil.h"
+#include "testutil/testutil.h"
 
 namespace quorvel {
+
+// The tests' way to the connection behind a file's writer or reader, which
+// the record's own code hands to no one.
+struct sqliteTestAccess {
+  static sqlite3* connection(const sqliteWriter& writer) {
+    return writer.db_.get();
+  }
+  static sqlite3* connection(const sqliteReader& reader) {
+    return reader.db_.get();
+  }
+};
+
 namespace {
 
 // A closed record at `path` with one session of one attempt.
@@ -199,6 +211,46 @@ TEST(RecordOpenTest, CreatesTheFileForItsOwnerOnlyWhateverTheUmask) {
     EXPECT_EQ(mode_t{0600}, permissions(folder.file("class.db")))
         << "umask " << mask;
   }
+}
+
+// What a connection to a record file says of its own settings, read back
+// from SQLite.
+struct connectionSettings {
+  long long synchronous = -1;  // 0 OFF, 1 NORMAL, 2 FULL, 3 EXTRA
+  bool trustedSchema = true;
+  bool defensive = false;
+  bool cellSizeCheck = false;  // every page's cells checked as it is read
+};
+
+connectionSettings settingsOfConnection(sqlite3* db) {
+  connectionSettings settings;
+  statement row;
+  std::string reason;
+  EXPECT_TRUE(singleRow(db,
+                        "SELECT (SELECT synchronous FROM pragma_synchronous),"
+                        " (SELECT trusted_schema FROM pragma_trusted_schema),"
+                        " (SELECT cell_size_check FROM pragma_cell_size_check)",
+                        row, reason))
+      << reason;
+  settings.synchronous = row.integer(0);
+  settings.trustedSchema = row.integer(1) != 0;
+  settings.cellSizeCheck = row.integer(2) != 0;
+  int defensive = -1;
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+  settings.defensive = defensive == 1;
+  return settings;
+}
+
+// The settings of the connection behind a writer or a reader that
+// openRecordWriter or openRecordReader made for a file.
+connectionSettings settingsOf(const recordWriter& writer) {
+  return settingsOfConnection(
+      sqliteTestAccess::connection(dynamic_cast<const sqliteWriter&>(writer)));
+}
+
+connectionSettings settingsOf(const recordReader& reader) {
+  return settingsOfConnection(
+      sqliteTestAccess::connection(dynamic_cast<const sqliteReader&>(reader)));
 }
 
 // Read back from SQLite, not assumed: each commit waits for the disk, and

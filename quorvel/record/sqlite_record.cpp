@@ -392,7 +392,7 @@ std::unique_ptr<sqliteWriter> sqliteWriter::open(const std::string& path,
   if (!createOrFind(path, created, reason)) return nullptr;
   if (!created && !mayRecordInto(path, reason)) return nullptr;
 
-  auto writer = std::make_unique<sqliteWriter>(path, waits);
+  std::unique_ptr<sqliteWriter> writer(new sqliteWriter(path, waits));
   // Without SQLITE_OPEN_CREATE: the file exists by now, and SQLite must not
   // make another if it vanished.
   bool opened = openDatabase(path, SQLITE_OPEN_READWRITE, writer->waiter_,
@@ -575,7 +575,7 @@ std::unique_ptr<sqliteReader> sqliteReader::open(
     reason = std::strerror(errno);
     return nullptr;
   }
-  auto reader = std::make_unique<sqliteReader>(onBusy);
+  std::unique_ptr<sqliteReader> reader(new sqliteReader(onBusy));
   reader->identity_ = "file " + std::to_string(status.st_dev) + ":" +
                       std::to_string(status.st_ino);
   if (empty) {
