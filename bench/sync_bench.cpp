@@ -14,6 +14,18 @@
 #include "quorvel/record/record.h"
 #include "quorvel/record/sqlite_record.h"
 
+namespace quorvel {
+
+// The benchmark's way to the writer's connection, which the record's own
+// code hands to no one.
+struct sqliteTestAccess {
+  static sqlite3* connection(const sqliteWriter& writer) {
+    return writer.db_.get();
+  }
+};
+
+}  // namespace quorvel
+
 int main(int argc, char** argv) {
   using namespace quorvel;
   const std::string_view setting = argc == 4 ? argv[3] : "";
@@ -32,7 +44,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (setting == "full" &&
-      execute(dynamic_cast<sqliteWriter&>(*record).connection(),
+      execute(sqliteTestAccess::connection(
+                  dynamic_cast<const sqliteWriter&>(*record)),
               "PRAGMA synchronous = FULL") != SQLITE_OK) {
     std::cerr << argv[1] << ": cannot set synchronous = FULL\n";
     return 1;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The layers as the build enforces them: a library may include a header of
-# its own layer or of one below it, and a header of a layer above it does not
-# compile. Each probe target compiles one include with one library's include
-# roots (CMakeLists.txt lists them as "<library>:<header>:<verdict>").
+# The layers as the build enforces them: a library's code may include the
+# headers of the libraries it links, and of those they pass on, and a header
+# of any other library is not found. Each probe target compiles one include
+# with one library's include roots; CMakeLists.txt makes one for every pair of
+# quorvel libraries from the link graph, as "<probe>:<header>:<verdict>".
 # Usage: layers.sh BUILD_DIR PROBE...
 set -uo pipefail
 build=$1
@@ -26,4 +27,4 @@ for probe in "$@"; do
   failures=$((failures + 1))
 done
 [ "$failures" -eq 0 ] || exit 1
-echo "every layer sees only itself and what lies below it"
+echo "every library sees only itself and what it links"

@@ -10,8 +10,8 @@
 
 #include "quorvel/bank/proof.h"
 #include "quorvel/knowledge/content.h"
-#include "quorvel/turn/testutil.h"
 #include "quorvel/turn/turn.h"
+#include "testutil/scripted_draws.h"
 
 namespace quorvel {
 namespace {

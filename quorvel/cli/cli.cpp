@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <utility>
 
 #include "quorvel/knowledge/text.h"
 
@@ -202,17 +203,35 @@ std::optional<std::vector<std::vector<std::string>>> parseCsv(
 
 int streamError() { return errno != 0 ? errno : EIO; }
 
+optionHandler setsFlag(bool& flag) {
+  return [&flag](std::string_view) -> std::optional<complaint> {
+    flag = true;
+    return std::nullopt;
+  };
+}
+
+optionHandler setsText(std::optional<std::string>& field, std::string refusal) {
+  return [&field, refusal = std::move(refusal)](
+             std::string_view value) -> std::optional<complaint> {
+    if (value.empty()) return complaint{refusal};
+    field = std::string(value);
+    return std::nullopt;
+  };
+}
+
 parsedCommand parseCommandLine(const programInfo& program, int argc,
                                char** argv, std::span<const longOption> options,
-                               const optionHandler& onOption,
                                bool takesOperands) {
+  // getopt_long's table, built from the options: each entry's code leads
+  // back to the option, and so to its handler.
   std::vector<option> known;
   for (const longOption& each : options) {
-    known.push_back({each.name,
-                     each.takesValue     ? required_argument
-                     : each.mayTakeValue ? optional_argument
-                                         : no_argument,
-                     nullptr, kFirstOption + static_cast<int>(known.size())});
+    const int hasArgument =
+        each.value == optionValue::required   ? required_argument
+        : each.value == optionValue::optional ? optional_argument
+                                              : no_argument;
+    known.push_back({each.name, hasArgument, nullptr,
+                     kFirstOption + static_cast<int>(known.size())});
   }
   const int helpCode = kFirstOption + static_cast<int>(known.size());
   const int versionCode = helpCode + 1;
@@ -234,8 +253,9 @@ parsedCommand parseCommandLine(const programInfo& program, int argc,
       return command;
     }
     if (code >= kFirstOption && code < helpCode) {
-      const std::optional<complaint> refused = onOption(
-          static_cast<std::size_t>(code - kFirstOption),
+      const longOption& given =
+          options[static_cast<std::size_t>(code - kFirstOption)];
+      const std::optional<complaint> refused = given.handler(
           optarg != nullptr ? std::string_view(optarg) : std::string_view());
       if (refused) {
         command.exitStatus = misuse(program.name, refused->text, refused->hint);

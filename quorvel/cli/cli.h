@@ -25,15 +25,6 @@ struct programInfo {
   std::string_view version;  // what --version writes, e.g. "quorvel 1.0.0\n"
 };
 
-// One long option; the parser adds --help and --version itself.
-struct longOption {
-  const char* name;  // without the leading "--"
-  bool takesValue;
-  // With takesValue false: a value may still be given, as --name=VALUE
-  // only; without one, the handler gets an empty value.
-  bool mayTakeValue = false;
-};
-
 // Why an option's value or an operand is refused, in one line, and whether
 // to point at --help after it.
 struct complaint {
@@ -41,11 +32,35 @@ struct complaint {
   bool hint = true;
 };
 
-// Called for each option given, in order, with its index in the program's
-// options and its value (empty for an option that takes none). A complaint
-// ends the parse as misuse.
-using optionHandler = std::function<std::optional<complaint>(
-    std::size_t index, std::string_view value)>;
+// What an option does, called each time it is given, in order, with its
+// value (empty for an option given none). A complaint ends the parse as
+// misuse.
+using optionHandler =
+    std::function<std::optional<complaint>(std::string_view value)>;
+
+// Whether an option takes a value.
+enum class optionValue {
+  none,      // --name alone
+  required,  // --name VALUE or --name=VALUE
+  optional,  // --name, or --name=VALUE only; without one the handler gets ""
+};
+
+// One long option and what it does; the parser adds --help and --version
+// itself.
+struct longOption {
+  const char* name;  // without the leading "--"
+  optionValue value;
+  optionHandler handler;
+};
+
+// The handler of an option that only sets `flag`. REQUIRES: `flag` outlives
+// the parse.
+optionHandler setsFlag(bool& flag);
+
+// The handler of an option whose value, any text but the empty one, goes to
+// `field`; the empty one is refused with `refusal`. REQUIRES: `field`
+// outlives the parse.
+optionHandler setsText(std::optional<std::string>& field, std::string refusal);
 
 // What is left for the program after the parse.
 struct parsedCommand {
@@ -57,13 +72,13 @@ struct parsedCommand {
 };
 
 // Parses argv against `options` with getopt_long (long options only, any
-// unambiguous abbreviation accepted) and handles --help, --version and
-// misuse: an unknown, ambiguous or malformed option, a refused value, and an
-// operand where `takesOperands` is false. Every echoed argument is quoted
-// (quoted below). Not reentrant: getopt's state is global.
+// unambiguous abbreviation accepted), calling each given option's handler,
+// and handles --help, --version and misuse: an unknown, ambiguous or
+// malformed option, a refused value, and an operand where `takesOperands` is
+// false. Every echoed argument is quoted (quoted below). Not reentrant:
+// getopt's state is global.
 parsedCommand parseCommandLine(const programInfo& program, int argc,
                                char** argv, std::span<const longOption> options,
-                               const optionHandler& onOption,
                                bool takesOperands = false);
 
 // `text` in single quotes, as the complaints echo arguments. Whatever

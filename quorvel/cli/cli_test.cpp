@@ -2,8 +2,69 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace quorvel {
 namespace {
+
+// Runs parseCommandLine on `arguments`, the program's name first; the
+// operands it gives point into them.
+parsedCommand parse(std::vector<std::string>& arguments,
+                    std::span<const longOption> options) {
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  return parseCommandLine({"prog", "help\n", "prog 1\n"},
+                          static_cast<int>(arguments.size()), argv.data(),
+                          options, /*takesOperands=*/true);
+}
+
+// Each option's handler is the one in its own row, whatever the rows' order,
+// and gets the value as the option's row says it may take one.
+TEST(ParseCommandLineTest, CallsTheHandlerOfEachOptionGiven) {
+  bool alpha = false;
+  std::optional<std::string> beta;
+  std::vector<std::string> gamma;
+  const longOption options[] = {
+      {"gamma", optionValue::optional,
+       [&](std::string_view value) -> std::optional<complaint> {
+         gamma.emplace_back(value);
+         return std::nullopt;
+       }},
+      {"alpha", optionValue::none, setsFlag(alpha)},
+      {"beta", optionValue::required, setsText(beta, "beta needs a value")},
+  };
+  std::vector<std::string> given = {"prog",    "--be",        "one", "--alp",
+                                    "--gamma", "--gamma=two", "rest"};
+  const parsedCommand command = parse(given, options);
+  EXPECT_FALSE(command.exitStatus);
+  EXPECT_TRUE(alpha);
+  EXPECT_EQ("one", beta);
+  EXPECT_EQ((std::vector<std::string>{"", "two"}), gamma);
+  ASSERT_EQ(1u, command.operands.size());
+  EXPECT_EQ("rest", command.operands[0]);
+
+  // A handler's complaint, a value for an option that takes none, a missing
+  // value and an unknown option are each misuse, each in its own words.
+  const struct {
+    const char* given;
+    std::string said;
+  } kMisuses[] = {
+      {"--beta=", "prog: beta needs a value\n"},
+      {"--alpha=x", "prog: option '--alpha' doesn't allow an argument\n"},
+      {"--beta", "prog: option '--beta' requires an argument\n"},
+      {"--zeta", "prog: unrecognized option '--zeta'\n"},
+  };
+  for (const auto& row : kMisuses) {
+    std::vector<std::string> arguments = {"prog", row.given};
+    testing::internal::CaptureStderr();
+    const parsedCommand refused = parse(arguments, options);
+    EXPECT_EQ(row.said + "Try 'prog --help' for more information.\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_EQ(2, refused.exitStatus) << row.given;
+  }
+}
 
 TEST(QuotedTest, EscapesWhatMayNotReachATerminalRaw) {
   const struct {

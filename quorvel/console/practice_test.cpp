@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "quorvel/knowledge/content.h"
-#include "quorvel/record/testutil.h"
+#include "testutil/testutil.h"
 
 namespace quorvel {
 namespace {

@@ -1,13 +1,13 @@
 #include "quorvel/console/quiz_command.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <ostream>
 
 #include "quorvel/bank/shelf.h"
 #include "quorvel/console/practice.h"
 #include "quorvel/knowledge/sha256.h"
+#include "quorvel/knowledge/student_name.h"
 #include "quorvel/knowledge/text.h"
 #include "quorvel/record/record.h"
 
@@ -50,42 +50,6 @@ const char kQuizHelp[] =
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n";
 
-enum option : std::size_t {
-  kTutor,
-  kStrict,
-  kExplain,
-  kForgiving,
-  kScore,
-  kTurns,
-  kSeed,
-  kRecord,
-  kStudent,
-  kBank,
-  kListBanks,
-  kKinds,
-  kAdaptive,
-  kTarget,
-  kProgress,
-};
-
-constexpr std::array<longOption, 15> kQuizOptions = {{
-    {"tutor", false},
-    {"strict", false},
-    {"explain", false},
-    {"forgiving", false},
-    {"score", false},
-    {"turns", true},
-    {"seed", true},
-    {"record", true},
-    {"student", true},
-    {"bank", true},
-    {"list-banks", false},
-    {"kinds", true},
-    {"adaptive", false},
-    {"target", true},
-    {"progress", false},
-}};
-
 // A --target value: a decimal from 0.5 to 0.9.
 std::optional<double> targetOf(std::string_view value) {
   const std::string text(value);
@@ -105,82 +69,63 @@ std::optional<int> parseQuizCommand(int argc, char** argv,
   const programInfo program = {"quorvel", kQuizHelp, version};
   quizOptions& options = command.options;
   bool tutor = false;
-  const auto onOption =
-      [&](std::size_t index,
-          std::string_view value) -> std::optional<complaint> {
-    switch (index) {
-      case kTutor:
-        options.strict = options.explain = options.forgiving = true;
-        options.score = true;
-        tutor = true;
-        break;
-      case kStrict:
-        options.strict = true;
-        break;
-      case kExplain:
-        options.explain = true;
-        break;
-      case kForgiving:
-        options.forgiving = true;
-        break;
-      case kScore:
-        options.score = true;
-        break;
-      case kTurns: {
-        const std::optional<unsigned> turns = parseUnsigned(value);
-        // The complaint says all there is to say about the number.
-        if (!turns || *turns == 0)
-          return complaint{"invalid number of turns " + quoted(value), false};
-        options.turns = *turns;
-        break;
-      }
-      case kSeed:
-        command.seed = parseUnsigned(value);
-        if (!command.seed)
-          return complaint{"invalid seed " + quoted(value), false};
-        break;
-      case kRecord:
-        if (value.empty())
-          return complaint{"option '--record' needs a file name"};
-        command.recordPath = std::string(value);
-        break;
-      case kStudent:
-        if (!validStudentName(value))
-          return complaint{"invalid student name: " + *studentNameFault(value),
-                           false};
-        command.student = std::string(value);
-        break;
-      case kBank:
-        if (value.empty())
-          return complaint{"option '--bank' needs a bank's name or file"};
-        command.bank = std::string(value);
-        break;
-      case kListBanks:
-        command.listBanks = true;
-        break;
-      case kKinds:
-        if (value.empty())
-          return complaint{"option '--kinds' needs a list of kinds' ids"};
-        command.kinds = std::string(value);
-        break;
-      case kAdaptive:
-        command.adaptive = true;
-        break;
-      case kTarget:
-        command.target = targetOf(value);
-        if (!command.target)
-          return complaint{"invalid target " + quoted(value) +
-                               "; give a success rate from 0.5 to 0.9",
-                           false};
-        break;
-      case kProgress:
-        command.progress = true;
-        break;
-    }
-    return std::nullopt;
+  const longOption quizOptions[] = {
+      {"tutor", optionValue::none,
+       [&](std::string_view) -> std::optional<complaint> {
+         options.strict = options.explain = options.forgiving = true;
+         options.score = true;
+         tutor = true;
+         return std::nullopt;
+       }},
+      {"strict", optionValue::none, setsFlag(options.strict)},
+      {"explain", optionValue::none, setsFlag(options.explain)},
+      {"forgiving", optionValue::none, setsFlag(options.forgiving)},
+      {"score", optionValue::none, setsFlag(options.score)},
+      {"turns", optionValue::required,
+       [&](std::string_view value) -> std::optional<complaint> {
+         const std::optional<unsigned> turns = parseUnsigned(value);
+         // The complaint says all there is to say about the number.
+         if (!turns || *turns == 0)
+           return complaint{"invalid number of turns " + quoted(value), false};
+         options.turns = *turns;
+         return std::nullopt;
+       }},
+      {"seed", optionValue::required,
+       [&](std::string_view value) -> std::optional<complaint> {
+         command.seed = parseUnsigned(value);
+         if (!command.seed)
+           return complaint{"invalid seed " + quoted(value), false};
+         return std::nullopt;
+       }},
+      {"record", optionValue::required,
+       setsText(command.recordPath, "option '--record' needs a file name")},
+      {"student", optionValue::required,
+       [&](std::string_view value) -> std::optional<complaint> {
+         if (!validStudentName(value))
+           return complaint{"invalid student name: " + *studentNameFault(value),
+                            false};
+         command.student = std::string(value);
+         return std::nullopt;
+       }},
+      {"bank", optionValue::required,
+       setsText(command.bank, "option '--bank' needs a bank's name or file")},
+      {"list-banks", optionValue::none, setsFlag(command.listBanks)},
+      {"kinds", optionValue::required,
+       setsText(command.kinds, "option '--kinds' needs a list of kinds' ids")},
+      {"adaptive", optionValue::none, setsFlag(command.adaptive)},
+      {"target", optionValue::required,
+       [&](std::string_view value) -> std::optional<complaint> {
+         command.target = targetOf(value);
+         if (!command.target)
+           return complaint{"invalid target " + quoted(value) +
+                                "; give a success rate from 0.5 to 0.9",
+                            false};
+         return std::nullopt;
+       }},
+      {"progress", optionValue::none, setsFlag(command.progress)},
   };
   const parsedCommand parsed =
-      parseCommandLine(program, argc, argv, kQuizOptions, onOption);
+      parseCommandLine(program, argc, argv, quizOptions);
   if (parsed.exitStatus) return parsed.exitStatus;
   // The tutor teaches the bonding bank's chemistry unless given another.
   if (tutor && !command.bank) command.bank = "bonding";

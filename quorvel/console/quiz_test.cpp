@@ -19,7 +19,7 @@
 
 #include "quorvel/bank/bank_file.h"
 #include "quorvel/turn/draws.h"
-#include "quorvel/turn/testutil.h"
+#include "testutil/scripted_draws.h"
 
 namespace quorvel {
 namespace {

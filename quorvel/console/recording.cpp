@@ -10,6 +10,7 @@
 
 #include "quorvel/cli/cli.h"
 #include "quorvel/knowledge/content.h"
+#include "quorvel/knowledge/student_name.h"
 #include "quorvel/knowledge/text.h"
 #include "quorvel/turn/eligibility.h"
 

@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "quorvel/knowledge/content.h"
-#include "quorvel/record/testutil.h"
-#include "quorvel/turn/testutil.h"
+#include "testutil/scripted_draws.h"
+#include "testutil/testutil.h"
 
 namespace quorvel {
 namespace {

@@ -12,9 +12,9 @@
 #include "quorvel/figures/catalogue.h"
 #include "quorvel/knowledge/content.h"
 #include "quorvel/knowledge/sha256.h"
-#include "quorvel/record/testutil.h"
 #include "quorvel/turn/eligibility.h"
 #include "quorvel/turn/turn.h"
+#include "testutil/testutil.h"
 
 namespace quorvel {
 namespace {

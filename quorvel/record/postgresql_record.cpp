@@ -18,6 +18,7 @@
 
 #include "quorvel/knowledge/content.h"
 #include "quorvel/knowledge/sha256.h"
+#include "quorvel/knowledge/student_name.h"
 #include "quorvel/knowledge/text.h"
 #include "quorvel/record/postgresql_module.h"
 #include "quorvel/record/schema.h"
@@ -495,9 +496,36 @@ long long fieldInteger(const std::optional<std::string_view>& text) {
   return error == std::errc() && stop == end ? value : -1;
 }
 
-bool validMode(std::string_view mode) {
-  return mode == "default" || mode == "strict" || mode == "bank" ||
-         mode == "adaptive";
+// Fills `attempt` from the eight columns of a turn that start at `first`
+// (turn, answered_at, substance, facts, question_id, entry, correct,
+// settled), for the session at index `session`: false, leaving it partly
+// filled, when a value lies outside its range.
+bool turnFields(const serverFields& row, std::size_t first, std::size_t session,
+                attemptRow& attempt) {
+  const long long turn = fieldInteger(row[first]);
+  const std::optional<std::time_t> answered = serverTime(row[first + 1]);
+  const std::optional<std::string_view>& substance = row[first + 2];
+  const std::optional<std::string_view>& facts = row[first + 3];
+  const long long questionId = fieldInteger(row[first + 4]);
+  const long long entry = fieldInteger(row[first + 5]);
+  const long long correct = fieldInteger(row[first + 6]);
+  const long long settled = fieldInteger(row[first + 7]);
+  if (turn < 1 || turn > 4294967295LL || !answered || !substance ||
+      substance->empty() || !facts || questionId < 0 || questionId >= 64 ||
+      entry < 1 || (correct != 0 && correct != 1) ||
+      (settled != 0 && settled != 1)) {
+    return false;
+  }
+  attempt.session = session;
+  attempt.turn = static_cast<unsigned>(turn);
+  attempt.answeredAt = *answered;
+  attempt.substance = *substance;
+  attempt.facts = *facts;
+  attempt.questionId = static_cast<unsigned>(questionId);
+  attempt.entry = entry;
+  attempt.correct = correct == 1;
+  attempt.settled = settled == 1;
+  return true;
 }
 
 // Times as whole seconds, as text, so that an infinite one reads as a value
@@ -601,28 +629,11 @@ bool postgresqlReader::readRows(recordRows& rows, const attemptSink& onAttempt,
             if (session != place.end()) ++rows.attemptsOutOfRange;
             return;
           }
-          const long long turn = fieldInteger(row[1]);
-          const std::optional<std::time_t> answered = serverTime(row[2]);
-          const long long questionId = fieldInteger(row[5]);
-          const long long entry = fieldInteger(row[6]);
-          const long long x = fieldInteger(row[7]);
-          const long long settled = fieldInteger(row[8]);
-          if (turn < 1 || turn > 4294967295LL || !answered || !row[3] ||
-              row[3]->empty() || !row[4] || questionId < 0 ||
-              questionId >= 64 || entry < 1 || (x != 0 && x != 1) ||
-              (settled != 0 && settled != 1)) {
+          if (!turnFields(row, 1, static_cast<std::size_t>(session->second),
+                          attempt)) {
             ++rows.attemptsOutOfRange;
             return;
           }
-          attempt.session = static_cast<std::size_t>(session->second);
-          attempt.turn = static_cast<unsigned>(turn);
-          attempt.answeredAt = *answered;
-          attempt.substance = *row[3];
-          attempt.facts = *row[4];
-          attempt.questionId = static_cast<unsigned>(questionId);
-          attempt.entry = entry;
-          attempt.correct = x == 1;
-          attempt.settled = settled == 1;
           onAttempt(attempt);
         });
     read = streamed.ok;
@@ -740,28 +751,11 @@ bool postgresqlPracticeReader::readOwnRows(recordRows& rows,
           ++rows.attemptsOutOfRange;
           return;
         }
-        const long long turn = fieldInteger(row[5]);
-        const std::optional<std::time_t> answered = serverTime(row[6]);
-        const long long questionId = fieldInteger(row[9]);
-        const long long entry = fieldInteger(row[10]);
-        const long long correct = fieldInteger(row[11]);
-        const long long settled = fieldInteger(row[12]);
-        if (turn < 1 || turn > 4294967295LL || !answered || !row[7] ||
-            row[7]->empty() || !row[8] || questionId < 0 || questionId >= 64 ||
-            entry < 1 || (correct != 0 && correct != 1) ||
-            (settled != 0 && settled != 1)) {
+        if (!turnFields(row, 5, static_cast<std::size_t>(session->second),
+                        attempt)) {
           ++rows.attemptsOutOfRange;
           return;
         }
-        attempt.session = static_cast<std::size_t>(session->second);
-        attempt.turn = static_cast<unsigned>(turn);
-        attempt.answeredAt = *answered;
-        attempt.substance = *row[7];
-        attempt.facts = *row[8];
-        attempt.questionId = static_cast<unsigned>(questionId);
-        attempt.entry = entry;
-        attempt.correct = correct == 1;
-        attempt.settled = settled == 1;
         onAttempt(attempt);
       });
   bool read = streamed.ok && !damaged;

@@ -13,7 +13,7 @@
 
 #include "quorvel/knowledge/content.h"
 #include "quorvel/record/record.h"
-#include "quorvel/record/testutil.h"
+#include "testutil/testutil.h"
 
 namespace quorvel {
 

@@ -47,20 +47,10 @@
 #include <string_view>
 #include <vector>
 
+// The names a record keeps for its students.
+#include "quorvel/knowledge/student_name.h"
+
 namespace quorvel {
-
-// A name a record keeps for a student: valid UTF-8 of 1 to 64 code points,
-// each one that isSafeText lets reach a terminal (no control, no
-// bidirectional control, no line or paragraph separator), with no white
-// space at either end, so that no name can steer or mislead the terminal
-// of the teacher who reads it.
-bool validStudentName(std::string_view name);
-
-// Which rule `name` breaks, as the end of "invalid student name: ...": "it
-// is empty", "it is not valid UTF-8", "it holds a control character or an
-// invisible one", "it is longer than 64 characters", "it begins or ends
-// with white space"; nullopt for a valid name.
-std::optional<std::string> studentNameFault(std::string_view name);
 
 // A bank as the record keeps it, once however many sessions use it: under
 // the SHA-256 of its exact text, which with the seed replays each of its
@@ -80,7 +70,7 @@ const storedBank& classicBank();
 
 // What a run records about itself once, before its first turn.
 struct sessionStart {
-  std::string student;  // a valid student name
+  std::string student;  // a valid student name (student_name.h)
   unsigned seed = 0;    // the generator's seed: replays the session
   // How to replay it: "default" or "strict" on the built-in content,
   // "bank" for a bank played.

@@ -14,58 +14,22 @@
 
 #include "quorvel/record/schema.h"
 #include "quorvel/record/sqlite_record.h"
-#include "quorvel/record/testutil.h"
+#include "testutil/testutil.h"
 
 namespace quorvel {
-namespace {
 
-// What a record may keep as a student's name: text that shows as it is on
-// a teacher's terminal, and reads the same there as it was typed.
-TEST(StudentNameTest, TakesSafeUtf8OfOneTo64CodePointsWithoutOuterSpace) {
-  const std::string a64(64, 'A');
-  std::string e64;
-  for (int n = 0; n < 64; ++n) e64 += "\u00e9";
-  const struct {
-    std::string name;
-    bool valid;
-  } kCases[] = {
-      {"Ada", true},
-      {"Ada Lovelace", true},
-      {"\u674e\u96f7", true},
-      {e64, true},
-      {a64, true},
-      {a64 + "A", false},
-      {a64 + std::string(300, '\x80'), false},
-      {"", false},
-      {"tab\there", false},
-      {"Ben\x7f", false},
-      {"Ben\xc2\x9b"
-       "2J",
-       false},
-      {"Ben\u202eniB", false},
-      {"Ben\u2066", false},
-      {"line\u2028break", false},
-      {"\xff\xfe", false},
-      {"\xc0\x9b", false},
-      {" Ada", false},
-      {"Ada ", false},
-      {"\u00a0Ada", false},
-      {"Ada\u3000", false},
-      {"Ada\u200bLovelace", false},
-      {"\u061cAda", false},
-  };
-  for (const auto& row : kCases) {
-    EXPECT_EQ(row.valid, validStudentName(row.name)) << row.name;
-    EXPECT_EQ(row.valid, !studentNameFault(row.name)) << row.name;
+// The tests' way to the connection behind a file's writer or reader, which
+// the record's own code hands to no one.
+struct sqliteTestAccess {
+  static sqlite3* connection(const sqliteWriter& writer) {
+    return writer.db_.get();
   }
-  // Each refusal says which rule the name breaks.
-  EXPECT_EQ("it is empty", studentNameFault(""));
-  EXPECT_EQ("it is longer than 64 characters", studentNameFault(a64 + "A"));
-  EXPECT_EQ("it holds a control character or an invisible one",
-            studentNameFault("Ada\u200bLovelace"));
-  EXPECT_EQ("it begins or ends with white space", studentNameFault("Ada "));
-  EXPECT_EQ("it is not valid UTF-8", studentNameFault("\xff"));
-}
+  static sqlite3* connection(const sqliteReader& reader) {
+    return reader.db_.get();
+  }
+};
+
+namespace {
 
 // A closed record at `path` with one session of one attempt.
 void makeRecord(const std::string& path) {
@@ -247,6 +211,46 @@ TEST(RecordOpenTest, CreatesTheFileForItsOwnerOnlyWhateverTheUmask) {
     EXPECT_EQ(mode_t{0600}, permissions(folder.file("class.db")))
         << "umask " << mask;
   }
+}
+
+// What a connection to a record file says of its own settings, read back
+// from SQLite.
+struct connectionSettings {
+  long long synchronous = -1;  // 0 OFF, 1 NORMAL, 2 FULL, 3 EXTRA
+  bool trustedSchema = true;
+  bool defensive = false;
+  bool cellSizeCheck = false;  // every page's cells checked as it is read
+};
+
+connectionSettings settingsOfConnection(sqlite3* db) {
+  connectionSettings settings;
+  statement row;
+  std::string reason;
+  EXPECT_TRUE(singleRow(db,
+                        "SELECT (SELECT synchronous FROM pragma_synchronous),"
+                        " (SELECT trusted_schema FROM pragma_trusted_schema),"
+                        " (SELECT cell_size_check FROM pragma_cell_size_check)",
+                        row, reason))
+      << reason;
+  settings.synchronous = row.integer(0);
+  settings.trustedSchema = row.integer(1) != 0;
+  settings.cellSizeCheck = row.integer(2) != 0;
+  int defensive = -1;
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+  settings.defensive = defensive == 1;
+  return settings;
+}
+
+// The settings of the connection behind a writer or a reader that
+// openRecordWriter or openRecordReader made for a file.
+connectionSettings settingsOf(const recordWriter& writer) {
+  return settingsOfConnection(
+      sqliteTestAccess::connection(dynamic_cast<const sqliteWriter&>(writer)));
+}
+
+connectionSettings settingsOf(const recordReader& reader) {
+  return settingsOfConnection(
+      sqliteTestAccess::connection(dynamic_cast<const sqliteReader&>(reader)));
 }
 
 // Read back from SQLite, not assumed: each commit waits for the disk, and

@@ -526,6 +526,11 @@ std::string failureReason(sqlite3* db, int code) {
   }
 }
 
+bool validMode(std::string_view mode) {
+  return mode == "default" || mode == "strict" || mode == "bank" ||
+         mode == "adaptive";
+}
+
 std::string utcText(std::time_t when) {
   std::tm parts{};
   if (gmtime_r(&when, &parts) == nullptr) return "";

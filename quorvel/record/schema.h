@@ -207,6 +207,10 @@ bool storeBank(sqlite3* db, const storedBank& stored, long long& id,
 // otherwise.
 std::string failureReason(sqlite3* db, int code);
 
+// Whether `mode` is one a record's sessions may hold, on a file or a
+// server: "default", "strict", "bank" or "adaptive".
+bool validMode(std::string_view mode);
+
 // `when` as UTC text, "YYYY-MM-DDTHH:MM:SSZ"; empty when gmtime cannot
 // convert it.
 std::string utcText(std::time_t when);

@@ -23,6 +23,7 @@
 
 #include "quorvel/knowledge/content.h"
 #include "quorvel/knowledge/sha256.h"
+#include "quorvel/knowledge/student_name.h"
 #include "quorvel/knowledge/text.h"
 #include "quorvel/record/session_uuid.h"
 
@@ -190,12 +191,6 @@ bool readBanks(sqlite3* db, std::map<long long, storedBank>& banks,
     return false;
   }
   return true;
-}
-
-// Whether `mode` is one the sessions table allows.
-bool validMode(std::string_view mode) {
-  return mode == "default" || mode == "strict" || mode == "bank" ||
-         mode == "adaptive";
 }
 
 // The sessions of the record, each value checked, in row id order; a
@@ -412,7 +407,7 @@ std::unique_ptr<sqliteWriter> sqliteWriter::open(const std::string& path,
   if (!createOrFind(path, created, reason)) return nullptr;
   if (!created && !mayRecordInto(path, reason)) return nullptr;
 
-  auto writer = std::make_unique<sqliteWriter>(path, waits);
+  std::unique_ptr<sqliteWriter> writer(new sqliteWriter(path, waits));
   // Without SQLITE_OPEN_CREATE: the file exists by now, and SQLite must not
   // make another if it vanished.
   bool opened = openDatabase(path, SQLITE_OPEN_READWRITE, writer->waiter_,
@@ -595,7 +590,7 @@ std::unique_ptr<sqliteReader> sqliteReader::open(
     reason = std::strerror(errno);
     return nullptr;
   }
-  auto reader = std::make_unique<sqliteReader>(onBusy);
+  std::unique_ptr<sqliteReader> reader(new sqliteReader(onBusy));
   reader->identity_ = "file " + std::to_string(status.st_dev) + ":" +
                       std::to_string(status.st_ino);
   if (empty) {

@@ -17,6 +17,10 @@
 
 namespace quorvel {
 
+// The tests' way to a file's connection: declared here, defined only in the
+// tests and benchmarks, so that no program's code can reach the connection.
+struct sqliteTestAccess;
+
 // Whether `type`, a file system's magic number as statfs gives it in
 // f_type, is NFS's, SMB's, SMB2's or CIFS's: network file systems, whose
 // locks SQLite cannot trust, so that the writer refuses a record on one.
@@ -35,13 +39,13 @@ class sqliteWriter final : public recordWriter {
   bool beginSession(const sessionStart& start, std::string& reason) override;
   bool addAttempt(const attempt& a, std::string& reason) override;
 
-  // The open connection, for tests that read its settings back.
-  sqlite3* connection() const { return db_.get(); }
+ private:
+  friend struct sqliteTestAccess;
 
+  // Only open makes one, having admitted the file.
   sqliteWriter(const std::string& path, const writerWaits& waits)
       : waiter_(waits.onBusy, waits.interrupted), path_(path) {}
 
- private:
   // Keeps the identity of the file opened. False, with kMovedRecord, when
   // its path names another file already. REQUIRES: inside a transaction.
   bool noteIdentity(std::string& reason);
@@ -74,13 +78,13 @@ class sqliteReader final : public recordReader {
   bool readRows(recordRows& rows, const attemptSink& onAttempt,
                 std::string& reason) override;
 
-  // The open connection, for tests that read its settings back.
-  sqlite3* connection() const { return db_.get(); }
+ private:
+  friend struct sqliteTestAccess;
 
+  // Only open makes one, having judged the file.
   explicit sqliteReader(const std::function<void()>& onBusy)
       : waiter_(onBusy) {}
 
- private:
   busyWaiter waiter_;  // declared first, so that it outlives the connection
   database db_;
   std::string identity_;  // the file's device and inode

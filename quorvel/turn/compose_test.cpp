@@ -8,8 +8,8 @@
 #include "quorvel/knowledge/content.h"
 #include "quorvel/turn/draws.h"
 #include "quorvel/turn/eligibility.h"
-#include "quorvel/turn/testutil.h"
 #include "quorvel/turn/turn.h"
+#include "testutil/scripted_draws.h"
 
 namespace quorvel {
 namespace {

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "quorvel/turn/testutil.h"
+#include "testutil/scripted_draws.h"
 
 namespace quorvel {
 namespace {

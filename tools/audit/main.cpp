@@ -30,29 +30,20 @@ const char kHelp[] =
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n";
 
-constexpr quorvel::longOption kOptions[] = {
-    {"csv", false}, {"strict", false}, {"bank", true}, {"sql", false}};
-
 int run(int argc, char** argv) {
   using namespace quorvel;
   const programInfo program = {kProgram, kHelp,
                                "quorvel-audit " QUORVEL_VERSION "\n"};
   bool csv = false, strict = false, sql = false;
   std::optional<std::string> bankValue;
-  const parsedCommand command = parseCommandLine(
-      program, argc, argv, kOptions,
-      [&](std::size_t index,
-          std::string_view value) -> std::optional<complaint> {
-        if (index == 0) csv = true;
-        if (index == 1) strict = true;
-        if (index == 3) sql = true;
-        if (index == 2) {
-          if (value.empty())
-            return complaint{"option '--bank' needs a bank's name or file"};
-          bankValue = std::string(value);
-        }
-        return std::nullopt;
-      });
+  const longOption options[] = {
+      {"csv", optionValue::none, setsFlag(csv)},
+      {"strict", optionValue::none, setsFlag(strict)},
+      {"bank", optionValue::required,
+       setsText(bankValue, "option '--bank' needs a bank's name or file")},
+      {"sql", optionValue::none, setsFlag(sql)},
+  };
+  const parsedCommand command = parseCommandLine(program, argc, argv, options);
   if (command.exitStatus) return *command.exitStatus;
   if (sql && (!bankValue || csv)) {
     return misuse(kProgram,

@@ -6,7 +6,7 @@
 
 #include "quorvel/knowledge/content.h"
 #include "quorvel/knowledge/sha256.h"
-#include "quorvel/record/testutil.h"
+#include "testutil/testutil.h"
 
 namespace quorvel {
 namespace {

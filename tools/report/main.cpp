@@ -16,6 +16,7 @@
 
 #include "quorvel/cli/cli.h"
 #include "quorvel/knowledge/content.h"
+#include "quorvel/knowledge/student_name.h"
 #include "quorvel/record/record.h"
 #include "tools/report/evaluate.h"
 #include "tools/report/gradebook.h"
@@ -54,10 +55,6 @@ const char kHelp[] =
     "                  and each item's facility: log loss, RMSE and AUC\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n";
-
-constexpr quorvel::longOption kOptions[] = {
-    {"csv", false, true}, {"html", false},  {"student", true},  {"since", true},
-    {"until", true},      {"roster", true}, {"evaluate", false}};
 
 // The bytes of the file at `path`, at most 4 MiB; false with the system's
 // reason.
@@ -128,42 +125,52 @@ int run(int argc, char** argv) {
   std::optional<std::string> rosterPath;
   bool evaluating = false;
   const std::time_t now = std::time(nullptr);
-  const parsedCommand command = parseCommandLine(
-      program, argc, argv, kOptions,
-      [&](std::size_t index,
-          std::string_view value) -> std::optional<complaint> {
-        if (index == 0) {
-          csv = csvTableNamed(value.empty() ? "items" : value);
-          if (!csv) {
-            return complaint{"unknown table " + quoted(value) +
-                             " for --csv; the tables are items, questions, "
-                             "kinds, students, sessions, moodle and canvas"};
-          }
-        } else if (index == 1) {
-          html = true;
-        } else if (index == 5) {
-          rosterPath = std::string(value);
-        } else if (index == 6) {
-          evaluating = true;
-        } else if (index == 3 || index == 4) {
-          const std::optional<std::time_t> bound =
-              spanBound(value, index == 4, now);
-          if (!bound) {
-            return complaint{"invalid date " + quoted(value) + " for --" +
-                             (index == 3 ? "since" : "until") +
-                             "; give YYYY-MM-DD, or a number of days or "
-                             "weeks back: 7d, 4w"};
-          }
-          (index == 3 ? since : until) = bound;
-        } else {
-          if (!validStudentName(value))
-            return complaint{
-                "invalid student name: " + *studentNameFault(value), false};
-          student = std::string(value);
-        }
-        return std::nullopt;
-      },
-      /*takesOperands=*/true);
+  // --since and --until: a bound of the span, the later end for --until.
+  const auto spanOption = [&](const char* name, bool later,
+                              std::optional<std::time_t>& bound) {
+    return [&bound, name, later,
+            now](std::string_view value) -> std::optional<complaint> {
+      const std::optional<std::time_t> given = spanBound(value, later, now);
+      if (!given) {
+        return complaint{"invalid date " + quoted(value) + " for --" + name +
+                         "; give YYYY-MM-DD, or a number of days or "
+                         "weeks back: 7d, 4w"};
+      }
+      bound = given;
+      return std::nullopt;
+    };
+  };
+  const longOption options[] = {
+      {"csv", optionValue::optional,
+       [&](std::string_view value) -> std::optional<complaint> {
+         csv = csvTableNamed(value.empty() ? "items" : value);
+         if (!csv) {
+           return complaint{"unknown table " + quoted(value) +
+                            " for --csv; the tables are items, questions, "
+                            "kinds, students, sessions, moodle and canvas"};
+         }
+         return std::nullopt;
+       }},
+      {"html", optionValue::none, setsFlag(html)},
+      {"student", optionValue::required,
+       [&](std::string_view value) -> std::optional<complaint> {
+         if (!validStudentName(value))
+           return complaint{"invalid student name: " + *studentNameFault(value),
+                            false};
+         student = std::string(value);
+         return std::nullopt;
+       }},
+      {"since", optionValue::required, spanOption("since", false, since)},
+      {"until", optionValue::required, spanOption("until", true, until)},
+      {"roster", optionValue::required,
+       [&](std::string_view value) -> std::optional<complaint> {
+         rosterPath = std::string(value);
+         return std::nullopt;
+       }},
+      {"evaluate", optionValue::none, setsFlag(evaluating)},
+  };
+  const parsedCommand command = parseCommandLine(program, argc, argv, options,
+                                                 /*takesOperands=*/true);
   if (command.exitStatus) return *command.exitStatus;
   if (csv && html)
     return misuse(kProgram, "--csv and --html exclude each other");

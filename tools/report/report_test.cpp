@@ -11,7 +11,7 @@
 #include "quorvel/knowledge/content.h"
 #include "quorvel/knowledge/sha256.h"
 #include "quorvel/knowledge/text.h"
-#include "quorvel/record/testutil.h"
+#include "testutil/testutil.h"
 
 namespace quorvel {
 namespace {

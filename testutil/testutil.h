@@ -1,8 +1,9 @@
 // Helpers for tests of real record files: a temporary folder, what a folder
-// and a file hold, and a small scripted session.
+// and a file hold, SQL run on a file as another program would, and a small
+// scripted class. Test code alone links them (quorvel_testutil).
 
-#ifndef QUORVEL_RECORD_TESTUTIL_H_
-#define QUORVEL_RECORD_TESTUTIL_H_
+#ifndef QUORVEL_TESTUTIL_TESTUTIL_H_
+#define QUORVEL_TESTUTIL_TESTUTIL_H_
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -84,20 +85,6 @@ bool readRecordAt(const std::string& path,
                   const std::optional<std::string>& student,
                   recordFigures& figures, std::string& reason);
 
-// What a connection to a record file says of its own settings, read back
-// from SQLite.
-struct connectionSettings {
-  long long synchronous = -1;  // 0 OFF, 1 NORMAL, 2 FULL, 3 EXTRA
-  bool trustedSchema = true;
-  bool defensive = false;
-  bool cellSizeCheck = false;  // every page's cells checked as it is read
-};
-
-// The settings of the connection behind a writer or a reader that
-// openRecordWriter or openRecordReader made for a file.
-connectionSettings settingsOf(const recordWriter& writer);
-connectionSettings settingsOf(const recordReader& reader);
-
 // A closed record at `path` of a small class, with these figures:
 //   Ada, session 1 (default, 2026-03-09T10:00:00Z): 10 attempts at Metallic
 //     question 8, turns 1 to 3 correct, turns 9 and 10 unsettled.
@@ -127,4 +114,4 @@ attempt scriptedAttempt(unsigned turn, std::string_view substance,
 
 }  // namespace quorvel
 
-#endif  // QUORVEL_RECORD_TESTUTIL_H_
+#endif  // QUORVEL_TESTUTIL_TESTUTIL_H_

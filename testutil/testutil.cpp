@@ -1,8 +1,5 @@
-#include "quorvel/record/testutil.h"
+#include "testutil/testutil.h"
 
-#include <sqlite3.h>
-
-#include "quorvel/record/sqlite_record.h"
 #include "tests/honest_turn.h"
 
 namespace quorvel {
@@ -39,73 +36,6 @@ bool readRecordAt(const std::string& path,
   if (reader == nullptr || !builder.add(*reader, reason)) return false;
   figures = builder.figures();
   return true;
-}
-
-namespace {
-
-connectionSettings settingsOfConnection(sqlite3* db) {
-  connectionSettings settings;
-  statement row;
-  std::string reason;
-  EXPECT_TRUE(singleRow(db,
-                        "SELECT (SELECT synchronous FROM pragma_synchronous),"
-                        " (SELECT trusted_schema FROM pragma_trusted_schema),"
-                        " (SELECT cell_size_check FROM pragma_cell_size_check)",
-                        row, reason))
-      << reason;
-  settings.synchronous = row.integer(0);
-  settings.trustedSchema = row.integer(1) != 0;
-  settings.cellSizeCheck = row.integer(2) != 0;
-  int defensive = -1;
-  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
-  settings.defensive = defensive == 1;
-  return settings;
-}
-
-}  // namespace
-
-connectionSettings settingsOf(const recordWriter& writer) {
-  return settingsOfConnection(
-      dynamic_cast<const sqliteWriter&>(writer).connection());
-}
-
-connectionSettings settingsOf(const recordReader& reader) {
-  return settingsOfConnection(
-      dynamic_cast<const sqliteReader&>(reader).connection());
-}
-
-void runSql(const std::string& path, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db)) << path;
-  char* error = nullptr;
-  EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error))
-      << sql << ": " << (error != nullptr ? error : "");
-  sqlite3_free(error);
-  EXPECT_EQ(SQLITE_OK, sqlite3_close(db));
-}
-
-std::vector<std::vector<std::string>> querySql(const std::string& path,
-                                               const std::string& sql) {
-  std::vector<std::vector<std::string>> rows;
-  sqlite3* db = nullptr;
-  EXPECT_EQ(SQLITE_OK,
-            sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr))
-      << path;
-  sqlite3_stmt* query = nullptr;
-  EXPECT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, sql.c_str(), -1, &query, nullptr))
-      << sql << ": " << sqlite3_errmsg(db);
-  while (query != nullptr && sqlite3_step(query) == SQLITE_ROW) {
-    std::vector<std::string> row;
-    for (int column = 0; column < sqlite3_column_count(query); ++column) {
-      const unsigned char* text = sqlite3_column_text(query, column);
-      row.push_back(text == nullptr ? "NULL"
-                                    : reinterpret_cast<const char*>(text));
-    }
-    rows.push_back(std::move(row));
-  }
-  sqlite3_finalize(query);
-  sqlite3_close(db);
-  return rows;
 }
 
 void makeClassRecord(const std::string& path) {

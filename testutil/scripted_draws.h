@@ -1,7 +1,7 @@
 // Helpers for tests that script the raw values a turn draws.
 
-#ifndef QUORVEL_TURN_TESTUTIL_H_
-#define QUORVEL_TURN_TESTUTIL_H_
+#ifndef QUORVEL_TESTUTIL_SCRIPTED_DRAWS_H_
+#define QUORVEL_TESTUTIL_SCRIPTED_DRAWS_H_
 
 #include <cstddef>
 #include <stdexcept>
@@ -34,4 +34,4 @@ inline unsigned rawFor(unsigned outcome, unsigned n) {
 
 }  // namespace quorvel
 
-#endif  // QUORVEL_TURN_TESTUTIL_H_
+#endif  // QUORVEL_TESTUTIL_SCRIPTED_DRAWS_H_
