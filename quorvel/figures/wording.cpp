@@ -23,6 +23,15 @@ std::size_t bytesOf(std::string_view text, std::size_t columns) {
   return at;
 }
 
+// `when` in the local time zone, as strftime's `pattern` writes it.
+std::string localText(std::time_t when, const char* pattern) {
+  std::tm parts{};
+  if (localtime_r(&when, &parts) == nullptr) return "";
+  char text[32];
+  const std::size_t length = std::strftime(text, sizeof text, pattern, &parts);
+  return std::string(text, length);
+}
+
 }  // namespace
 
 std::string shownName(std::string_view name) {
@@ -83,22 +92,10 @@ std::string wrapped(std::string_view text, std::string_view first,
   return out + line + '\n';
 }
 
-std::string localDay(std::time_t when) {
-  std::tm parts{};
-  if (localtime_r(&when, &parts) == nullptr) return "";
-  char text[16];
-  const std::size_t length =
-      std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
-  return std::string(text, length);
-}
+std::string localDay(std::time_t when) { return localText(when, "%Y-%m-%d"); }
 
 std::string spreadsheetTime(std::time_t when) {
-  std::tm parts{};
-  if (localtime_r(&when, &parts) == nullptr) return "";
-  char text[32];
-  const std::size_t length =
-      std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
-  return std::string(text, length);
+  return localText(when, "%Y-%m-%d %H:%M:%S");
 }
 
 std::string utcOffset(std::time_t when) {
