@@ -4,6 +4,7 @@
 # session unrecorded, and quorvel-report on a server record of 1,000,000
 # attempts (10,000 sessions of 100), filled by the server itself, the best of
 # five runs. The cluster keeps fsync on, as a school's server would.
+# bench/report_bench.sh prints the text report's figure beside the file's.
 # Usage: bench/postgresql_bench.sh [build-dir]   (default: build-bench)
 set -eu
 cd "$(dirname "$0")/.."
@@ -13,6 +14,8 @@ report=$(realpath "$build/quorvel-report")
 setup=$(realpath doc/quorvel-postgresql.sql)
 # shellcheck source=tests/pg_cluster.sh
 . tests/pg_cluster.sh
+# shellcheck source=bench/server_million.sh
+. bench/server_million.sh
 work=$(mktemp -d)
 trap 'pg_stop; rm -rf "$work"' EXIT
 # A benchmark wants the real cost of a commit, fsync included.
@@ -37,32 +40,9 @@ with=$(best_of_five sh -c "exec '$quorvel' --seed 1 --record '$uri' < '$work/rec
 without=$(best_of_five sh -c "exec '$quorvel' --seed 1 < '$work/recorded'")
 echo "recording into PostgreSQL, per turn: $(awk -v w="$with" -v o="$without" -v t="$recorded" 'BEGIN { printf "%.3f ms more wall-clock time", (w - o) / t / 1e6 }')"
 
-# The 1,000,000 attempts repeat the real turns that the quiz recorded
-# above, which the report's own marking confirms: attempt i is turn
-# i % 1999 + 1 of that session. Session s belongs to "student <s % 30>" and
-# has the seed 100000 + s.
-psql -X -q -v ON_ERROR_STOP=1 >/dev/null <<'SQL'
-CREATE TEMPORARY TABLE played AS
-SELECT t.turn - 1 AS k, t.substance, t.facts, t.question_id, t.question,
-  t.options, t.entry, t.answer, t.correct, t.settled, s.bank
-FROM quorvel.turns AS t JOIN quorvel.sessions AS s ON s.id = t.session;
-INSERT INTO quorvel.sessions (uuid, student, seed, mode, started_at, bank)
-OVERRIDING SYSTEM VALUE
-SELECT gen_random_uuid(), 'student ' || (s % 30), 100000 + s, 'default',
-  timestamptz '2026-03-09 10:00:00+00' + s * interval '1 hour',
-  (SELECT bank FROM played LIMIT 1)
-FROM generate_series(0, 9999) AS s;
-INSERT INTO quorvel.turns (session, turn, answered_at, substance, facts,
-  question_id, question, options, entry, answer, correct, settled)
-SELECT sessions.id, i % 100 + 1,
-  sessions.started_at + (i % 100) * interval '1 second',
-  p.substance, p.facts, p.question_id, p.question, p.options, p.entry,
-  p.answer, p.correct, p.settled
-FROM generate_series(0, 999999) AS i
-  JOIN quorvel.sessions ON sessions.seed = 100000 + i / 100
-  JOIN played AS p ON p.k = i % 1999;
-VACUUM ANALYZE;
-SQL
+# The report on 1,000,000 attempts that repeat the first session recorded
+# above (bench/server_million.sh).
+server_million
 teacher="postgresql://teacher@/quorvel?host=$PGHOST"
 echo "report on 1,000,000 attempts in PostgreSQL: $(( $(best_of_five "$report" "$teacher") / 1000000 )) ms"
 echo "  --csv:                                   $(( $(best_of_five "$report" --csv "$teacher") / 1000000 )) ms"

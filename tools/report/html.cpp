@@ -79,8 +79,19 @@ table.kinds th:first-child { width: auto; }
 table.kinds th { white-space: normal; font-weight: normal; font-size: 7.5pt; }
 @media print {
   body { margin: 0; max-width: none; padding: 0; }
-  h2, h3 { break-after: avoid; }
+  h2, h3, h2 + p.note, h3 + p.note { break-after: avoid; }
   tr, figure, svg g { break-inside: avoid; }
+  /* A chart taller than the rest of a page goes whole to the next one: its
+     heading is drawn in room at the chart's top, so as not to stay behind. */
+  section:has(> h2 + svg.chart) { position: relative; }
+  section > h2:has(+ svg.chart) { position: absolute; top: 0; left: 0;
+    right: 0; margin: 0; }
+  h2 + svg.chart { margin-top: 16pt; padding-top: 22pt; }
+  /* The students by kind fit the page's width, the thirteen kinds of the
+     bonding bank too: a smaller type and narrower cells. */
+  table.kinds { font-size: 7.5pt; }
+  table.kinds th { font-size: 6.5pt; }
+  table.kinds th, table.kinds td { padding: 1pt 2pt; }
 }
 </style>
 )";
