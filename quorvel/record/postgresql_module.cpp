@@ -182,55 +182,56 @@ std::string identity(void* handle) {
 }
 
 serverOutcome stream(void* handle, const std::string& sql,
-                     const std::vector<std::optional<std::string>>& parameters,
                      const std::function<void(const serverFields&)>& onRow) {
   PGconn* connection = static_cast<PGconn*>(handle);
-  std::vector<const char*> values;
-  values.reserve(parameters.size());
-  for (const std::optional<std::string>& parameter : parameters) {
-    values.push_back(parameter ? parameter->c_str() : nullptr);
-  }
   serverOutcome outcome;
-  if (PQsendQueryParams(connection, sql.c_str(),
-                        static_cast<int>(values.size()), nullptr, values.data(),
-                        nullptr, nullptr, 0) == 0 ||
-      PQsetSingleRowMode(connection) == 0) {
+  const auto failed = [&](const PGresult* result) {
+    outcome.ok = false;
+    const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    outcome.sqlState = state != nullptr ? state : "";
+    outcome.message =
+        firstMessageLine(result != nullptr ? PQresultErrorMessage(result)
+                                           : PQerrorMessage(connection));
+  };
+  const std::string copy = "COPY (" + sql + ") TO STDOUT";
+  if (PQsendQuery(connection, copy.c_str()) == 0) {
     outcome.message = firstMessageLine(PQerrorMessage(connection));
     // Whatever was sent is answered before the connection is used again.
     while (PGresult* raw = PQgetResult(connection)) PQclear(raw);
     return outcome;
   }
-  outcome.ok = true;
-  bool sawResult = false;
-  serverFields fields;
-  // PQgetResult waits for each row; every result is taken, an error's too.
-  while (PGresult* raw = PQgetResult(connection)) {
-    const std::unique_ptr<PGresult, decltype(&PQclear)> result(raw, PQclear);
-    sawResult = true;
-    const ExecStatusType status = PQresultStatus(result.get());
-    if (status == PGRES_SINGLE_TUPLE) {
-      if (!outcome.ok) continue;
-      fields.clear();
-      for (int column = 0; column < PQnfields(result.get()); ++column) {
-        if (PQgetisnull(result.get(), 0, column)) {
-          fields.emplace_back(std::nullopt);
-        } else {
-          fields.emplace_back(std::string_view(
-              PQgetvalue(result.get(), 0, column),
-              static_cast<std::size_t>(PQgetlength(result.get(), 0, column))));
-        }
-      }
-      onRow(fields);
-    } else if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-      outcome.ok = false;
-      const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
-      outcome.sqlState = state != nullptr ? state : "";
-      outcome.message = firstMessageLine(PQresultErrorMessage(result.get()));
+  {
+    const std::unique_ptr<PGresult, decltype(&PQclear)> started(
+        PQgetResult(connection), PQclear);
+    if (PQresultStatus(started.get()) != PGRES_COPY_OUT) {
+      failed(started.get());
+      while (PGresult* raw = PQgetResult(connection)) PQclear(raw);
+      return outcome;
     }
   }
-  if (!sawResult && outcome.ok) {
-    outcome.ok = false;
-    outcome.message = firstMessageLine(PQerrorMessage(connection));
+  outcome.ok = true;
+  serverFields fields;
+  std::vector<std::string> spare;
+  char* line = nullptr;
+  int length;
+  // PQgetCopyData waits for each row; every row is taken, after a fault too.
+  while ((length = PQgetCopyData(connection, &line, 0)) > 0) {
+    const std::unique_ptr<char, decltype(&PQfreemem)> held(line, PQfreemem);
+    if (!outcome.ok) continue;
+    if (!copyFields(std::string_view(line, static_cast<std::size_t>(length)),
+                    spare, fields)) {
+      outcome.ok = false;
+      outcome.message = "the server sent a row that is not COPY's text";
+      continue;
+    }
+    onRow(fields);
+  }
+  if (length == -2 && outcome.ok) failed(nullptr);
+  // The end of the copy: its status, an error's too.
+  while (PGresult* raw = PQgetResult(connection)) {
+    const std::unique_ptr<PGresult, decltype(&PQclear)> result(raw, PQclear);
+    if (PQresultStatus(result.get()) != PGRES_COMMAND_OK && outcome.ok)
+      failed(result.get());
   }
   return outcome;
 }

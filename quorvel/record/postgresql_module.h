@@ -39,7 +39,7 @@ struct serverOutcome {
 // The module's table of functions. The loader checks `version` against
 // kPostgresqlModuleVersion, so that a module built from other sources is
 // never called.
-constexpr unsigned kPostgresqlModuleVersion = 2;
+constexpr unsigned kPostgresqlModuleVersion = 3;
 struct postgresqlModule {
   unsigned version = 0;
 
@@ -73,14 +73,57 @@ struct postgresqlModule {
   // record whatever URI reached it.
   std::string (*identity)(void* connection) = nullptr;
 
-  // Runs one statement as execute does, but gives its rows to `onRow` one
-  // at a time as they arrive (libpq's single-row mode), so that a result of
-  // a million rows is never held whole.
+  // Runs one query without parameters as `COPY (sql) TO STDOUT` and gives
+  // its rows to `onRow` one at a time as they arrive, so that a result of a
+  // million rows is never held whole, and no row costs a result of its own.
   serverOutcome (*stream)(
       void* connection, const std::string& sql,
-      const std::vector<std::optional<std::string>>& parameters,
       const std::function<void(const serverFields&)>& onRow) = nullptr;
 };
+
+// One line of COPY's text format, its '\n' included, as fields: split at
+// tabs, "\N" a null, and the backslash sequences COPY writes (\b \f \n
+// \r \t \v \\) undone into `spare`, one string per field, reused from
+// row to row. False for a line COPY does not write.
+inline bool copyFields(std::string_view line, std::vector<std::string>& spare,
+                       serverFields& fields) {
+  if (line.empty() || line.back() != '\n') return false;
+  line.remove_suffix(1);
+  fields.clear();
+  // Sized first: a field's view into `spare` must not move.
+  const std::size_t columns =
+      1 + static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t'));
+  if (spare.size() < columns) spare.resize(columns);
+  for (std::size_t column = 0; column < columns; ++column) {
+    const std::size_t tab = line.find('\t');
+    const std::string_view field = line.substr(0, tab);
+    line.remove_prefix(tab == std::string_view::npos ? line.size() : tab + 1);
+    if (field == "\\N") {
+      fields.emplace_back(std::nullopt);
+      continue;
+    }
+    if (field.find('\\') == std::string_view::npos) {
+      fields.emplace_back(field);
+      continue;
+    }
+    std::string& text = spare[column];
+    text.clear();
+    for (std::size_t at = 0; at < field.size(); ++at) {
+      if (field[at] != '\\') {
+        text += field[at];
+        continue;
+      }
+      if (++at == field.size()) return false;
+      constexpr std::string_view kEscaped = "bfnrtv\\";
+      constexpr std::string_view kMeant = "\b\f\n\r\t\v\\";
+      const std::size_t sequence = kEscaped.find(field[at]);
+      if (sequence == std::string_view::npos) return false;
+      text += kMeant[sequence];
+    }
+    fields.emplace_back(std::string_view(text));
+  }
+  return true;
+}
 
 // The first line of a libpq or server message, without its "ERROR:  " or
 // "FATAL:  " prefix: messages end in a line break, and details follow on

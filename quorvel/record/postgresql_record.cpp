@@ -620,7 +620,7 @@ bool postgresqlReader::readRows(recordRows& rows, const attemptSink& onAttempt,
   if (read) {
     attemptRow attempt;
     const serverOutcome streamed = connection_->module()->stream(
-        connection_->handle(), kTurnRows, {}, [&](const serverFields& row) {
+        connection_->handle(), kTurnRows, [&](const serverFields& row) {
           const auto session =
               row.size() == 9 ? place.find(fieldInteger(row[0])) : place.end();
           if (session == place.end() || session->second < 0) {
@@ -707,7 +707,7 @@ bool postgresqlPracticeReader::readOwnRows(recordRows& rows,
   bool damaged = false;
   attemptRow attempt;
   const serverOutcome streamed = connection_->module()->stream(
-      connection_->handle(), kOwnRows, {}, [&](const serverFields& row) {
+      connection_->handle(), kOwnRows, [&](const serverFields& row) {
         if (damaged) return;
         if (row.size() != 13 || !row[0]) {
           damaged = true;
