@@ -250,21 +250,18 @@ bool readSessions(sqlite3* db, fileKind kind, const std::string& fileIdentity,
   return true;
 }
 
-// The turns of each kind and mark: by kind id and its question id, correct
-// and settled as 4 q + 2 c + s. What the covering index turns_by_item must
-// hold too. Looked up by a row's views, so that counting a row copies no
-// text.
-struct markOrder {
+// The turns of each kind and mark: by kind id, then by its question id,
+// correct and settled as 4 q + 2 c + s. What the covering index
+// turns_by_item must hold too. Looked up by a row's view, so that counting
+// a row copies no text.
+struct textHash {
   using is_transparent = void;
-  template <typename A, typename B>
-  bool operator()(const A& a, const B& b) const {
-    const std::string_view x = a.first;
-    const std::string_view y = b.first;
-    return x < y || (x == y && a.second < b.second);
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
   }
 };
-using countsByMark =
-    std::map<std::pair<std::string, long long>, long long, markOrder>;
+using countsByMark = std::unordered_map<std::string, std::array<long long, 256>,
+                                        textHash, std::equal_to<>>;
 
 long long markCode(long long questionId, long long correct, long long settled) {
   return 4 * questionId + 2 * correct + settled;
@@ -314,19 +311,19 @@ bool readTurns(sqlite3* db, const std::vector<long long>& ids,
     row.questionId = static_cast<unsigned>(questionId);
     row.correct = x == 1;
     row.settled = settled == 1;
-    const std::pair<std::string_view, long long> mark{
-        row.substance, markCode(questionId, x, settled)};
-    auto held = counts.lower_bound(mark);
-    if (held == counts.end() || counts.key_comp()(mark, held->first)) {
+    auto held = counts.find(row.substance);
+    if (held == counts.end()) {
       // A kind id met before was checked then.
       if (!validKindId(row.substance)) {
         reason = kDamagedRecord;
         return false;
       }
-      held = counts.emplace_hint(
-          held, std::pair{std::string(row.substance), mark.second}, 0);
+      held =
+          counts
+              .emplace(std::string(row.substance), std::array<long long, 256>{})
+              .first;
     }
-    held->second += 1;
+    held->second[markCode(questionId, x, settled)] += 1;
     onAttempt(row);
   }
   if (code != SQLITE_DONE) {
@@ -361,9 +358,10 @@ bool indexAgrees(sqlite3* db, const countsByMark& counts, std::string& reason) {
       reason = kDamagedRecord;
       return false;
     }
-    const auto held = counts.find(
-        std::pair{query.textView(0), markCode(questionId, correct, settled)});
-    if (held == counts.end() || held->second != query.integer(4)) {
+    const auto held = counts.find(query.textView(0));
+    if (held == counts.end() ||
+        held->second[markCode(questionId, correct, settled)] !=
+            query.integer(4)) {
       reason = kDamagedRecord;
       return false;
     }
@@ -373,7 +371,12 @@ bool indexAgrees(sqlite3* db, const countsByMark& counts, std::string& reason) {
     reason = failureReason(db, code);
     return false;
   }
-  if (matched != counts.size()) {
+  std::size_t marks = 0;
+  for (const auto& [kind, byMark] : counts)
+    marks += static_cast<std::size_t>(
+        std::count_if(byMark.begin(), byMark.end(),
+                      [](long long count) { return count > 0; }));
+  if (matched != marks) {
     reason = kDamagedRecord;
     return false;
   }
