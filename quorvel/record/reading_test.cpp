@@ -697,6 +697,33 @@ TEST(ReadingRefusalTest, RefusesATimeNoCalendarHas) {
   }
 }
 
+// The table is read in two parts, one to a thread: a value spoiled in only
+// its first row or only its last is found by either part's reader.
+TEST(ReadingRefusalTest, RefusesASpoiledValueInEitherPartOfTheTable) {
+  const char* const kSpoiled[] = {
+      "correct = 2",
+      "answered_at = '2026-02-31T10:00:00Z'",
+      "substance = 'Pla sma'",
+  };
+  for (const char* row :
+       {"(SELECT min(rowid) FROM turns)", "(SELECT max(rowid) FROM turns)"}) {
+    for (const char* spoiled : kSpoiled) {
+      temporaryFolder folder;
+      const std::string path = folder.file("class.db");
+      copyClassRecord(path);
+      const std::string sql =
+          std::string(
+              "PRAGMA ignore_check_constraints = ON; UPDATE turns SET ") +
+          spoiled + " WHERE rowid = " + row;
+      runSql(path, sql);
+      recordFigures figures;
+      std::string reason;
+      EXPECT_FALSE(readRecordAt(path, {}, figures, reason)) << sql;
+      EXPECT_EQ("damaged or altered record", reason) << sql;
+    }
+  }
+}
+
 // Run as root, the report leaves a journal beside the record as it found
 // it: its owner too, which SQLite would otherwise set to the record's.
 TEST(ReadingAsRootTest, LeavesTheOwnerOfAJournalBesideTheRecord) {

@@ -16,6 +16,8 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -127,35 +129,52 @@ void removeIfEmpty(const std::string& path) {
   }
 }
 
-// "YYYY-MM-DDTHH:MM:SSZ", digit for digit, as the time it names.
-std::optional<std::time_t> recordedTime(std::string_view text) {
-  constexpr std::string_view kShape = "0000-00-00T00:00:00Z";
-  if (text.size() != kShape.size()) return std::nullopt;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const bool digit = std::isdigit(static_cast<unsigned char>(text[at])) != 0;
-    if (kShape[at] == '0' ? !digit : text[at] != kShape[at])
-      return std::nullopt;
+// Reads "YYYY-MM-DDTHH:MM:SSZ", digit for digit, as the time it names. A
+// session's times mostly share their day, whose count of days is worked out
+// again only when the day changes.
+class recordedTimes {
+ public:
+  std::optional<std::time_t> read(std::string_view text) {
+    constexpr std::string_view kShape = "0000-00-00T00:00:00Z";
+    if (text.size() != kShape.size()) return std::nullopt;
+    const std::string_view day = text.substr(0, day_.size());
+    const bool sameDay =
+        dayKnown_ && day == std::string_view(day_.data(), day_.size());
+    // A day met before was checked then.
+    for (std::size_t at = sameDay ? day.size() : 0; at < text.size(); ++at) {
+      const bool digit = text[at] >= '0' && text[at] <= '9';
+      if (kShape[at] == '0' ? !digit : text[at] != kShape[at])
+        return std::nullopt;
+    }
+    const auto number = [&](std::size_t at, std::size_t digits) {
+      int value = 0;
+      for (std::size_t k = 0; k < digits; ++k)
+        value = value * 10 + text[at + k] - '0';
+      return value;
+    };
+    if (!sameDay) {
+      // A real calendar day: 2026-02-31 is no date, not 3 March.
+      const std::chrono::year_month_day date{
+          std::chrono::year{number(0, 4)},
+          std::chrono::month{static_cast<unsigned>(number(5, 2))},
+          std::chrono::day{static_cast<unsigned>(number(8, 2))}};
+      if (!date.ok()) return std::nullopt;
+      std::copy(day.begin(), day.end(), day_.begin());
+      days_ = std::chrono::sys_days{date}.time_since_epoch().count();
+      dayKnown_ = true;
+    }
+    const std::time_t hour = number(11, 2);
+    const std::time_t minute = number(14, 2);
+    const std::time_t second = number(17, 2);  // 60: a leap second
+    if (hour > 23 || minute > 59 || second > 60) return std::nullopt;
+    return days_ * 86400 + hour * 3600 + minute * 60 + second;
   }
-  const auto number = [&](std::size_t at, std::size_t digits) {
-    int value = 0;
-    for (std::size_t k = 0; k < digits; ++k)
-      value = value * 10 + text[at + k] - '0';
-    return value;
-  };
-  // A real calendar day: 2026-02-31 is no date, not 3 March.
-  const std::chrono::year_month_day date{
-      std::chrono::year{number(0, 4)},
-      std::chrono::month{static_cast<unsigned>(number(5, 2))},
-      std::chrono::day{static_cast<unsigned>(number(8, 2))}};
-  const std::time_t hour = number(11, 2);
-  const std::time_t minute = number(14, 2);
-  const std::time_t second = number(17, 2);  // 60: a leap second
-  if (!date.ok() || hour > 23 || minute > 59 || second > 60)
-    return std::nullopt;
-  const std::time_t days =
-      std::chrono::sys_days{date}.time_since_epoch().count();
-  return days * 86400 + hour * 3600 + minute * 60 + second;
-}
+
+ private:
+  std::array<char, 10> day_{};  // "YYYY-MM-DD" of the last valid day read
+  std::time_t days_ = 0;        // since 1970-01-01, of day_
+  bool dayKnown_ = false;
+};
 
 // Whether `text` is a kind's id as a bank gives it: 1 to 200 letters,
 // digits and '_'.
@@ -211,6 +230,7 @@ bool readSessions(sqlite3* db, fileKind kind, const std::string& fileIdentity,
   if (!query.prepare(db, sql, reason)) return false;
   std::map<long long, std::size_t> bankPlace;
   std::set<std::string> seen;
+  recordedTimes times;
   int code;
   while ((code = query.step()) == SQLITE_ROW) {
     sessionRow row;
@@ -218,7 +238,7 @@ bool readSessions(sqlite3* db, fileKind kind, const std::string& fileIdentity,
     row.identity = version1 ? fileIdentity + " session " + std::to_string(id)
                             : query.text(1);
     row.student = query.text(2);
-    const std::optional<std::time_t> started = recordedTime(query.textView(3));
+    const std::optional<std::time_t> started = times.read(query.textView(3));
     row.mode = query.text(4);
     const long long seed = query.integer(5);
     const long long bankId = kind == fileKind::record ? query.integer(6) : 0;
@@ -267,19 +287,30 @@ long long markCode(long long questionId, long long correct, long long settled) {
   return 4 * questionId + 2 * correct + settled;
 }
 
-// Every turn, in the table's order, each value checked, given to
+// The turns table's rows as two parts by row id: those up to `split`, and
+// those after it.
+enum class tablePart { upToSplit, afterSplit };
+
+// The turns of one part, in the table's order, each value checked, given to
 // `onAttempt`; a turn whose session is missing has lost it.
-bool readTurns(sqlite3* db, const std::vector<long long>& ids,
-               const attemptSink& onAttempt, countsByMark& counts,
-               std::string& reason) {
+bool readTurns(sqlite3* db, const std::vector<long long>& ids, tablePart part,
+               long long split, const attemptSink& onAttempt,
+               countsByMark& counts, std::string& reason) {
   statement query;
   if (!query.prepare(db,
-                     "SELECT session, turn, answered_at, substance, facts, "
-                     "question_id, entry, correct, settled FROM main.turns",
+                     part == tablePart::upToSplit
+                         ? "SELECT session, turn, answered_at, substance, "
+                           "facts, question_id, entry, correct, settled "
+                           "FROM main.turns WHERE rowid <= ?1"
+                         : "SELECT session, turn, answered_at, substance, "
+                           "facts, question_id, entry, correct, settled "
+                           "FROM main.turns WHERE rowid > ?1",
                      reason))
     return false;
+  query.bind(1, split);
   int code;
   attemptRow row;
+  recordedTimes times;
   auto lastPlace = ids.end();
   while ((code = query.step()) == SQLITE_ROW) {
     const long long session = query.integer(0);
@@ -289,7 +320,7 @@ bool readTurns(sqlite3* db, const std::vector<long long>& ids,
                            : std::lower_bound(ids.begin(), ids.end(), session);
     lastPlace = place;
     const long long turn = query.integer(1);
-    const std::optional<std::time_t> answered = recordedTime(query.textView(2));
+    const std::optional<std::time_t> answered = times.read(query.textView(2));
     row.substance = query.textView(3);
     row.facts = query.textView(4);
     const long long questionId = query.integer(5);
@@ -341,10 +372,9 @@ constexpr char kIndexedMarks[] =
     "SELECT substance, question_id, correct, settled, count(*)\n"
     "FROM main.turns GROUP BY substance, question_id, correct, settled";
 
-bool indexAgrees(sqlite3* db, const countsByMark& counts, std::string& reason) {
+bool indexedCounts(sqlite3* db, countsByMark& counts, std::string& reason) {
   statement query;
   if (!query.prepare(db, kIndexedMarks, reason)) return false;
-  std::size_t matched = 0;
   int code;
   while ((code = query.step()) == SQLITE_ROW) {
     const long long questionId = query.integer(1);
@@ -354,29 +384,170 @@ bool indexAgrees(sqlite3* db, const countsByMark& counts, std::string& reason) {
     const bool inRange = questionId >= 0 && questionId < 64 &&
                          (correct == 0 || correct == 1) &&
                          (settled == 0 || settled == 1);
-    if (!inRange) {
+    const long long count = query.integer(4);
+    if (!inRange || count <= 0) {
       reason = kDamagedRecord;
       return false;
     }
-    const auto held = counts.find(query.textView(0));
-    if (held == counts.end() ||
-        held->second[markCode(questionId, correct, settled)] !=
-            query.integer(4)) {
+    auto held = counts.find(query.textView(0));
+    if (held == counts.end())
+      held = counts
+                 .emplace(std::string(query.textView(0)),
+                          std::array<long long, 256>{})
+                 .first;
+    // A group twice over is not the index's.
+    long long& slot = held->second[markCode(questionId, correct, settled)];
+    if (slot != 0) {
       reason = kDamagedRecord;
       return false;
     }
-    ++matched;
+    slot = count;
   }
   if (code != SQLITE_DONE) {
     reason = failureReason(db, code);
     return false;
   }
-  std::size_t marks = 0;
-  for (const auto& [kind, byMark] : counts)
-    marks += static_cast<std::size_t>(
-        std::count_if(byMark.begin(), byMark.end(),
-                      [](long long count) { return count > 0; }));
-  if (matched != marks) {
+  return true;
+}
+
+// The turns of the table's second part, read on the second thread and held
+// until the first has given its own: each distinct text is kept once, and a
+// row in 32 bytes.
+class heldTurns {
+ public:
+  void add(const attemptRow& row) {
+    rows_.push_back(
+        {row.answeredAt, row.entry, static_cast<std::uint32_t>(row.session),
+         row.turn, textIndex(row.substance), textIndex(row.facts),
+         static_cast<std::uint8_t>(row.questionId), row.correct, row.settled});
+  }
+
+  void giveTo(const attemptSink& onAttempt) const {
+    attemptRow row;
+    for (const held& kept : rows_) {
+      row.session = kept.session;
+      row.turn = kept.turn;
+      row.answeredAt = kept.answeredAt;
+      row.substance = *texts_[kept.substance];
+      row.facts = *texts_[kept.facts];
+      row.questionId = kept.questionId;
+      row.entry = kept.entry;
+      row.correct = kept.correct;
+      row.settled = kept.settled;
+      onAttempt(row);
+    }
+  }
+
+ private:
+  struct held {
+    std::time_t answeredAt;
+    long long entry;
+    std::uint32_t session;
+    std::uint32_t turn;
+    std::uint32_t substance;  // indexes into texts_
+    std::uint32_t facts;
+    std::uint8_t questionId;
+    bool correct;
+    bool settled;
+  };
+
+  std::uint32_t textIndex(std::string_view text) {
+    auto found = indexOf_.find(text);
+    if (found == indexOf_.end()) {
+      found = indexOf_
+                  .emplace(std::string(text),
+                           static_cast<std::uint32_t>(texts_.size()))
+                  .first;
+      // A node's key never moves.
+      texts_.push_back(&found->first);
+    }
+    return found->second;
+  }
+
+  std::vector<held> rows_;
+  std::unordered_map<std::string, std::uint32_t, textHash, std::equal_to<>>
+      indexOf_;
+  std::vector<const std::string*> texts_;
+};
+
+// Where the table is parted for its two readers: by row id, with the
+// earlier part the larger, since its reader also gives the later part's
+// attempts on once it has them. Row ids need not be dense; any split reads
+// every row once.
+bool tableSplit(sqlite3* db, long long& split, std::string& reason) {
+  statement bounds;
+  if (!singleRow(db,
+                 "SELECT (SELECT min(rowid) FROM main.turns),"
+                 " (SELECT max(rowid) FROM main.turns)",
+                 bounds, reason)) {
+    return false;
+  }
+  const long long first = bounds.integer(0);
+  const long long last = bounds.integer(1);
+  const long double span =
+      static_cast<long double>(last) - static_cast<long double>(first);
+  split = first + static_cast<long long>(span * 0.56L);
+  return true;
+}
+
+// Reads the turns table in its two parts, the earlier on `db` and this
+// thread, the later on `laterDb` and a thread of its own, which first counts
+// the index. The earlier part's attempts go to `onAttempt` as they are read,
+// the later part's after them, so that all come in the table's order. False,
+// with `reason`, when either read fails or the index and the table disagree.
+bool readBothParts(sqlite3* db, sqlite3* laterDb,
+                   const std::vector<long long>& ids, long long split,
+                   const attemptSink& onAttempt, std::string& reason) {
+  countsByMark counts, laterCounts, indexed;
+  heldTurns later;
+  std::string laterReason;
+  bool laterRead = false;
+  const auto readLater = [&] {
+    const int begun = execute(laterDb, "PRAGMA temp_store = MEMORY; BEGIN");
+    if (begun != SQLITE_OK) {
+      laterReason = failureReason(laterDb, begun);
+      return;
+    }
+    laterRead = indexedCounts(laterDb, indexed, laterReason) &&
+                readTurns(
+                    laterDb, ids, tablePart::afterSplit, split,
+                    [&](const attemptRow& row) { later.add(row); }, laterCounts,
+                    laterReason);
+    execute(laterDb, "COMMIT");
+  };
+  std::thread reading;
+  try {
+    reading = std::thread(readLater);
+  } catch (const std::system_error&) {
+    readLater();  // no thread to be had: one part after the other
+  }
+  // Joined however this thread leaves; a read that failed needs the other
+  // part no more.
+  struct joined {
+    std::thread& thread;
+    sqlite3* db;
+    bool done = false;
+    ~joined() {
+      if (!thread.joinable()) return;
+      if (!done) sqlite3_interrupt(db);
+      thread.join();
+    }
+  } waiting{reading, laterDb};
+  waiting.done = readTurns(db, ids, tablePart::upToSplit, split, onAttempt,
+                           counts, reason);
+  if (!waiting.done) return false;
+  if (reading.joinable()) reading.join();
+  if (!laterRead) {
+    reason = laterReason;
+    return false;
+  }
+  later.giveTo(onAttempt);
+  for (const auto& [kind, byMark] : laterCounts) {
+    std::array<long long, 256>& sum = counts[kind];
+    for (std::size_t mark = 0; mark < sum.size(); ++mark)
+      sum[mark] += byMark[mark];
+  }
+  if (counts != indexed) {
     reason = kDamagedRecord;
     return false;
   }
@@ -600,10 +771,13 @@ std::unique_ptr<sqliteReader> sqliteReader::open(
     reader->empty_ = true;
     return reader;
   }
-  // One thread reads: SQLite need not lock the connection on each call.
+  // Each connection is used by one thread at a time: SQLite need not lock
+  // it on each call.
   const ownersKept owners;
   if (!openDatabase(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                    reader->waiter_, reader->db_, reason)) {
+                    reader->waiter_, reader->db_, reason) ||
+      !openDatabase(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                    reader->laterWaiter_, reader->laterDb_, reason)) {
     return nullptr;
   }
   return reader;
@@ -634,11 +808,14 @@ bool sqliteReader::readRows(recordRows& rows, const attemptSink& onAttempt,
   // A blank database is a record that no quiz has recorded into yet.
   bool read = admitFile(db, kind, reason);
   if (read && kind != fileKind::blank) {
+    // The second connection's read transaction begins while this one's
+    // holds the file's shared lock, which no quiz can commit past, so both
+    // see the same file.
     std::vector<long long> ids;
-    countsByMark counts;
+    long long split = 0;
     read = readSessions(db, kind, identity_, rows, ids, reason) &&
-           readTurns(db, ids, onAttempt, counts, reason) &&
-           indexAgrees(db, counts, reason);
+           tableSplit(db, split, reason) &&
+           readBothParts(db, laterDb_.get(), ids, split, onAttempt, reason);
   }
   execute(db, "COMMIT");
   if (!read) rows = recordRows{};

@@ -83,10 +83,15 @@ class sqliteReader final : public recordReader {
 
   // Only open makes one, having judged the file.
   explicit sqliteReader(const std::function<void()>& onBusy)
-      : waiter_(onBusy) {}
+      : waiter_(onBusy), laterWaiter_(onBusy) {}
 
-  busyWaiter waiter_;  // declared first, so that it outlives the connection
+  // Declared first, so that they outlive the connections.
+  busyWaiter waiter_;
+  busyWaiter laterWaiter_;
   database db_;
+  // Counts the index and reads the later part of the turns while db_ reads
+  // the earlier part.
+  database laterDb_;
   std::string identity_;  // the file's device and inode
   // A file of no bytes, as a teacher makes one for the class to record
   // into: a record with no sessions yet, which no connection need read.
