@@ -474,6 +474,25 @@ out=$("$report" "$(readable ranges)" 2>err.txt)
 grep -qxF "$expected" <<<"$out" || fail "ranges: not '$expected' with a session at infinity: $(grep '^Totals' <<<"$out")"
 [[ "$(tr -s '\n ' '  ' <<<"$out")" == *" 1 session and 2 attempts $left_out "* ]] ||
   fail "ranges: the report does not say it left out the session at infinity: $out"
+# A turn's time, as the server streams it, rounded down to its second: the
+# first second of 1970 is in the record's range, half a second before it
+# and either infinity are not.
+for when in "1970-01-01 00:00:00+00|1|2" "1969-12-31 23:59:59.5+00|0|3" \
+    "-infinity|0|3" "infinity|0|3"; do
+  IFS='|' read -r at kept left <<<"$when"
+  psql -X -q -v ON_ERROR_STOP=1 -d ranges >/dev/null 2>err.txt <<SQL || fail "ranges: a turn at $at: $(cat err.txt)"
+ALTER TABLE quorvel.turns DROP CONSTRAINT IF EXISTS turns_answered_at_check;
+UPDATE quorvel.turns SET answered_at = '$at' WHERE correct IN (0, 1)
+  AND session = (SELECT id FROM quorvel.sessions WHERE student = 's1');
+SQL
+  out=$("$report" --csv=sessions "$(readable ranges)" 2>err.txt)
+  [ $? -eq 0 ] || fail "ranges: a turn at $at stopped the report: $(cat err.txt)"
+  [ "$(awk -F, '$1 == "s1" { print $7 }' <<<"$out")" = "$kept" ] ||
+    fail "ranges: with a turn at $at, not $kept attempts of s1: $out"
+  out=$("$report" "$(readable ranges)" 2>&1)
+  [[ "$(tr -s '\n ' '  ' <<<"$out")" == *" 1 session and $left attempts $left_out "* ]] ||
+    fail "ranges: with a turn at $at, not $left attempts left out: $out"
+done
 
 # A run without a server URI loads no part of libpq; one with it does.
 LD_DEBUG=libs "$quorvel" </dev/null 2>libs.txt >/dev/null

@@ -193,7 +193,7 @@ serverOutcome stream(void* handle, const std::string& sql,
         firstMessageLine(result != nullptr ? PQresultErrorMessage(result)
                                            : PQerrorMessage(connection));
   };
-  const std::string copy = "COPY (" + sql + ") TO STDOUT";
+  const std::string copy = "COPY (" + sql + ") TO STDOUT (FORMAT binary)";
   if (PQsendQuery(connection, copy.c_str()) == 0) {
     outcome.message = firstMessageLine(PQerrorMessage(connection));
     // Whatever was sent is answered before the connection is used again.
@@ -211,20 +211,28 @@ serverOutcome stream(void* handle, const std::string& sql,
   }
   outcome.ok = true;
   serverFields fields;
-  std::vector<std::string> spare;
-  char* line = nullptr;
+  bool headerRead = false;
+  bool ended = false;
+  char* data = nullptr;
   int length;
-  // PQgetCopyData waits for each row; every row is taken, after a fault too.
-  while ((length = PQgetCopyData(connection, &line, 0)) > 0) {
-    const std::unique_ptr<char, decltype(&PQfreemem)> held(line, PQfreemem);
+  // PQgetCopyData waits for each message, which the server sends a row to;
+  // every one is taken, after a fault too.
+  while ((length = PQgetCopyData(connection, &data, 0)) > 0) {
+    const std::unique_ptr<char, decltype(&PQfreemem)> held(data, PQfreemem);
     if (!outcome.ok) continue;
-    if (!copyFields(std::string_view(line, static_cast<std::size_t>(length)),
-                    spare, fields)) {
+    const copyMessage read =
+        ended ? copyMessage::unreadable
+              : binaryCopyFields(
+                    std::string_view(data, static_cast<std::size_t>(length)),
+                    headerRead, fields);
+    if (read == copyMessage::row) {
+      onRow(fields);
+    } else if (read == copyMessage::end) {
+      ended = true;
+    } else if (read == copyMessage::unreadable) {
       outcome.ok = false;
-      outcome.message = "the server sent a row that is not COPY's text";
-      continue;
+      outcome.message = "the server sent a row that is not COPY's binary form";
     }
-    onRow(fields);
   }
   if (length == -2 && outcome.ok) failed(nullptr);
   // The end of the copy: its status, an error's too.
@@ -232,6 +240,11 @@ serverOutcome stream(void* handle, const std::string& sql,
     const std::unique_ptr<PGresult, decltype(&PQclear)> result(raw, PQclear);
     if (PQresultStatus(result.get()) != PGRES_COMMAND_OK && outcome.ok)
       failed(result.get());
+  }
+  // A copy the server calls complete ends in the trailer.
+  if (outcome.ok && !ended) {
+    outcome.ok = false;
+    outcome.message = "the server's rows ended without COPY's trailer";
   }
   return outcome;
 }

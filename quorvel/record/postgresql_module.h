@@ -1,15 +1,17 @@
 // What the PostgreSQL module offers the record layer: a connection to a
-// server, statements with text parameters and text results, and the check of
-// a connection URI, all through libpq. The module is a shared object of its
-// own (quorvel_postgresql.so) that only a run given a server URI loads, so
-// that no other run loads libpq and the many libraries it brings. It is the
-// only code that includes libpq-fe.h; this header names no libpq type.
+// server, statements with text parameters and text results, rows streamed in
+// COPY's binary format, and the check of a connection URI, all through
+// libpq. The module is a shared object of its own (quorvel_postgresql.so)
+// that only a run given a server URI loads, so that no other run loads libpq
+// and the many libraries it brings. It is the only code that includes
+// libpq-fe.h; this header names no libpq type.
 // Internal to quorvel/record.
 
 #ifndef QUORVEL_RECORD_POSTGRESQL_MODULE_H_
 #define QUORVEL_RECORD_POSTGRESQL_MODULE_H_
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,7 +41,7 @@ struct serverOutcome {
 // The module's table of functions. The loader checks `version` against
 // kPostgresqlModuleVersion, so that a module built from other sources is
 // never called.
-constexpr unsigned kPostgresqlModuleVersion = 3;
+constexpr unsigned kPostgresqlModuleVersion = 4;
 struct postgresqlModule {
   unsigned version = 0;
 
@@ -73,56 +75,98 @@ struct postgresqlModule {
   // record whatever URI reached it.
   std::string (*identity)(void* connection) = nullptr;
 
-  // Runs one query without parameters as `COPY (sql) TO STDOUT` and gives
-  // its rows to `onRow` one at a time as they arrive, so that a result of a
-  // million rows is never held whole, and no row costs a result of its own.
+  // Runs one query without parameters as `COPY (sql) TO STDOUT (FORMAT
+  // binary)` and gives its rows to `onRow` one at a time as they arrive, as
+  // binaryCopyFields reads them, so that a result of a million rows is never
+  // held whole, no row costs a result of its own, and the server turns no
+  // value into text.
   serverOutcome (*stream)(
       void* connection, const std::string& sql,
       const std::function<void(const serverFields&)>& onRow) = nullptr;
 };
 
-// One line of COPY's text format, its '\n' included, as fields: split at
-// tabs, "\N" a null, and the backslash sequences COPY writes (\b \f \n
-// \r \t \v \\) undone into `spare`, one string per field, reused from
-// row to row. False for a line COPY does not write.
-inline bool copyFields(std::string_view line, std::vector<std::string>& spare,
-                       serverFields& fields) {
-  if (line.empty() || line.back() != '\n') return false;
-  line.remove_suffix(1);
+// The big-endian integer of `bytes`, at most 8 of them.
+inline std::uint64_t bigEndian(std::string_view bytes) {
+  std::uint64_t value = 0;
+  for (const char byte : bytes)
+    value = value << 8 | static_cast<unsigned char>(byte);
+  return value;
+}
+
+// What one message of COPY's binary format held.
+enum class copyMessage { row, headerAlone, end, unreadable };
+
+// Reads one message of `COPY ... TO STDOUT (FORMAT binary)`: a row, each of
+// its fields as the bytes of the server's binary form of its type (nullopt
+// for a null), or the trailer. The first message opens with the format's
+// header, which `headerRead` then records; a flag the reader must know
+// makes it unreadable.
+inline copyMessage binaryCopyFields(std::string_view message, bool& headerRead,
+                                    serverFields& fields) {
   fields.clear();
-  // Sized first: a field's view into `spare` must not move.
-  const std::size_t columns =
-      1 + static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t'));
-  if (spare.size() < columns) spare.resize(columns);
-  for (std::size_t column = 0; column < columns; ++column) {
-    const std::size_t tab = line.find('\t');
-    const std::string_view field = line.substr(0, tab);
-    line.remove_prefix(tab == std::string_view::npos ? line.size() : tab + 1);
-    if (field == "\\N") {
+  const auto take = [&](std::size_t size, std::uint64_t& value) {
+    if (message.size() < size) return false;
+    value = bigEndian(message.substr(0, size));
+    message.remove_prefix(size);
+    return true;
+  };
+  std::uint64_t value = 0;
+  if (!headerRead) {
+    constexpr std::string_view kSignature("PGCOPY\n\377\r\n\0", 11);
+    std::uint64_t flags = 0;
+    if (!message.starts_with(kSignature)) return copyMessage::unreadable;
+    message.remove_prefix(kSignature.size());
+    // Bits 0 to 15 are flags a reader must understand, 16 the rows' OIDs.
+    if (!take(4, flags) || (flags & 0x1ffffU) != 0 || !take(4, value) ||
+        value > message.size())
+      return copyMessage::unreadable;
+    message.remove_prefix(value);  // the header's extension, unused
+    headerRead = true;
+    if (message.empty()) return copyMessage::headerAlone;
+  }
+  if (!take(2, value)) return copyMessage::unreadable;
+  if (value == 0xffffU)
+    return message.empty() ? copyMessage::end : copyMessage::unreadable;
+  const std::size_t count = value;
+  for (std::size_t field = 0; field < count; ++field) {
+    if (!take(4, value)) return copyMessage::unreadable;
+    if (value == 0xffffffffU) {
       fields.emplace_back(std::nullopt);
       continue;
     }
-    if (field.find('\\') == std::string_view::npos) {
-      fields.emplace_back(field);
-      continue;
-    }
-    std::string& text = spare[column];
-    text.clear();
-    for (std::size_t at = 0; at < field.size(); ++at) {
-      if (field[at] != '\\') {
-        text += field[at];
-        continue;
-      }
-      if (++at == field.size()) return false;
-      constexpr std::string_view kEscaped = "bfnrtv\\";
-      constexpr std::string_view kMeant = "\b\f\n\r\t\v\\";
-      const std::size_t sequence = kEscaped.find(field[at]);
-      if (sequence == std::string_view::npos) return false;
-      text += kMeant[sequence];
-    }
-    fields.emplace_back(std::string_view(text));
+    if (value > message.size()) return copyMessage::unreadable;
+    fields.emplace_back(message.substr(0, value));
+    message.remove_prefix(value);
   }
-  return true;
+  return message.empty() ? copyMessage::row : copyMessage::unreadable;
+}
+
+// A field of a binary row as an integer: the server's smallint, integer or
+// bigint. nullopt for a null or a field of another size.
+inline std::optional<long long> binaryInteger(
+    const std::optional<std::string_view>& field) {
+  if (!field ||
+      (field->size() != 2 && field->size() != 4 && field->size() != 8))
+    return std::nullopt;
+  const unsigned bits = static_cast<unsigned>(field->size()) * 8;
+  std::uint64_t value = bigEndian(*field);
+  // Two's complement from the type's own width.
+  if (bits < 64 && (value >> (bits - 1)) != 0) value |= ~0ULL << bits;
+  return static_cast<long long>(value);
+}
+
+// A timestamptz field of a binary row (microseconds since 2000-01-01 UTC) as
+// whole seconds since 1970, rounded down. nullopt for a null, for either
+// infinity, and for a field that is not 8 bytes.
+inline std::optional<long long> binarySeconds(
+    const std::optional<std::string_view>& field) {
+  if (!field || field->size() != 8) return std::nullopt;
+  const std::optional<long long> micros = binaryInteger(field);
+  constexpr long long kInfinity = 0x7fffffffffffffffLL;
+  if (*micros == kInfinity || *micros == -kInfinity - 1) return std::nullopt;
+  constexpr long long kMillennium = 946684800;  // 2000-01-01, since 1970
+  const long long seconds = *micros / 1000000 - (*micros % 1000000 < 0 ? 1 : 0);
+  return seconds + kMillennium;
 }
 
 // The first line of a libpq or server message, without its "ERROR:  " or

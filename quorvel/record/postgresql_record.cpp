@@ -474,42 +474,51 @@ std::unique_ptr<postgresqlReader> postgresqlReader::open(const std::string& uri,
 
 namespace {
 
-// A time the server gave as whole seconds since 1970; nullopt for one
-// outside the years the file record allows, 1970 to 9999 ("Infinity" too).
+// Whole seconds since 1970 in the years the file record allows, 1970 to
+// 9999; nullopt for others.
+std::optional<std::time_t> inRecordYears(std::optional<long long> seconds) {
+  if (!seconds || *seconds < 0 || *seconds > 253402300799LL)
+    return std::nullopt;
+  return static_cast<std::time_t>(*seconds);
+}
+
+// A time the server gave as text, whole seconds since 1970, as
+// inRecordYears allows it ("Infinity" not).
 std::optional<std::time_t> serverTime(
     const std::optional<std::string_view>& text) {
   long long seconds = -1;
   if (!text) return std::nullopt;
   const char* end = text->data() + text->size();
   const auto [stop, error] = std::from_chars(text->data(), end, seconds);
-  if (error != std::errc() || stop != end || seconds < 0 ||
-      seconds > 253402300799LL)
-    return std::nullopt;
-  return static_cast<std::time_t>(seconds);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return inRecordYears(seconds);
 }
 
-long long fieldInteger(const std::optional<std::string_view>& text) {
-  long long value = -1;
-  if (!text) return value;
-  const char* end = text->data() + text->size();
-  const auto [stop, error] = std::from_chars(text->data(), end, value);
-  return error == std::errc() && stop == end ? value : -1;
+// A time of a streamed row, a timestamptz, as inRecordYears allows it.
+std::optional<std::time_t> streamedTime(
+    const std::optional<std::string_view>& field) {
+  return inRecordYears(binarySeconds(field));
 }
 
-// Fills `attempt` from the eight columns of a turn that start at `first`
-// (turn, answered_at, substance, facts, question_id, entry, correct,
+// An integer of a streamed row; -1, which no column allows, for a null.
+long long streamedInteger(const std::optional<std::string_view>& field) {
+  return binaryInteger(field).value_or(-1);
+}
+
+// Fills `attempt` from the eight columns of a streamed turn that start at
+// `first` (turn, answered_at, substance, facts, question_id, entry, correct,
 // settled), for the session at index `session`: false, leaving it partly
 // filled, when a value lies outside its range.
 bool turnFields(const serverFields& row, std::size_t first, std::size_t session,
                 attemptRow& attempt) {
-  const long long turn = fieldInteger(row[first]);
-  const std::optional<std::time_t> answered = serverTime(row[first + 1]);
+  const long long turn = streamedInteger(row[first]);
+  const std::optional<std::time_t> answered = streamedTime(row[first + 1]);
   const std::optional<std::string_view>& substance = row[first + 2];
   const std::optional<std::string_view>& facts = row[first + 3];
-  const long long questionId = fieldInteger(row[first + 4]);
-  const long long entry = fieldInteger(row[first + 5]);
-  const long long correct = fieldInteger(row[first + 6]);
-  const long long settled = fieldInteger(row[first + 7]);
+  const long long questionId = streamedInteger(row[first + 4]);
+  const long long entry = streamedInteger(row[first + 5]);
+  const long long correct = streamedInteger(row[first + 6]);
+  const long long settled = streamedInteger(row[first + 7]);
   if (turn < 1 || turn > 4294967295LL || !answered || !substance ||
       substance->empty() || !facts || questionId < 0 || questionId >= 64 ||
       entry < 1 || (correct != 0 && correct != 1) ||
@@ -529,16 +538,16 @@ bool turnFields(const serverFields& row, std::size_t first, std::size_t session,
 }
 
 // Times as whole seconds, as text, so that an infinite one reads as a value
-// to leave out rather than failing the statement.
+// to leave out rather than failing the statement. The turns are streamed as
+// the table holds them.
 constexpr char kSessionRows[] =
     "SELECT s.id, s.uuid, s.student,\n"
     "  CAST(floor(extract(epoch FROM s.started_at)) AS text), s.mode, s.seed,\n"
     "  {bank}\n"
     "FROM quorvel.sessions AS s ORDER BY s.id";
 constexpr char kTurnRows[] =
-    "SELECT t.session, t.turn,\n"
-    "  CAST(floor(extract(epoch FROM t.answered_at)) AS text), t.substance,\n"
-    "  t.facts, t.question_id, t.entry, t.correct, t.settled\n"
+    "SELECT t.session, t.turn, t.answered_at, t.substance, t.facts,\n"
+    "  t.question_id, t.entry, t.correct, t.settled\n"
     "FROM quorvel.turns AS t";
 
 }  // namespace
@@ -621,8 +630,9 @@ bool postgresqlReader::readRows(recordRows& rows, const attemptSink& onAttempt,
     attemptRow attempt;
     const serverOutcome streamed = connection_->module()->stream(
         connection_->handle(), kTurnRows, [&](const serverFields& row) {
-          const auto session =
-              row.size() == 9 ? place.find(fieldInteger(row[0])) : place.end();
+          const auto session = row.size() == 9
+                                   ? place.find(streamedInteger(row[0]))
+                                   : place.end();
           if (session == place.end() || session->second < 0) {
             // A turn of a session left out goes with it; one of no session
             // cannot be, with the foreign key.
@@ -676,10 +686,12 @@ std::unique_ptr<postgresqlPracticeReader> postgresqlPracticeReader::open(
 
 namespace {
 
+// Streamed, so with the UUID as its text and the times as timestamptz.
 constexpr char kOwnRows[] =
-    "SELECT a.session_uuid, a.seed, a.mode, a.started_at, a.bank, a.turn,\n"
-    "  a.answered_at, a.substance, a.facts, a.question_id, a.entry,\n"
-    "  a.correct, a.settled\n"
+    "SELECT CAST(a.session_uuid AS text), a.seed, a.mode,\n"
+    "  to_timestamp(a.started_at), a.bank, a.turn, "
+    "to_timestamp(a.answered_at),\n"
+    "  a.substance, a.facts, a.question_id, a.entry, a.correct, a.settled\n"
     "FROM quorvel.my_attempts() AS a\n"
     "ORDER BY a.started_at, a.session_uuid, a.turn";
 
@@ -719,8 +731,8 @@ bool postgresqlPracticeReader::readOwnRows(recordRows& rows,
           own.identity = std::string(*row[0]);
           own.student = role_;
           own.mode = row[2] ? std::string(*row[2]) : "";
-          const long long seed = fieldInteger(row[1]);
-          const std::optional<std::time_t> started = serverTime(row[3]);
+          const long long seed = streamedInteger(row[1]);
+          const std::optional<std::time_t> started = streamedTime(row[3]);
           if (!row[4] || !isSha256Hex(*row[4])) {
             damaged = true;  // every session names the bank it played
             return;
