@@ -410,9 +410,9 @@ bool indexedCounts(sqlite3* db, countsByMark& counts, std::string& reason) {
   return true;
 }
 
-// The turns of the table's second part, read on the second thread and held
+// The turns of the table's later part, read on the second thread and held
 // until the first has given its own: each distinct text is kept once, and a
-// row in 32 bytes.
+// row as its numbers alone.
 class heldTurns {
  public:
   void add(const attemptRow& row) {
