@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <map>
 #include <set>
 #include <string_view>
@@ -412,7 +413,8 @@ bool indexedCounts(sqlite3* db, countsByMark& counts, std::string& reason) {
 
 // The turns of the table's later part, read on the second thread and held
 // until the first has given its own: each distinct text is kept once, and a
-// row as its numbers alone.
+// row as its numbers alone. A deque, which grows without moving its rows and
+// gives their memory back as they are given on.
 class heldTurns {
  public:
   void add(const attemptRow& row) {
@@ -422,9 +424,10 @@ class heldTurns {
          static_cast<std::uint8_t>(row.questionId), row.correct, row.settled});
   }
 
-  void giveTo(const attemptSink& onAttempt) const {
+  void giveTo(const attemptSink& onAttempt) {
     attemptRow row;
-    for (const held& kept : rows_) {
+    for (; !rows_.empty(); rows_.pop_front()) {
+      const held& kept = rows_.front();
       row.session = kept.session;
       row.turn = kept.turn;
       row.answeredAt = kept.answeredAt;
@@ -464,7 +467,7 @@ class heldTurns {
     return found->second;
   }
 
-  std::vector<held> rows_;
+  std::deque<held> rows_;
   std::unordered_map<std::string, std::uint32_t, textHash, std::equal_to<>>
       indexOf_;
   std::vector<const std::string*> texts_;
