@@ -85,11 +85,13 @@ struct postgresqlModule {
       const std::function<void(const serverFields&)>& onRow) = nullptr;
 };
 
-// The big-endian integer of `bytes`, at most 8 of them.
-inline std::uint64_t bigEndian(std::string_view bytes) {
+// The big-endian integer of the `Size` bytes at `bytes`; a fixed size, so
+// that the loop unrolls into a load and a byte swap.
+template <std::size_t Size>
+std::uint64_t bigEndian(const char* bytes) {
   std::uint64_t value = 0;
-  for (const char byte : bytes)
-    value = value << 8 | static_cast<unsigned char>(byte);
+  for (std::size_t at = 0; at < Size; ++at)
+    value = value << 8 | static_cast<unsigned char>(bytes[at]);
   return value;
 }
 
@@ -104,9 +106,11 @@ enum class copyMessage { row, headerAlone, end, unreadable };
 inline copyMessage binaryCopyFields(std::string_view message, bool& headerRead,
                                     serverFields& fields) {
   fields.clear();
+  // Takes the message's next 2 or 4 bytes as a number.
   const auto take = [&](std::size_t size, std::uint64_t& value) {
     if (message.size() < size) return false;
-    value = bigEndian(message.substr(0, size));
+    value =
+        size == 2 ? bigEndian<2>(message.data()) : bigEndian<4>(message.data());
     message.remove_prefix(size);
     return true;
   };
@@ -145,14 +149,18 @@ inline copyMessage binaryCopyFields(std::string_view message, bool& headerRead,
 // bigint. nullopt for a null or a field of another size.
 inline std::optional<long long> binaryInteger(
     const std::optional<std::string_view>& field) {
-  if (!field ||
-      (field->size() != 2 && field->size() != 4 && field->size() != 8))
-    return std::nullopt;
-  const unsigned bits = static_cast<unsigned>(field->size()) * 8;
-  std::uint64_t value = bigEndian(*field);
-  // Two's complement from the type's own width.
-  if (bits < 64 && (value >> (bits - 1)) != 0) value |= ~0ULL << bits;
-  return static_cast<long long>(value);
+  if (!field) return std::nullopt;
+  // Each from two's complement in the type's own width.
+  switch (field->size()) {
+    case 2:
+      return static_cast<std::int16_t>(bigEndian<2>(field->data()));
+    case 4:
+      return static_cast<std::int32_t>(bigEndian<4>(field->data()));
+    case 8:
+      return static_cast<long long>(bigEndian<8>(field->data()));
+    default:
+      return std::nullopt;
+  }
 }
 
 // A timestamptz field of a binary row (microseconds since 2000-01-01 UTC) as

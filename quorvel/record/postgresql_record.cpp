@@ -628,11 +628,16 @@ bool postgresqlReader::readRows(recordRows& rows, const attemptSink& onAttempt,
   }
   if (read) {
     attemptRow attempt;
+    // A session's turns mostly follow each other.
+    auto lastSession = place.end();
     const serverOutcome streamed = connection_->module()->stream(
         connection_->handle(), kTurnRows, [&](const serverFields& row) {
-          const auto session = row.size() == 9
-                                   ? place.find(streamedInteger(row[0]))
-                                   : place.end();
+          const long long id = row.size() == 9 ? streamedInteger(row[0]) : -1;
+          const auto session =
+              lastSession != place.end() && lastSession->first == id
+                  ? lastSession
+                  : place.find(id);
+          lastSession = session;
           if (session == place.end() || session->second < 0) {
             // A turn of a session left out goes with it; one of no session
             // cannot be, with the foreign key.
