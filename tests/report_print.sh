@@ -34,17 +34,19 @@ trap 'rm -rf "$dir"' EXIT
 render() {
   local name=$1
   mkdir "$dir/profile-$name"
-  timeout 120 "$browser" --headless --no-sandbox --disable-gpu \
-    --disable-background-networking --disable-component-update --disable-sync \
-    --no-first-run --user-data-dir="$dir/profile-$name" \
+  local flags=(--headless --no-sandbox --disable-gpu
+    --disable-background-networking --disable-component-update --disable-sync
+    --no-first-run --user-data-dir="$dir/profile-$name")
+  timeout 120 "$browser" "${flags[@]}" \
     --dump-dom "file://$dir/$name.html" > "$dir/$name.dom" 2>"$dir/$name.err" ||
     fail "$name: the browser failed on the DOM: $(tail -n 3 "$dir/$name.err")"
-  timeout 120 "$browser" --headless --no-sandbox --disable-gpu \
-    --disable-background-networking --disable-component-update --disable-sync \
-    --no-first-run --user-data-dir="$dir/profile-$name" --no-pdf-header-footer \
+  timeout 120 "$browser" "${flags[@]}" --no-pdf-header-footer \
     --print-to-pdf="$dir/$name.pdf" "file://$dir/$name.html" >/dev/null 2>"$dir/$name.err" ||
     fail "$name: the browser failed to print: $(tail -n 3 "$dir/$name.err")"
 }
+
+# The words of standard input, a line each, sorted.
+words() { tr -cs '[:alnum:]%.' '\n' | grep -v '^\.*$' | sort; }
 
 # The width of the page's first "Quorvel", the title's, on page 1 of $1.
 title_width() {
@@ -121,7 +123,6 @@ for name in "${names[@]}"; do
   # Every word of the kinds' headings and every shaded score of the students
   # by kind is in the printed text of that section, as often as in the DOM:
   # a column cut off on the right loses its heading and its scores.
-  words() { tr -cs '[:alnum:]%.' '\n' | grep -v '^\.*$' | sort; }
   tr '\n' ' ' < "$dir/$name.dom" | grep -o '<table class="kinds".*</table>' |
     sed 's|</table>.*||; s|<[^>]*>| |g' | words > "$dir/$name.kinds-dom"
   pdftotext -layout "$dir/$name.pdf" - |

@@ -20,6 +20,13 @@ double difficultyFor(double facility, double chance) {
   return std::log((1 - above) / above);
 }
 
+double difficultyFromCounts(long long correct, long long attempts,
+                            std::size_t options) {
+  return difficultyFor(
+      static_cast<double>(correct) / static_cast<double>(attempts),
+      1 / static_cast<double>(options));
+}
+
 double chanceCorrect(double ability, double difficulty, std::size_t options) {
   const double chance = 1 / static_cast<double>(options);
   return chance + (1 - chance) * sigma(ability - difficulty);

@@ -59,6 +59,11 @@ void updateAbilityLevel(eloLevel& ability, double difficulty,
 // gives a finite difficulty.
 double difficultyFor(double facility, double chance);
 
+// difficultyFor the facility of `correct` right answers in `attempts` (1 or
+// more) to a question of `options` options: where an item starts.
+double difficultyFromCounts(long long correct, long long attempts,
+                            std::size_t options);
+
 // The model keyed by name, for records of many students and banks.
 class eloModel {
  public:

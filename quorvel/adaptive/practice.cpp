@@ -29,13 +29,10 @@ practicePlan::practicePlan(const bank& content, const practiceHistory& history,
     if (!kind || count.attempts <= 0 ||
         count.questionId >= content_.questions.size())
       continue;
-    const double chance =
-        1.0 / static_cast<double>(
-                  content_.questions[count.questionId].options.size());
     item(*kind, count.questionId) = {
-        difficultyFor(static_cast<double>(count.correct) /
-                          static_cast<double>(count.attempts),
-                      chance),
+        difficultyFromCounts(
+            count.correct, count.attempts,
+            content_.questions[count.questionId].options.size()),
         count.attempts};
   }
   for (const practiceAttempt& attempt : history.own) {

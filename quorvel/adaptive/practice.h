@@ -51,10 +51,10 @@ class practicePlan {
   // A plan for one student on `content`, drawing among `kinds` (indexes
   // into content.kinds; every kind when empty), aiming at `target`. The
   // model starts from `history`, the student's on that bank: each item's
-  // difficulty from its facility among the others (difficultyFor), then the
-  // student's own attempts, in order, as updates. REQUIRES: `content` is
-  // proven (every kind has facts that settle some question) and outlives
-  // the plan.
+  // difficulty from its facility among the others (difficultyFromCounts),
+  // then the student's own attempts, in order, as updates. REQUIRES: `content`
+  // is proven (every kind has facts that settle some question) and outlives the
+  // plan.
   practicePlan(const bank& content, const practiceHistory& history,
                double target, std::vector<unsigned> kinds = {});
 

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <utility>
 
+#include "quorvel/knowledge/student_name.h"
 #include "quorvel/knowledge/text.h"
 
 namespace quorvel {
@@ -214,6 +215,15 @@ optionHandler setsText(std::optional<std::string>& field, std::string refusal) {
   return [&field, refusal = std::move(refusal)](
              std::string_view value) -> std::optional<complaint> {
     if (value.empty()) return complaint{refusal};
+    field = std::string(value);
+    return std::nullopt;
+  };
+}
+
+optionHandler setsStudentName(std::optional<std::string>& field) {
+  return [&field](std::string_view value) -> std::optional<complaint> {
+    if (const std::optional<std::string> fault = studentNameFault(value))
+      return complaint{"invalid student name: " + *fault, false};
     field = std::string(value);
     return std::nullopt;
   };

@@ -62,6 +62,11 @@ optionHandler setsFlag(bool& flag);
 // outlives the parse.
 optionHandler setsText(std::optional<std::string>& field, std::string refusal);
 
+// The handler of --student: a valid student name (student_name.h) goes to
+// `field`; another is refused as "invalid student name: <the rule it
+// breaks>". REQUIRES: `field` outlives the parse.
+optionHandler setsStudentName(std::optional<std::string>& field);
+
 // What is left for the program after the parse.
 struct parsedCommand {
   // Set when the program must exit at once with this status: 0 after

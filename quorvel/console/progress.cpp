@@ -59,10 +59,10 @@ std::string progressText(const figureBuilder& builder,
   std::vector<const sessionFigures*> listed;
   for (const sessionFigures& session : figures.sessionList)
     if (session.student == student) listed.push_back(&session);
-  std::string out = wrapped("Progress of " + shownName(student) + ": " +
-                                std::to_string(listed.size()) +
-                                (listed.size() == 1 ? " session" : " sessions"),
-                            "", "  ");
+  std::string out = wrapped(
+      "Progress of " + shownName(student) + ": " +
+          plural(static_cast<long long>(listed.size()), "session", "sessions"),
+      "", "  ");
   if (listed.empty()) return out;
   out +=
       "\nSessions\n  started                    bank        mode      turns"
@@ -161,7 +161,7 @@ std::string progressText(const figureBuilder& builder,
                               shown(catalogue.label(bankOfWeakest)) +
                               " --adaptive --record " + quoted(record);
   const std::string kinds = "--kinds " + ids;
-  if (terminalColumns(command) + 1 + kinds.size() <= 80) {
+  if (terminalColumns(command) + 1 + kinds.size() <= kLineWidth) {
     out += command + " " + kinds + '\n';
   } else {
     out += command + " \\\n      " + kinds + '\n';

@@ -7,7 +7,6 @@
 #include "quorvel/bank/shelf.h"
 #include "quorvel/console/practice.h"
 #include "quorvel/knowledge/sha256.h"
-#include "quorvel/knowledge/student_name.h"
 #include "quorvel/knowledge/text.h"
 #include "quorvel/record/record.h"
 
@@ -99,14 +98,7 @@ std::optional<int> parseQuizCommand(int argc, char** argv,
        }},
       {"record", optionValue::required,
        setsText(command.recordPath, "option '--record' needs a file name")},
-      {"student", optionValue::required,
-       [&](std::string_view value) -> std::optional<complaint> {
-         if (!validStudentName(value))
-           return complaint{"invalid student name: " + *studentNameFault(value),
-                            false};
-         command.student = std::string(value);
-         return std::nullopt;
-       }},
+      {"student", optionValue::required, setsStudentName(command.student)},
       {"bank", optionValue::required,
        setsText(command.bank, "option '--bank' needs a bank's name or file")},
       {"list-banks", optionValue::none, setsFlag(command.listBanks)},

@@ -1,8 +1,8 @@
 #include "quorvel/figures/wording.h"
 
 #include "quorvel/cli/cli.h"
+#include "quorvel/knowledge/student_name.h"
 #include "quorvel/knowledge/text.h"
-#include "quorvel/record/record.h"
 
 namespace quorvel {
 
@@ -108,10 +108,8 @@ std::string utcOffset(std::time_t when) {
 }
 
 std::string localTime(std::time_t when) {
-  std::string text = spreadsheetTime(when);
-  if (text.empty()) return text;
-  text[10] = 'T';
-  return text + utcOffset(when);
+  const std::string text = localText(when, "%Y-%m-%dT%H:%M:%S");
+  return text.empty() ? text : text + utcOffset(when);
 }
 
 }  // namespace quorvel

@@ -694,9 +694,9 @@ namespace {
 // Streamed, so with the UUID as its text and the times as timestamptz.
 constexpr char kOwnRows[] =
     "SELECT CAST(a.session_uuid AS text), a.seed, a.mode,\n"
-    "  to_timestamp(a.started_at), a.bank, a.turn, "
-    "to_timestamp(a.answered_at),\n"
-    "  a.substance, a.facts, a.question_id, a.entry, a.correct, a.settled\n"
+    "  to_timestamp(a.started_at), a.bank, a.turn,\n"
+    "  to_timestamp(a.answered_at), a.substance, a.facts, a.question_id,\n"
+    "  a.entry, a.correct, a.settled\n"
     "FROM quorvel.my_attempts() AS a\n"
     "ORDER BY a.started_at, a.session_uuid, a.turn";
 

@@ -281,11 +281,20 @@ struct textHash {
     return std::hash<std::string_view>{}(text);
   }
 };
-using countsByMark = std::unordered_map<std::string, std::array<long long, 256>,
-                                        textHash, std::equal_to<>>;
+using markCounts = std::array<long long, 256>;
+using countsByMark =
+    std::unordered_map<std::string, markCounts, textHash, std::equal_to<>>;
 
 long long markCode(long long questionId, long long correct, long long settled) {
   return 4 * questionId + 2 * correct + settled;
+}
+
+// The counts of `kind`, none yet when `added`.
+markCounts& marksOf(countsByMark& counts, std::string_view kind, bool& added) {
+  auto held = counts.find(kind);
+  added = held == counts.end();
+  if (added) held = counts.emplace(std::string(kind), markCounts{}).first;
+  return held->second;
 }
 
 // The turns table's rows as two parts by row id: those up to `split`, and
@@ -298,16 +307,13 @@ bool readTurns(sqlite3* db, const std::vector<long long>& ids, tablePart part,
                long long split, const attemptSink& onAttempt,
                countsByMark& counts, std::string& reason) {
   statement query;
-  if (!query.prepare(db,
-                     part == tablePart::upToSplit
-                         ? "SELECT session, turn, answered_at, substance, "
-                           "facts, question_id, entry, correct, settled "
-                           "FROM main.turns WHERE rowid <= ?1"
-                         : "SELECT session, turn, answered_at, substance, "
-                           "facts, question_id, entry, correct, settled "
-                           "FROM main.turns WHERE rowid > ?1",
-                     reason))
-    return false;
+  const std::string sql =
+      std::string(
+          "SELECT session, turn, answered_at, substance, facts, "
+          "question_id, entry, correct, settled FROM main.turns "
+          "WHERE rowid ") +
+      (part == tablePart::upToSplit ? "<= ?1" : "> ?1");
+  if (!query.prepare(db, sql, reason)) return false;
   query.bind(1, split);
   int code;
   attemptRow row;
@@ -343,19 +349,14 @@ bool readTurns(sqlite3* db, const std::vector<long long>& ids, tablePart part,
     row.questionId = static_cast<unsigned>(questionId);
     row.correct = x == 1;
     row.settled = settled == 1;
-    auto held = counts.find(row.substance);
-    if (held == counts.end()) {
-      // A kind id met before was checked then.
-      if (!validKindId(row.substance)) {
-        reason = kDamagedRecord;
-        return false;
-      }
-      held =
-          counts
-              .emplace(std::string(row.substance), std::array<long long, 256>{})
-              .first;
+    bool added = false;
+    markCounts& marks = marksOf(counts, row.substance, added);
+    // A kind id met before was checked then.
+    if (added && !validKindId(row.substance)) {
+      reason = kDamagedRecord;
+      return false;
     }
-    held->second[markCode(questionId, x, settled)] += 1;
+    marks[markCode(questionId, x, settled)] += 1;
     onAttempt(row);
   }
   if (code != SQLITE_DONE) {
@@ -390,14 +391,10 @@ bool indexedCounts(sqlite3* db, countsByMark& counts, std::string& reason) {
       reason = kDamagedRecord;
       return false;
     }
-    auto held = counts.find(query.textView(0));
-    if (held == counts.end())
-      held = counts
-                 .emplace(std::string(query.textView(0)),
-                          std::array<long long, 256>{})
-                 .first;
+    bool added = false;
     // A group twice over is not the index's.
-    long long& slot = held->second[markCode(questionId, correct, settled)];
+    long long& slot = marksOf(counts, query.textView(0),
+                              added)[markCode(questionId, correct, settled)];
     if (slot != 0) {
       reason = kDamagedRecord;
       return false;
@@ -546,7 +543,7 @@ bool readBothParts(sqlite3* db, sqlite3* laterDb,
   }
   later.giveTo(onAttempt);
   for (const auto& [kind, byMark] : laterCounts) {
-    std::array<long long, 256>& sum = counts[kind];
+    markCounts& sum = counts[kind];
     for (std::size_t mark = 0; mark < sum.size(); ++mark)
       sum[mark] += byMark[mark];
   }

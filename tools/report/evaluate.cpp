@@ -101,9 +101,7 @@ crossValidation crossValidate(const std::vector<settledAttempt>& attempts) {
     for (const auto& [item, counts] : facility) {
       model.setDifficulty(
           item,
-          difficultyFor(static_cast<double>(counts.correct) /
-                            static_cast<double>(counts.attempts),
-                        1 / static_cast<double>(counts.options)),
+          difficultyFromCounts(counts.correct, counts.attempts, counts.options),
           counts.attempts);
     }
     // The fold's students, each from an ability of 0; the difficulties

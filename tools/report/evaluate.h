@@ -3,9 +3,9 @@
 // the records is predicted before it is seen: the students fall into
 // kFolds folds by a hash of their name; for each fold each item's
 // difficulty starts, as practice starts it, from its facility among the
-// other folds' attempts (difficultyFor; 0 for an item they never answered),
-// and is held fixed while each student of the fold is predicted with an
-// ability that starts at 0 and learns from each of their attempts. Two
+// other folds' attempts (difficultyFromCounts; 0 for an item they never
+// answered), and is held fixed while each student of the fold is predicted
+// with an ability that starts at 0 and learns from each of their attempts. Two
 // baselines are predicted from the same other folds: the class average and
 // each item's facility. Each predictor gets its log loss, RMSE and AUC,
 // each with a 95% interval from resampling the students.

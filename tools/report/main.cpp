@@ -16,7 +16,6 @@
 
 #include "quorvel/cli/cli.h"
 #include "quorvel/knowledge/content.h"
-#include "quorvel/knowledge/student_name.h"
 #include "quorvel/record/record.h"
 #include "tools/report/evaluate.h"
 #include "tools/report/gradebook.h"
@@ -152,14 +151,7 @@ int run(int argc, char** argv) {
          return std::nullopt;
        }},
       {"html", optionValue::none, setsFlag(html)},
-      {"student", optionValue::required,
-       [&](std::string_view value) -> std::optional<complaint> {
-         if (!validStudentName(value))
-           return complaint{"invalid student name: " + *studentNameFault(value),
-                            false};
-         student = std::string(value);
-         return std::nullopt;
-       }},
+      {"student", optionValue::required, setsStudentName(student)},
       {"since", optionValue::required, spanOption("since", false, since)},
       {"until", optionValue::required, spanOption("until", true, until)},
       {"roster", optionValue::required,

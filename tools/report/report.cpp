@@ -35,10 +35,6 @@ std::string bar(double share) {
          std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "]";
 }
 
-}  // namespace
-
-namespace {
-
 void writeStudents(const recordFigures& figures, std::ostream& out) {
   out << "Students\n";
   if (figures.students.empty()) {

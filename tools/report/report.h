@@ -22,7 +22,6 @@
 #include "quorvel/figures/figures.h"
 #include "quorvel/figures/names.h"
 #include "quorvel/figures/ranking.h"
-#include "quorvel/figures/wording.h"
 
 namespace quorvel {
 

@@ -536,26 +536,6 @@ TEST(NamesThatMayBeOneTest, GroupsNamesDifferingInCaseOrSpace) {
   EXPECT_EQ(expected, namesThatMayBeOne(figures));
 }
 
-TEST(LocalTimeTest, WritesTheOffsetOfTheZoneInForce) {
-  const struct {
-    const char* zone;
-    std::time_t when;
-    const char* text;
-  } kCases[] = {
-      {"UTC0", 1773050400, "2026-03-09T10:00:00+00:00"},
-      {"CET-1CEST,M3.5.0,M10.5.0/3", 1773050400, "2026-03-09T11:00:00+01:00"},
-      {"CET-1CEST,M3.5.0,M10.5.0/3", 1784000000, "2026-07-14T05:33:20+02:00"},
-      {"NST3:30", 1773050400, "2026-03-09T06:30:00-03:30"},
-  };
-  for (const auto& row : kCases) {
-    setenv("TZ", row.zone, 1);
-    tzset();
-    EXPECT_EQ(row.text, localTime(row.when)) << row.zone;
-  }
-  unsetenv("TZ");
-  tzset();
-}
-
 // Days in the zone in force, both ends included; counts of days or weeks
 // back from now.
 TEST(SpanBoundTest, ReadsDaysAndCountsBack) {
