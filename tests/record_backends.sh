@@ -218,6 +218,43 @@ case_same_figures() {
   done
 }
 
+# Sessions that both records hold, all started in one second and stored in
+# opposite orders, are listed alike from either: by student, then by UUID.
+case_ties() {
+  fresh ties
+  local sessions=("ann 1 40000000" "ann 2 30000000" "bob 3 00000000" "ann 4 10000000")
+  [ "$backend" = postgresql ] && sessions=("${sessions[3]}" "${sessions[2]}" "${sessions[1]}" "${sessions[0]}")
+  local insert="" student seed uuid
+  for session in "${sessions[@]}"; do
+    read -r student seed uuid <<<"$session"
+    uuid=$uuid-0000-4000-8000-000000000000
+    if [ "$backend" = file ]; then
+      insert+="INSERT INTO sessions (student, seed, mode, started_at, uuid, bank)
+        VALUES ('$student', $seed, 'default', '2026-03-09T10:00:00Z', '$uuid', (SELECT id FROM banks));"
+    else
+      insert+="INSERT INTO quorvel.sessions (uuid, student, seed, mode, started_at, bank)
+        VALUES ('$uuid', '$student', $seed, 'default', '2026-03-09T10:00:00Z',
+                (SELECT id FROM quorvel.banks WHERE name = 'classic'));"
+    fi
+  done
+  if [ "$backend" = file ]; then
+    # A quiz makes the file and its bank; its own session goes.
+    echo 0 | record_as ties s1 > /dev/null 2>err.txt || fail "making ties.db: $(cat err.txt)"
+    sqlite3 ties.db "DELETE FROM sessions; $insert" || fail "storing the sessions"
+  else
+    # Stored as they were, with the server's stamp off.
+    psql -X -q -v ON_ERROR_STOP=1 -d ties -c "SET session_replication_role = replica" -c "$insert" >/dev/null ||
+      fail "storing the sessions"
+  fi
+  "$report" --csv=sessions "$(readable ties)" > "ties-$backend.csv" 2>err.txt || fail "--csv=sessions: $(cat err.txt)"
+  [ "$(awk -F, 'NR > 1 { printf "%s%s ", $1, $6 }' "ties-$backend.csv")" = "ann4 ann2 ann1 bob3 " ] ||
+    fail "the sessions of one second are not by student, then UUID: $(cat "ties-$backend.csv")"
+  if [ "$backend" = postgresql ]; then
+    cmp -s ties-file.csv ties-postgresql.csv ||
+      fail "the two back ends list the sessions differently: $(diff ties-file.csv ties-postgresql.csv)"
+  fi
+}
+
 # The marks that the record keeps are the verdicts the student saw, turn by
 # turn, and the turns the explanations call unsettled, in every mode and
 # bank: on a server, marks the server gives whatever the quiz sends.
@@ -245,7 +282,7 @@ case_marks() {
 
 for backend in file postgresql; do
   for check in case_contents case_killed case_concurrent case_refused case_banks case_same_figures \
-               case_marks; do
+               case_ties case_marks; do
     "$check"
   done
 done

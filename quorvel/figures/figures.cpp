@@ -18,7 +18,8 @@
 namespace quorvel {
 
 bool startsBefore(const sessionFigures& a, const sessionFigures& b) {
-  return std::tie(a.startedAt, a.student) < std::tie(b.startedAt, b.student);
+  return std::tie(a.startedAt, a.student, a.identity) <
+         std::tie(b.startedAt, b.student, b.identity);
 }
 
 void addItem(itemFigures& a, const itemFigures& b) {
@@ -353,10 +354,9 @@ bool figureBuilder::add(recordReader& reader, std::string& reason) {
 
 namespace {
 
-// One student's sessions, for the trend: start, settled attempts and
+// One of a student's sessions, for the trend: its settled attempts and
 // settled correct ones.
 struct trendPoint {
-  std::time_t startedAt = 0;
   long long settled = 0;
   long long settledCorrect = 0;
 };
@@ -420,6 +420,7 @@ recordFigures figureBuilder::figures() const {
       session.mode = row.mode;
       session.seed = row.seed;
       session.bank = row.bank;
+      session.identity = row.identity;
       session.lastActive = row.startedAt;
       const auto inSpan = [&](std::time_t when) {
         return (!s.scope.since || when >= *s.scope.since) &&
@@ -485,15 +486,12 @@ recordFigures figureBuilder::figures() const {
         one.settledAttempts += counts.first;
         one.settledCorrect += counts.second;
       }
-      trends[row.student].push_back(
-          {row.startedAt, session.settledAttempts, session.settledCorrect});
       banksUsed[row.bank] = true;
       figures.sessionList.push_back(std::move(session));
     }
   }
-  // Stable: sessions that start together keep the order they were read in.
-  std::stable_sort(figures.sessionList.begin(), figures.sessionList.end(),
-                   startsBefore);
+  std::sort(figures.sessionList.begin(), figures.sessionList.end(),
+            startsBefore);
 
   std::map<std::string, studentFigures> students;
   for (const sessionFigures& session : figures.sessionList) {
@@ -508,18 +506,16 @@ recordFigures figureBuilder::figures() const {
     one.settledAttempts += session.settledAttempts;
     one.settledCorrect += session.settledCorrect;
     one.lastActive = std::max(one.lastActive, session.lastActive);
+    trends[session.student].push_back({session.settledAttempts,
+                                       session.settledCorrect});
     figures.sessions += 1;
     figures.attempts += session.attempts;
     figures.correct += session.correct;
   }
   for (auto& [name, one] : students) {
     // The last three sessions that settled anything against the three
-    // before them, in order of start.
-    std::vector<trendPoint>& points = trends[name];
-    std::stable_sort(points.begin(), points.end(),
-                     [](const trendPoint& a, const trendPoint& b) {
-                       return a.startedAt < b.startedAt;
-                     });
+    // before them, in the sessions' order.
+    const std::vector<trendPoint>& points = trends[name];
     std::size_t seen = 0;
     for (auto point = points.rbegin(); point != points.rend() && seen < 6;
          ++point) {

@@ -43,6 +43,7 @@ struct sessionFigures {
   long long settledCorrect = 0;
   std::time_t lastActive = 0;  // its start or its latest counted answer
   std::string bank;            // the SHA-256 of its bank (storedBank)
+  std::string identity;        // its UUID (sessionRow::identity)
 
   bool operator==(const sessionFigures&) const = default;
 };
@@ -149,7 +150,8 @@ struct recordFigures {
   bool operator==(const recordFigures&) const = default;
 };
 
-// The order of recordFigures::sessionList: by start, then by student.
+// The order of recordFigures::sessionList: by start, then by student, then
+// by identity, which every record that holds a session gives alike.
 bool startsBefore(const sessionFigures& a, const sessionFigures& b);
 
 // Adds `b`'s counts and sums to `a`'s; the names are `a`'s.

@@ -63,11 +63,12 @@ recordFigures classFigures() {
                           {"Ben", classic, "Dispersion", 4, 4}};
   figures.sessionList = {
       {"Ada", kAda1, "default", 11, 10, 3, 8, 3, kAda1 + 300,
-       classicBank().sha256},
+       classicBank().sha256, ""},
       {"Ada", kAda2, "strict", 11, 20, 1, 8, 0, kAda2 + 600,
-       classicBank().sha256},
-      {"Ben", kBen, "default", 5, 4, 4, 4, 4, kBen + 120, classicBank().sha256},
-      {"Cy", kCy, "default", 6, 0, 0, 0, 0, kCy, classicBank().sha256}};
+       classicBank().sha256, ""},
+      {"Ben", kBen, "default", 5, 4, 4, 4, 4, kBen + 120, classicBank().sha256,
+       ""},
+      {"Cy", kCy, "default", 6, 0, 0, 0, 0, kCy, classicBank().sha256, ""}};
   figures.items = {{"Ionic",
                     9,
                     20,
@@ -134,7 +135,14 @@ void expectFigures(recordFigures expected, const recordFigures& actual,
   EXPECT_EQ(expected.attempts, actual.attempts) << label;
   EXPECT_EQ(expected.correct, actual.correct) << label;
   EXPECT_EQ(expected.students, actual.students) << label;
-  EXPECT_EQ(expected.sessionList, actual.sessionList) << label;
+  // The records' own sessions have random UUIDs: an expected session
+  // without one takes the one read.
+  std::vector<sessionFigures> sessions = actual.sessionList;
+  for (std::size_t at = 0;
+       at < sessions.size() && at < expected.sessionList.size(); ++at) {
+    if (expected.sessionList[at].identity.empty()) sessions[at].identity.clear();
+  }
+  EXPECT_EQ(expected.sessionList, sessions) << label;
   expectItems(expected.items, actual.items, label);
   EXPECT_EQ(expected.studentKinds, actual.studentKinds) << label;
   EXPECT_EQ(expected.marksDisagreed, actual.marksDisagreed) << label;
@@ -249,14 +257,14 @@ TEST_F(ReadingTest, AddsRecordsByStudentAndItem) {
                            classFigures().studentKinds[2],
                            {"Dan", classic, "Covalent_Network", 1, 0}};
   expected.sessionList = {{"Ada", kAda1, "default", 11, 10, 3, 8, 3,
-                           kAda1 + 300, classicBank().sha256},
+                           kAda1 + 300, classicBank().sha256, ""},
                           {"Dan", kAda1, "default", 4, 1, 0, 1, 0, kAda1 + 30,
-                           classicBank().sha256},
+                           classicBank().sha256, ""},
                           classFigures().sessionList[1],
                           classFigures().sessionList[2],
                           classFigures().sessionList[3],
                           {"Ada", 1773223200, "default", 3, 1, 1, 0, 0,
-                           1773223230, classicBank().sha256}};
+                           1773223230, classicBank().sha256, ""}};
   expected.items = {
       classFigures().items[0],
       {"Covalent_Network", 11, 1, 0, 0, {0, 1, 0, 0}, {}, classicBank().sha256},
@@ -301,9 +309,14 @@ TEST_F(ReadingTest, CountsEachSessionOnceOverRecordsThatHoldIt) {
   grownToo.sessions = 5;
   grownToo.attempts = 35;
   grownToo.students[0] = {"Ada", 3, 31, 4, 17, 3, kAda1, kAda2 + 600, 17, 3};
+  // Ada's new session starts in the second of her first, and its UUID
+  // sorts after every other.
+  runSql(grown, "UPDATE sessions SET uuid = 'ffffffff-ffff-4fff-bfff-ffffffffffff'"
+                " WHERE id = (SELECT max(id) FROM sessions)");
   grownToo.sessionList.insert(grownToo.sessionList.begin() + 1,
                               {"Ada", kAda1, "default", 11, 1, 0, 1, 0,
-                               kAda1 + 30, classicBank().sha256});
+                               kAda1 + 30, classicBank().sha256,
+                               "ffffffff-ffff-4fff-bfff-ffffffffffff"});
   grownToo.items[1].attempts = 11;
   grownToo.items[1].typed[1] = 8;
   grownToo.studentKinds[1].settledAttempts = 9;
@@ -313,6 +326,66 @@ TEST_F(ReadingTest, CountsEachSessionOnceOverRecordsThatHoldIt) {
   recordFigures ada = figuresOf({path, grown}, {"Ada", {}, {}});
   EXPECT_EQ(3, ada.sessions);
   EXPECT_EQ(2, ada.repeatedSessions);
+}
+
+// Sessions that start in one second are listed by student, then by UUID,
+// whatever order a record holds them in, and the trend takes them in that
+// order: two records of the same sessions, filled in opposite orders, give
+// the same figures.
+TEST(SessionOrderTest, SessionsThatStartTogetherHaveOneOrder) {
+  temporaryFolder folder;
+  // Ann's four sessions and Bob's one, all at kAda1; Ann's of seed 4 comes
+  // first by UUID, and is the one she got wrong.
+  const struct {
+    const char* student;
+    unsigned seed;
+    const char* uuid;
+  } kSessions[] = {
+      {"ann", 1, "40000000-0000-4000-8000-000000000000"},
+      {"ann", 2, "30000000-0000-4000-8000-000000000000"},
+      {"ann", 3, "20000000-0000-4000-8000-000000000000"},
+      {"ann", 4, "10000000-0000-4000-8000-000000000000"},
+      {"bob", 5, "00000000-0000-4000-8000-000000000000"},
+  };
+  const auto fill = [&](const std::string& path, bool reversed) {
+    std::string reason;
+    const std::unique_ptr<recordWriter> record = openRecordWriter(path, reason);
+    ASSERT_NE(nullptr, record) << reason;
+    for (std::size_t k = 0; k < std::size(kSessions); ++k) {
+      const auto& session = kSessions[reversed ? std::size(kSessions) - 1 - k : k];
+      ASSERT_TRUE(record->beginSession(
+          {session.student, session.seed, "default", kAda1}, reason))
+          << reason;
+      attempt a = scriptedAttempt(1, "Metallic", 8, session.seed != 4, true);
+      a.answeredAt = kAda1 + 30;
+      ASSERT_TRUE(record->addAttempt(a, reason)) << reason;
+    }
+  };
+  const std::string forward = folder.file("forward.db");
+  const std::string backward = folder.file("backward.db");
+  fill(forward, false);
+  fill(backward, true);
+  for (const std::string& path : {forward, backward}) {
+    for (const auto& session : kSessions) {
+      runSql(path, "UPDATE sessions SET uuid = '" + std::string(session.uuid) +
+                       "' WHERE seed = " + std::to_string(session.seed));
+    }
+  }
+  const recordFigures one = figuresOf({forward});
+  const recordFigures other = figuresOf({backward});
+  EXPECT_EQ(one.sessionList, other.sessionList);
+  std::vector<unsigned> seeds;
+  for (const sessionFigures& session : one.sessionList)
+    seeds.push_back(session.seed);
+  EXPECT_EQ((std::vector<unsigned>{4, 3, 2, 1, 5}), seeds);
+  for (const recordFigures* figures : {&one, &other}) {
+    ASSERT_EQ(2u, figures->students.size());
+    const studentFigures& ann = figures->students[0];
+    EXPECT_EQ(3, ann.recentSettled);
+    EXPECT_EQ(3, ann.recentSettledCorrect);
+    EXPECT_EQ(1, ann.earlierSettled);
+    EXPECT_EQ(0, ann.earlierSettledCorrect);
+  }
 }
 
 // Copies of one session that disagree in what the student typed are each

@@ -16,17 +16,17 @@ namespace {
 recordFigures classFigures(bool secondBank) {
   recordFigures figures;
   const std::string& classic = classicBank().sha256;
-  figures.sessionList = {{"ann", 1, "default", 1, 5, 3, 4, 3, 1, classic},
-                         {"ben", 2, "default", 2, 3, 1, 3, 1, 2, classic},
-                         {"cy", 3, "default", 3, 1, 0, 0, 0, 3, classic},
-                         {"dee", 4, "default", 4, 2, 2, 2, 2, 4, classic}};
+  figures.sessionList = {{"ann", 1, "default", 1, 5, 3, 4, 3, 1, classic, "ann-1"},
+                         {"ben", 2, "default", 2, 3, 1, 3, 1, 2, classic, "ben-2"},
+                         {"cy", 3, "default", 3, 1, 0, 0, 0, 3, classic, "cy-3"},
+                         {"dee", 4, "default", 4, 2, 2, 2, 2, 4, classic, "dee-4"}};
   figures.banks = {classicBank()};
   if (secondBank) {
     const std::string text =
         fileBytes(std::string(QUORVEL_SOURCE_DIR) + "/banks/bonding.toml");
     const storedBank bonding{sha256Hex(text), "bonding", "", text};
     figures.sessionList.push_back(
-        {"dee", 5, "bank", 5, 4, 1, 4, 1, 5, bonding.sha256});
+        {"dee", 5, "bank", 5, 4, 1, 4, 1, 5, bonding.sha256, "dee-5"});
     figures.banks.push_back(bonding);
   }
   for (const sessionFigures& session : figures.sessionList) {

@@ -496,7 +496,7 @@ TEST_F(ReportTest, GuardsTextFieldsAgainstFormulasButNotNumbers) {
   for (const char* name : kNames) {
     crafted.students.push_back({name, 1, 0, 0, 0, 0, 1773046800, 1773046800});
     crafted.sessionList.push_back({name, 1773046800, "default", 1, 0, 0, 0, 0,
-                                   1773046800, classicBank().sha256});
+                                   1773046800, classicBank().sha256, name});
   }
   std::ostringstream students, sessions, items;
   writeCsv(crafted, csvTable::students, students);
