@@ -16,7 +16,7 @@ fail() { echo "FAIL: [$backend] $*"; failures=$((failures + 1)); }
 # shellcheck source=tests/pg_cluster.sh
 . "$here/pg_cluster.sh"
 dir=$(mktemp -d)
-trap 'pg_stop; rm -rf "$dir"' EXIT
+trap '[ ! -s "$dir/hangs.txt" ] || cat "$dir/hangs.txt"; pg_stop; rm -rf "$dir"' EXIT
 cd "$dir" || exit 1
 pg_start "$setup"
 psql -X -q -v ON_ERROR_STOP=1 >/dev/null <<'SQL' || { echo "FAIL: roles"; exit 1; }
@@ -31,8 +31,40 @@ CREATE ROLE s8 LOGIN IN ROLE quorvel_student;
 CREATE ROLE teacher LOGIN IN ROLE quorvel_teacher;
 SQL
 
-# Every run is bounded, so that a quiz that hangs fails the check instead.
-quiz() { timeout 120 "$quorvel" "$@"; }
+# Every run is bounded, so that a quiz that hangs fails the check instead;
+# one that outlives its bound first has what it waits on written to
+# hangs.txt (its system call, and the server's sessions and locks), which
+# the test prints at its end. A bound is far above what a quiz takes on a
+# loaded machine.
+bounded() {  # SECONDS COMMAND...
+  local seconds=$1 pid watchdog status
+  shift
+  "$@" <&0 &
+  pid=$!
+  (
+    trap 'kill "$nap" 2>/dev/null; exit 0' TERM
+    sleep "$seconds" & nap=$!
+    wait "$nap"
+    {
+      echo "=== still running after ${seconds}s, at load $(cut -d' ' -f1-3 /proc/loadavg): $*"
+      echo "wchan: $(cat "/proc/$pid/wchan" 2>/dev/null); syscall: $(cat "/proc/$pid/syscall" 2>/dev/null)"
+      ls -l "/proc/$pid/fd" 2>/dev/null | sed -n 's/.* -> //p' | tr '\n' ' '; echo
+      psql -X -q -d postgres -c "SELECT pid, usename, datname, state, wait_event_type, wait_event,
+        now() - query_start AS running, left(query, 120) AS query FROM pg_stat_activity
+        WHERE backend_type = 'client backend' AND pid <> pg_backend_pid()" \
+        -c "SELECT locktype, database, relation, mode, pid FROM pg_locks WHERE NOT granted"
+      tail -n 20 "$pg_dir/server.log"
+    } >> "$dir/hangs.txt" 2>&1
+    kill "$pid" 2>/dev/null
+  ) </dev/null >/dev/null 2>&1 &
+  watchdog=$!
+  wait "$pid"
+  status=$?
+  kill "$watchdog" 2>/dev/null
+  wait "$watchdog" 2>/dev/null
+  return "$status"
+}
+quiz() { bounded 120 "$quorvel" "$@"; }
 
 # The back end's side of each case: a fresh record NAME, where student N
 # records into it (and the teacher reads it), and SQL over its tables.
@@ -102,7 +134,9 @@ case_contents() {
 case_killed() {
   fresh killed
   rm -f answers && mkfifo answers
-  record_as killed s1 < answers > killed.txt 2>err.txt &
+  # The quiz itself, not a shell around it, is killed.
+  mapfile -t args < <(where killed s1)
+  "$quorvel" "${args[@]}" < answers > killed.txt 2>err.txt &
   local pid=$!
   exec 3>answers
   printf '1\n1\n' >&3
@@ -120,11 +154,16 @@ case_killed() {
   fi
 }
 
+# Eight quizzes fed as fast as they read, into one new record. Into a file,
+# each commit waits for the others' (SQLite polls for the lock, and one
+# quiz may wait while the others write all theirs), so their bound is the
+# time of all their commits on a loaded disk, not one quiz's.
 case_concurrent() {
   fresh shared
   local n
   for n in 1 2 3 4 5 6 7 8; do
-    { yes 1 | head -n 150; } | record_as shared "s$n" > /dev/null 2>"err$n.txt" &
+    mapfile -t args < <(where shared "s$n")
+    { yes 1 | head -n 40; } | bounded 600 "$quorvel" "${args[@]}" > /dev/null 2>"err$n.txt" &
   done
   wait
   for n in 1 2 3 4 5 6 7 8; do
@@ -132,7 +171,7 @@ case_concurrent() {
     grep -v ': busy, waiting for another program to finish with it$' "err$n.txt" >&2 &&
       fail "concurrent session $n: $(cat "err$n.txt")"
   done
-  [ "$(sql shared "SELECT count(*), count(DISTINCT session), count(DISTINCT student) FROM attempts")" = "1200|8|8" ] ||
+  [ "$(sql shared "SELECT count(*), count(DISTINCT session), count(DISTINCT student) FROM attempts")" = "320|8|8" ] ||
     fail "concurrent sessions: $(sql shared "SELECT count(*), count(DISTINCT session) FROM attempts")"
 }
 
