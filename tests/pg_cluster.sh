@@ -2,7 +2,7 @@
 # temporary folder, as an unprivileged user, listening only on a Unix socket
 # in that folder and never on TCP. pg_start sets PGHOST to the socket's
 # folder and PGDATABASE to "quorvel", a database that holds the setup file's
-# schema; pg_stop stops the cluster and removes the folder. It runs without
+# schema, which pg_fresh copies; pg_stop stops the cluster and removes the folder. It runs without
 # fsync, which a throwaway cluster does not need, unless pg_fsync=on. A
 # cluster that cannot start fails the test: a database test never skips.
 # pg_halt and pg_resume stop its server and start it again.
@@ -35,6 +35,14 @@ pg_start() {
     { echo "FAIL: CREATE DATABASE"; exit 1; }
   psql -q -v ON_ERROR_STOP=1 -f "$setup" >/dev/null ||
     { echo "FAIL: the setup file"; exit 1; }
+}
+
+# A database NAME made anew as a copy of "quorvel", so as the setup file
+# makes one, without running the file again; nothing may be connected to
+# "quorvel" meanwhile.
+pg_fresh() {
+  psql -X -q -d postgres -c "DROP DATABASE IF EXISTS $1" \
+    -c "CREATE DATABASE $1 TEMPLATE quorvel STRATEGY FILE_COPY" >/dev/null
 }
 
 # Starts the cluster's server, again after pg_halt.

@@ -61,7 +61,6 @@ bounded() {  # SECONDS COMMAND...
   wait "$pid"
   status=$?
   kill "$watchdog" 2>/dev/null
-  wait "$watchdog" 2>/dev/null
   return "$status"
 }
 quiz() { bounded 120 "$quorvel" "$@"; }
@@ -72,8 +71,7 @@ fresh() {
   if [ "$backend" = file ]; then
     rm -f "$1.db"
   else
-    psql -X -q -d postgres -c "DROP DATABASE IF EXISTS $1" -c "CREATE DATABASE $1" >/dev/null 2>&1 &&
-      psql -X -q -v ON_ERROR_STOP=1 -d "$1" -f "$setup" >/dev/null
+    pg_fresh "$1"
   fi
 }
 where() {  # NAME STUDENT: the --record argument, and --student for a file
@@ -228,18 +226,17 @@ case_banks() {
 # miscounts any of them shows.
 case_same_figures() {
   fresh same
-  # A second apart, so that the sessions start in one order on both.
+  # Sessions that start in one second are listed by student, and those of
+  # s1, s2 and s3 are in that order already; only s1's second session must
+  # start in a later second than s3's, on both.
   printf '1\n2\n1\n2\n9\n1\n0\n' | record_as same s1 --seed 21 > /dev/null 2>err.txt ||
     fail "s1: $(cat err.txt)"
-  sleep 1.1
   printf '2\n0\n' | record_as same s2 --strict --seed 4 > /dev/null 2>err.txt || fail "s2: $(cat err.txt)"
-  sleep 1.1
   printf '1\n1\n2\n3\n1\n2\n0\n' | record_as same s3 --bank bonding --seed 8 > /dev/null 2>err.txt ||
     fail "s3: $(cat err.txt)"
   sleep 1.1
   { yes 1 | head -n 40; echo 0; } | record_as same s1 --seed 33 > /dev/null 2>err.txt ||
     fail "s1 again: $(cat err.txt)"
-  sleep 1.1
   { yes 2 | head -n 25; echo 0; } | record_as same s2 --seed 34 > /dev/null 2>err.txt ||
     fail "s2 again: $(cat err.txt)"
   local table

@@ -10,7 +10,8 @@ version1=$(dirname "$0")/record_version1.sql
 . "$(dirname "$0")/sqlite_lock.sh"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-dir=$(mktemp -d)
+# On tmpfs where there is one: the fills commit every turn.
+dir=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 err=$(mktemp)
 trap 'rm -rf "$dir" "$err"' EXIT
 hint="Try 'quorvel-report --help' for more information."

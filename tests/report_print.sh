@@ -27,7 +27,8 @@ for tool in pdftotext pdfinfo; do
     exit 1
   }
 done
-dir=$(mktemp -d)
+# On tmpfs where there is one: the fills commit every turn.
+dir=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
 # Renders page $1.html: its DOM to $1.dom, its print to $1.pdf.

@@ -185,9 +185,8 @@ ROWS
 # their own. Items: I1, settled, Metallic asked 8 (entry 1 is right); I2,
 # settled, Metallic asked 4 (entry 1 is right); I3, unsettled, Ionic asked
 # 9. Each row: the student, then their turns as ITEM:ENTRY.
-psql -X -q -d postgres -c 'CREATE DATABASE counts' >/dev/null || fail "CREATE DATABASE counts"
+pg_fresh counts || fail "CREATE DATABASE counts"
 db=counts
-PGOPTIONS="-c client_min_messages=warning" psql -X -q -v ON_ERROR_STOP=1 -d counts -f "$setup" >/dev/null || fail "the setup of counts"
 declare -A item=(
   [I1]="'Metallic', 'Conducts electricity: always', 8"
   [I2]="'Metallic', 'Conducts electricity: always', 4"
