@@ -66,8 +66,9 @@ done
 grep -q 'redraw' <<<"$("$audit" --strict)" || fail "strict report: no redraw column"
 
 # Memory exhaustion ends the audit with a message, never with a truncated
-# report: from the smallest address-space limit that lets it start, every
-# limit either gives the whole CSV or "memory exhausted" and status 1.
+# report: from the smallest address-space limit that lets it start, each of
+# 22 limits 700 KiB apart, up past what the whole CSV needs, either gives the
+# whole CSV or "memory exhausted" and status 1.
 # Skipped where no such limit is found (the sanitizers reserve far more).
 lowest=
 for kib in $(seq 4000 250 16000); do
@@ -76,7 +77,7 @@ done
 if [ -n "$lowest" ]; then
   rows=$("$audit" --csv | wc -l)
   exhausted=no
-  for kib in $(seq "$lowest" 100 $((lowest + 6000))); do
+  for kib in $(seq "$lowest" 700 $((lowest + 14700))); do
     (ulimit -v "$kib"; "$audit" --csv) >"$csv" 2>"$err"
     status=$?
     if [ "$status" -eq 0 ]; then

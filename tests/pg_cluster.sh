@@ -9,6 +9,10 @@
 
 pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 
+# The server's own psql, not Debian's wrapper of it, which starts perl for
+# every call.
+psql() { "$pg_bin/psql" "$@"; }
+
 # Runs a command as the cluster's owner: "nobody" when the tests run as
 # root, which PostgreSQL refuses to run as, and oneself otherwise.
 pg_as_owner() {
