@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Times the README's two commands as a newcomer runs them, on a fresh clone
-# of this tree's HEAD in a temporary folder: the first command less starting
-# the quiz, then the second, whose configure, build and ctest parts it gives
-# apart (from when the workflow says each step begins). With CPUS, a taskset
+# Times the README's two commands as a newcomer runs them, each on a fresh
+# clone of this tree's HEAD in a temporary folder: the first command less
+# starting the quiz, and the second, cold, whose configure, build and ctest
+# parts it gives apart (from when the workflow says each step begins). With CPUS, a taskset
 # list such as 0,1, every process of both runs on those CPUs alone, as on a
 # machine with that many cores. Nothing passes or fails on a time.
 # Usage: bench/readme_commands.sh [CPUS]
@@ -28,6 +28,9 @@ start=$(now)
 echo "the quiz command: $(seconds "$start" "$(now)") s"
 
 # Each line of the test command's output with the time it came.
+cd "$scratch"
+git clone -q "$root" "$scratch/cold"
+cd "$scratch/cold"
 start=$(now)
 "${pin[@]}" bash -c 'pkg/prerequisites test && cmake --workflow --preset test' 2>&1 |
   while IFS= read -r line; do printf '%s %s\n' "$(now)" "$line"; done > "$scratch/test.log"

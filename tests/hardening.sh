@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that the executables carry the hardening of Debian's packages.
-# Usage: hardening.sh optimised|unoptimised path/to/quorvel-audit program...
+# Usage: hardening.sh optimised|unoptimised path/to/quorvel-audit program-or-module...
 # The audit comes first among the programs: it must call the checking form
 # of snprintf.
 set -u
