@@ -506,8 +506,8 @@ recordFigures figureBuilder::figures() const {
     one.settledAttempts += session.settledAttempts;
     one.settledCorrect += session.settledCorrect;
     one.lastActive = std::max(one.lastActive, session.lastActive);
-    trends[session.student].push_back({session.settledAttempts,
-                                       session.settledCorrect});
+    trends[session.student].push_back(
+        {session.settledAttempts, session.settledCorrect});
     figures.sessions += 1;
     figures.attempts += session.attempts;
     figures.correct += session.correct;

@@ -140,7 +140,8 @@ void expectFigures(recordFigures expected, const recordFigures& actual,
   std::vector<sessionFigures> sessions = actual.sessionList;
   for (std::size_t at = 0;
        at < sessions.size() && at < expected.sessionList.size(); ++at) {
-    if (expected.sessionList[at].identity.empty()) sessions[at].identity.clear();
+    if (expected.sessionList[at].identity.empty())
+      sessions[at].identity.clear();
   }
   EXPECT_EQ(expected.sessionList, sessions) << label;
   expectItems(expected.items, actual.items, label);
@@ -311,12 +312,13 @@ TEST_F(ReadingTest, CountsEachSessionOnceOverRecordsThatHoldIt) {
   grownToo.students[0] = {"Ada", 3, 31, 4, 17, 3, kAda1, kAda2 + 600, 17, 3};
   // Ada's new session starts in the second of her first, and its UUID
   // sorts after every other.
-  runSql(grown, "UPDATE sessions SET uuid = 'ffffffff-ffff-4fff-bfff-ffffffffffff'"
-                " WHERE id = (SELECT max(id) FROM sessions)");
-  grownToo.sessionList.insert(grownToo.sessionList.begin() + 1,
-                              {"Ada", kAda1, "default", 11, 1, 0, 1, 0,
-                               kAda1 + 30, classicBank().sha256,
-                               "ffffffff-ffff-4fff-bfff-ffffffffffff"});
+  runSql(grown,
+         "UPDATE sessions SET uuid = 'ffffffff-ffff-4fff-bfff-ffffffffffff'"
+         " WHERE id = (SELECT max(id) FROM sessions)");
+  grownToo.sessionList.insert(
+      grownToo.sessionList.begin() + 1,
+      {"Ada", kAda1, "default", 11, 1, 0, 1, 0, kAda1 + 30,
+       classicBank().sha256, "ffffffff-ffff-4fff-bfff-ffffffffffff"});
   grownToo.items[1].attempts = 11;
   grownToo.items[1].typed[1] = 8;
   grownToo.studentKinds[1].settledAttempts = 9;
@@ -352,7 +354,8 @@ TEST(SessionOrderTest, SessionsThatStartTogetherHaveOneOrder) {
     const std::unique_ptr<recordWriter> record = openRecordWriter(path, reason);
     ASSERT_NE(nullptr, record) << reason;
     for (std::size_t k = 0; k < std::size(kSessions); ++k) {
-      const auto& session = kSessions[reversed ? std::size(kSessions) - 1 - k : k];
+      const auto& session =
+          kSessions[reversed ? std::size(kSessions) - 1 - k : k];
       ASSERT_TRUE(record->beginSession(
           {session.student, session.seed, "default", kAda1}, reason))
           << reason;

@@ -16,10 +16,11 @@ namespace {
 recordFigures classFigures(bool secondBank) {
   recordFigures figures;
   const std::string& classic = classicBank().sha256;
-  figures.sessionList = {{"ann", 1, "default", 1, 5, 3, 4, 3, 1, classic, "ann-1"},
-                         {"ben", 2, "default", 2, 3, 1, 3, 1, 2, classic, "ben-2"},
-                         {"cy", 3, "default", 3, 1, 0, 0, 0, 3, classic, "cy-3"},
-                         {"dee", 4, "default", 4, 2, 2, 2, 2, 4, classic, "dee-4"}};
+  figures.sessionList = {
+      {"ann", 1, "default", 1, 5, 3, 4, 3, 1, classic, "ann-1"},
+      {"ben", 2, "default", 2, 3, 1, 3, 1, 2, classic, "ben-2"},
+      {"cy", 3, "default", 3, 1, 0, 0, 0, 3, classic, "cy-3"},
+      {"dee", 4, "default", 4, 2, 2, 2, 2, 4, classic, "dee-4"}};
   figures.banks = {classicBank()};
   if (secondBank) {
     const std::string text =
