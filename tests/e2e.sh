@@ -145,19 +145,16 @@ for mode in '' '--strict'; do
   b=$("$quorvel" $mode --seed=12345 < "$work/input")
   [ "$a" = "$b" ] || fail "--seed 12345 $mode: two runs differ"
 done
-compared=no
-for _ in 1 2 3; do
-  before=$(date +%s)
-  clock=$("$quorvel" < "$work/input")
-  after=$(date +%s)
-  if [ "$before" = "$after" ]; then
-    [ "$clock" = "$("$quorvel" --seed "$before" < "$work/input")" ] ||
-      fail "--seed $before differs from the run at that second"
-    compared=yes
-    break
-  fi
+# The run's clock read a second from its start to its end, however long a
+# loaded machine makes it take: one of those seeds replays it.
+before=$(date +%s)
+clock=$("$quorvel" < "$work/input")
+after=$(date +%s)
+replayed=no
+for ((seed = before; seed <= after; seed++)); do
+  [ "$clock" = "$("$quorvel" --seed "$seed" < "$work/input")" ] && { replayed=yes; break; }
 done
-[ "$compared" = yes ] || fail "no run began and ended within one second"
+[ "$replayed" = yes ] || fail "no --seed from $before to $after replays the run of those seconds"
 
 # --score adds one line after the last verdict, and changes nothing else.
 for input in '0' '1 1 1 2 2 1 3 0' '1 1 word' '1 2 1'; do
