@@ -78,13 +78,31 @@ std::vector<double> practicePlan::kindWeights() const {
   return weights;
 }
 
-void practicePlan::compose(turn& t, const drawSource& source) const {
-  // One raw draw, as a share of the whole range, picks the kind.
+std::size_t practicePlan::drawPosition(const drawSource& source) const {
   const std::vector<double> weights = kindWeights();
   const double u = static_cast<double>(source(kRawMax)) / (kRawMax + 1.0);
   std::size_t pick = 0;
   for (double sum = weights[0]; pick + 1 < weights.size() && u >= sum;)
     sum += weights[++pick];
+  return pick;
+}
+
+unsigned practicePlan::nearestTarget(
+    unsigned kind, const std::vector<unsigned>& questions) const {
+  unsigned chosen = questions.at(0);
+  double nearest = std::abs(predicted(kind, chosen) - target_);
+  for (unsigned id : questions) {
+    const double distance = std::abs(predicted(kind, id) - target_);
+    if (distance < nearest) {
+      nearest = distance;
+      chosen = id;
+    }
+  }
+  return chosen;
+}
+
+void practicePlan::compose(turn& t, const drawSource& source) const {
+  const std::size_t pick = drawPosition(source);
   t.content = &content_;
   t.profileDraw = static_cast<unsigned>(pick);
   t.kind = kinds_[pick];

@@ -64,6 +64,18 @@ class practicePlan {
   // pool order on a tie, instead of drawing one.
   void compose(turn& t, const drawSource& source) const;
 
+  // The kind of the next turn, as compose draws it: an index into the
+  // bank's kinds.
+  unsigned drawKind(const drawSource& source) const {
+    return kinds_[drawPosition(source)];
+  }
+
+  // Of `questions`, which kind `kind` may be asked on the facts shown, the
+  // one whose predicted success is nearest the target, the first on a tie.
+  // REQUIRES: questions is not empty.
+  unsigned nearestTarget(unsigned kind,
+                         const std::vector<unsigned>& questions) const;
+
   // Learns from an answered turn of this plan: its attempt is settled.
   void learn(const turn& t, bool correct);
 
@@ -82,6 +94,9 @@ class practicePlan {
   // kinds and questions so that a turn's predictions look nothing up.
   eloLevel& item(unsigned kind, unsigned question);
   const eloLevel& item(unsigned kind, unsigned question) const;
+  // The position in kinds_ of the next turn's kind: one raw draw, as a
+  // share of the whole range, among kindWeights().
+  std::size_t drawPosition(const drawSource& source) const;
   // A kind's predicted success: its mean over the questions it lists.
   double meanSuccess(unsigned kind) const;
 

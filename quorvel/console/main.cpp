@@ -116,6 +116,29 @@ int play(int argc, char** argv) {
   if (!openRunRecord(command, seed, std::cerr, record,
                      [] { return interrupted != 0; }))
     return 1;
+  // A server deals every turn; practice and --kinds name each turn's kind.
+  std::optional<turnDealer> dealer;
+  if (recordDeals(record)) {
+    InitQuestions();
+    dealtChoice choice;
+    if (plan) {
+      choice.kind = [&plan] { return plan->drawKind(randDraw); };
+      choice.question = [&plan](unsigned kind,
+                                const std::vector<unsigned>& questions) {
+        return plan->nearestTarget(kind, questions);
+      };
+    } else if (!command.kindIndexes.empty()) {
+      choice.kind = [&command] {
+        return drawKindAmong(command.kindIndexes, randDraw);
+      };
+    }
+    dealer = dealerFor(record,
+                       command.options.content != nullptr
+                           ? *command.options.content
+                           : builtInBank(),
+                       choice);
+    command.options.dealer = &*dealer;
+  }
   // With --score, Ctrl-C ends the quiz with the score, as 0 does: the
   // handler only notes it, and the read it interrupts (no SA_RESTART) fails,
   // as does the record's wait for a lock or a server.

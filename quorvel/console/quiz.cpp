@@ -356,6 +356,17 @@ entryOutcome forgivingEntry(std::istream& in, std::ostream& out,
   }
 }
 
+// How a quiz ends after a sink or a dealer failed: interrupted, with what
+// waits in `pending` on a line of its own after whatever the terminal
+// echoed, or with the failure's reason.
+quizResult failed(sinkFailure failure, std::string& pending) {
+  if (failure.interrupted) {
+    pending.insert(0, 1, '\n');
+    return {quizResult::interrupted, EINTR, {}};
+  }
+  return {quizResult::sinkFailed, 0, std::move(failure.reason)};
+}
+
 }  // namespace
 
 quizResult runQuiz(std::istream& in, std::ostream& out,
@@ -374,15 +385,23 @@ quizResult runQuiz(std::istream& in, std::ostream& out,
   turn t;
   std::uint64_t answered = 0, correct = 0;
   for (std::uint64_t number = 1;; ++number) {
-    if (options.compose) {
-      options.compose(t, source);
-    } else if (strict) {
-      composeStrictTurn(t, content, source);
-    } else {
-      composeTurn(t, content, source);
-    }
     // The fact lines, shown now and explained after the verdict.
-    const factLines lines = linesOf(content, t.profile, t.facts);
+    factLines lines;
+    if (options.dealer) {
+      if (std::optional<sinkFailure> failure = options.dealer->deal(t, lines)) {
+        result = failed(std::move(*failure), pending);
+        break;
+      }
+    } else {
+      if (options.compose) {
+        options.compose(t, source);
+      } else if (strict) {
+        composeStrictTurn(t, content, source);
+      } else {
+        composeTurn(t, content, source);
+      }
+      lines = linesOf(content, t.profile, t.facts);
+    }
     writeTurn(t, lines, pending);
     const entryOutcome got =
         options.forgiving
@@ -400,21 +419,30 @@ quizResult runQuiz(std::istream& in, std::ostream& out,
 
     // Sent with the next turn, or at the end.
     if (got.graded) {
+      // A dealt turn's kind is told once the dealer has the entry, and its
+      // verdict must be the dealer's.
+      bool marked = false;
+      if (options.dealer) {
+        if (std::optional<sinkFailure> failure =
+                options.dealer->settle(t, lines, got.entry, marked)) {
+          result = failed(std::move(*failure), pending);
+          break;
+        }
+      }
       const bool right = writeVerdict(t, got.entry, pending);
+      if (options.dealer && right != marked) {
+        result = {quizResult::sinkFailed, 0,
+                  "the record marked turn " + std::to_string(number) +
+                      " otherwise than its bank does"};
+        break;
+      }
       if (options.explain) explain(t, lines, got.entry, right, pending);
       if (got.entry >= 1) {
         ++answered;
         if (right) ++correct;
         if (onAnswered) {
           if (auto failure = onAnswered({t, number, got.entry, right})) {
-            if (failure->interrupted) {
-              // The verdict waits in `pending`: it goes on a line of its
-              // own, after whatever the terminal echoed.
-              pending.insert(0, 1, '\n');
-              result = {quizResult::interrupted, EINTR, {}};
-            } else {
-              result = {quizResult::sinkFailed, 0, std::move(failure->reason)};
-            }
+            result = failed(std::move(*failure), pending);
             break;
           }
         }

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "quorvel/turn/draws.h"
+#include "quorvel/turn/eligibility.h"
 #include "quorvel/turn/turn.h"
 
 namespace quorvel {
@@ -100,6 +101,29 @@ void writeExplanation(const turn& t, int entry, std::string& out);
 // a space it ends with (the prompt's). REQUIRES: width > 2.
 std::string wrappedLines(std::string_view text, std::size_t width);
 
+// Why a sink did not take an answered turn, or a dealer failed.
+struct sinkFailure {
+  std::string reason;  // what went wrong, as a message says it
+  // An interrupt ended the sink's wait (for a busy record, say): the quiz
+  // ends as an interrupted read ends it, and `reason` is not shown.
+  bool interrupted = false;
+};
+
+// Deals each turn from elsewhere (a server) instead of composing it. Each
+// call returns why it failed, if it did; the quiz then ends as after a
+// failing sink.
+struct turnDealer {
+  // Fills t.content, t.asked and t.askedId, and the lines to show, with
+  // nothing of the kind: the student's entry comes first.
+  std::function<std::optional<sinkFailure>(turn& t, factLines& lines)> deal;
+  // Gives the entry (below 1 for a stop) to the dealer, which fills in t's
+  // kind, profile and facts as it tells them, and `correct` as it marked
+  // the entry.
+  std::function<std::optional<sinkFailure>(turn& t, const factLines& lines,
+                                            int entry, bool& correct)>
+      settle;
+};
+
 // What a session may change. The defaults play the quiz as it always plays.
 struct quizOptions {
   // The bank played; the built-in content when null. A bank without rules
@@ -117,6 +141,9 @@ struct quizOptions {
   // Composes each turn of `content` instead of the default or strict
   // composer: practice aimed at the student, or a draw kept to some kinds.
   std::function<void(turn&, const drawSource&)> compose = {};
+  // Deals every turn instead of any composer, when set; it must outlive
+  // the session.
+  const turnDealer* dealer = nullptr;
 };
 
 // One answered turn: a turn whose entry was 1 or more, as --score counts
@@ -126,14 +153,6 @@ struct answeredTurn {
   std::uint64_t number;  // 1, 2, ... within the session
   int entry;             // the number typed
   bool correct;
-};
-
-// Why a sink did not take an answered turn.
-struct sinkFailure {
-  std::string reason;  // what went wrong, as a message says it
-  // An interrupt ended the sink's wait (for a busy record, say): the quiz
-  // ends as an interrupted read ends it, and `reason` is not shown.
-  bool interrupted = false;
 };
 
 // Called after each answered turn is graded and before the next is shown;

@@ -144,6 +144,14 @@ std::optional<int> parseQuizCommand(int argc, char** argv,
                     "option '--student' does not apply to a PostgreSQL "
                     "record, whose login role is the student");
     }
+    // A student who chose the randomness could search seeds for an easy
+    // session.
+    if (command.seed && !command.progress) {
+      return misuse(program.name,
+                    "option '--seed' does not apply to a PostgreSQL record, "
+                    "whose server draws every turn so that no one can choose "
+                    "a session");
+    }
     if (const std::optional<std::string> refused =
             locationMisuse(*command.recordPath)) {
       return misuse(program.name, *refused, false);

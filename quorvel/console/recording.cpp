@@ -5,7 +5,9 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <ostream>
 
 #include "quorvel/cli/cli.h"
@@ -103,7 +105,11 @@ bool openRunRecord(const quizCommand& command, unsigned seed, std::ostream& err,
   if (writer == nullptr ||
       !writer->beginSession(
           {student, seed,
-           command.adaptive         ? "adaptive"
+           command.adaptive ? "adaptive"
+           // A file keeps such a session as the bank's; a server deals it
+           // as a session that names its kinds.
+           : !command.kindIndexes.empty() && isServerLocation(*command.recordPath)
+               ? "kinds"
            : command.recordedBank   ? "bank"
            : command.options.strict ? "strict"
                                     : "default",
@@ -117,8 +123,12 @@ bool openRunRecord(const quizCommand& command, unsigned seed, std::ostream& err,
   return true;
 }
 
+bool recordDeals(const runRecord& record) {
+  return record.writer != nullptr && record.writer->deals();
+}
+
 answerSink sinkInto(runRecord& record) {
-  if (record.writer == nullptr) return {};
+  if (record.writer == nullptr || record.writer->deals()) return {};
   return [&record](const answeredTurn& answered) -> std::optional<sinkFailure> {
     std::string failure;
     if (record.writer->addAttempt(attemptOf(answered, std::time(nullptr)),
@@ -130,6 +140,81 @@ answerSink sinkInto(runRecord& record) {
       return sinkFailure{{}, true};
     return sinkFailure{record.shown + ": " + printable(failure)};
   };
+}
+
+namespace {
+
+// What a dealer keeps between a turn's deal and its answer.
+struct dealerState {
+  runRecord& record;
+  const bank& content;
+  dealtChoice choice;
+  dealtTurn dealt;
+  std::optional<unsigned> namedKind;
+
+  // "<location>: <reason>", or an interrupt, whose wait ended the call.
+  sinkFailure failure(const std::string& reason) const {
+    if (record.interrupted && record.interrupted()) return {{}, true};
+    return {record.shown + ": " + printable(reason)};
+  }
+};
+
+}  // namespace
+
+turnDealer dealerFor(runRecord& record, const bank& content,
+                     const dealtChoice& choice) {
+  auto state = std::make_shared<dealerState>(
+      dealerState{record, content, choice, {}, std::nullopt});
+  turnDealer dealer;
+  dealer.deal = [state](turn& t,
+                        factLines& lines) -> std::optional<sinkFailure> {
+    const bank& content = state->content;
+    state->namedKind.reset();
+    if (state->choice.kind) state->namedKind = state->choice.kind();
+    std::string reason;
+    if (!state->record.writer->dealTurn(
+            state->namedKind ? content.kinds.at(*state->namedKind).id
+                             : std::string_view(),
+            state->dealt, reason))
+      return state->failure(reason);
+    const dealtTurn& dealt = state->dealt;
+    std::optional<factLines> shown = linesFromText(content, dealt.facts);
+    if (!shown || dealt.questionId >= content.questions.size())
+      return state->failure("the server dealt a turn that its bank cannot show");
+    t = turn{};
+    t.content = &content;
+    t.askedId = dealt.questionId;
+    // A session that named the kind asks the question it picks, of those
+    // the facts settle; the kind it named is the one dealt.
+    if (state->namedKind && state->choice.question)
+      t.askedId = state->choice.question(*state->namedKind, dealt.questions);
+    t.asked = content.questions.at(t.askedId);
+    lines = *shown;
+    return std::nullopt;
+  };
+  dealer.settle = [state](turn& t, const factLines& lines, int entry,
+                          bool& correct) -> std::optional<sinkFailure> {
+    const bank& content = state->content;
+    dealtVerdict verdict;
+    std::string reason;
+    if (!state->record.writer->answerTurn(state->dealt.turn, t.askedId, entry,
+                                          verdict, reason))
+      return state->failure(reason);
+    const auto kind =
+        std::find_if(content.kinds.begin(), content.kinds.end(),
+                     [&](const bankKind& k) { return k.id == verdict.substance; });
+    std::optional<factList> facts;
+    if (kind != content.kinds.end())
+      facts = factsShowing(content, kind->profile, lines);
+    if (!facts || !kind->profile.lists(t.askedId))
+      return state->failure("the server told a kind that its turn does not fit");
+    t.kind = static_cast<unsigned>(kind - content.kinds.begin());
+    t.profile = kind->profile;
+    t.facts = *facts;
+    correct = verdict.correct;
+    return std::nullopt;
+  };
+  return dealer;
 }
 
 }  // namespace quorvel

@@ -10,6 +10,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "quorvel/console/quiz.h"
 #include "quorvel/console/quiz_command.h"
@@ -78,8 +79,32 @@ bool openRunRecord(const quizCommand& command, unsigned seed, std::ostream& err,
 // The sink that adds each answered turn to `record` (answered now) and,
 // when that fails, gives "<location>: <reason>", or says it was
 // interrupted when an interrupt has come; no sink when the run records
-// nothing. `record` must outlive the sink.
+// nothing or its record deals the turns, which keeps every answer itself.
+// `record` must outlive the sink.
 answerSink sinkInto(runRecord& record);
+
+// Whether the run's record deals its turns (a server's does).
+bool recordDeals(const runRecord& record);
+
+// How a run whose record deals its turns chooses among them, for a session
+// that names each turn's kind (--adaptive, --kinds).
+struct dealtChoice {
+  // The kind to deal next: an index into the bank's kinds.
+  std::function<unsigned()> kind;
+  // Of the questions that the dealt facts settle on that kind, the one to
+  // ask; the one dealt when unset.
+  std::function<unsigned(unsigned kind, const std::vector<unsigned>&)>
+      question;
+};
+
+// The dealer of a run whose record deals its turns, playing `content`:
+// each turn's lines as the bank words them, and after the entry its kind
+// and facts as the record tells them, failures given as
+// "<location>: <reason>" (or, after an interrupt, as a sink's are). With a
+// `choice`, it names each turn's kind and picks its question. `record`
+// must deal, and outlive the dealer with `content`.
+turnDealer dealerFor(runRecord& record, const bank& content,
+                     const dealtChoice& choice = {});
 
 }  // namespace quorvel
 

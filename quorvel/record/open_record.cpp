@@ -4,12 +4,28 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "quorvel/record/postgresql_record.h"
 #include "quorvel/record/record.h"
 #include "quorvel/record/sqlite_record.h"
 
 namespace quorvel {
+
+namespace {
+constexpr char kDealsNothing[] = "this record does not deal turns";
+}  // namespace
+
+bool recordWriter::dealTurn(std::string_view, dealtTurn&, std::string& reason) {
+  reason = kDealsNothing;
+  return false;
+}
+
+bool recordWriter::answerTurn(unsigned, unsigned, long long, dealtVerdict&,
+                              std::string& reason) {
+  reason = kDealsNothing;
+  return false;
+}
 
 std::unique_ptr<recordWriter> openRecordWriter(const std::string& location,
                                                std::string& reason,

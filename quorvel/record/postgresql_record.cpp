@@ -28,10 +28,11 @@ namespace quorvel {
 
 namespace {
 
-// The schema version of a server record this build writes, with banks. It
-// reads version 2 too, from before banks, whose administrator upgrades it
-// by running the setup file again.
-constexpr long long kServerSchemaVersion = 3;
+// The schema version of a server record this build writes, whose server
+// deals every turn. It reads versions 2 (from before banks) and 3 (from
+// before the server dealt) too, whose administrator upgrades them by
+// running the setup file again.
+constexpr long long kServerSchemaVersion = 4;
 
 // SQLSTATEs that mean the database holds no quorvel schema.
 bool noSuchObject(const std::string& sqlState) {
@@ -182,35 +183,36 @@ std::unique_ptr<serverConnection> connectToRecord(
     return nullptr;
   }
   version = integerOf(rows[0][1]);
-  if (version != kServerSchemaVersion && version != 2) {
+  if (version != kServerSchemaVersion && version != 2 && version != 3) {
     reason = version > kServerSchemaVersion ? kNewerRecord : kDamagedRecord;
     return nullptr;
   }
   return connection;
 }
 
-constexpr char kInsertSession[] =
-    "INSERT INTO quorvel.sessions (uuid, seed, mode, started_at, bank)\n"
-    "VALUES ($1::uuid, $2, $3, to_timestamp($4), $5)";
+// Begins the login role's own session; the server takes the student from
+// the login and the time from its clock, and leaves a session it holds
+// already as it is.
+constexpr char kBeginSession[] =
+    "SELECT quorvel.begin_session($1::uuid, $2, $3)";
 
-// The id of the login role's own session with the UUID $1, or NULL.
-constexpr char kOwnSession[] = "SELECT quorvel.own_session($1::uuid)";
+// The next turn of the login role's own session, or the one dealt and not
+// yet answered; no row until the deal is committed.
+constexpr char kDeal[] =
+    "SELECT d.turn, d.facts, d.question_id, CAST(d.questions AS text)\n"
+    "FROM quorvel.deal($1::uuid, $2) AS d";
 
-// SQLSTATE unique_violation: a row with that key is stored already.
-constexpr char kUniqueViolation[] = "23505";
+// The answer to a dealt turn, and the server's verdict on it; no row until
+// the answer is committed.
+constexpr char kAnswer[] =
+    "SELECT a.substance, a.correct FROM quorvel.answer($1::uuid, $2, $3, $4) "
+    "AS a";
 
-// The session is found by its UUID through quorvel.own_session, which
-// answers only for the login role's own sessions: a student reads no row.
-constexpr char kInsertAttempt[] =
-    "INSERT INTO quorvel.turns (session, turn, answered_at, substance, facts,\n"
-    "  question_id, question, options, entry, answer, correct, settled)\n"
-    "VALUES (quorvel.own_session($1::uuid), $2, to_timestamp($3), $4, $5,\n"
-    "  $6, $7, $8, $9, $10, $11, $12)";
-
-// Whether the login role's own session holds turn $2 with what the quiz
-// showed and the student typed: a turn stored before its answer was lost.
-constexpr char kSameTurn[] =
-    "SELECT quorvel.own_turn_is($1::uuid, $2, $3, $4, $5, $6, $7, $8)";
+// How often a deal or an answer is asked for again before the server is
+// taken to withhold it: each ask after the first is a new transaction,
+// which sees what the one before committed.
+constexpr int kAsks = 50;
+constexpr std::chrono::milliseconds kAskPause{20};
 
 // The pause before the first new try at a lost server, and the longest.
 constexpr std::chrono::milliseconds kFirstPause{250};
@@ -227,12 +229,6 @@ bool pauseUntil(std::chrono::steady_clock::time_point until,
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
         until - now, std::chrono::milliseconds(100)));
   }
-}
-
-// Whether `rows` is one row of one column holding `value`.
-bool oneValue(const std::vector<serverRow>& rows, std::string_view value) {
-  return rows.size() == 1 && rows[0].size() == 1 && rows[0][0] &&
-         *rows[0][0] == value;
 }
 
 // Whether the login role may call both functions that read for students.
@@ -317,21 +313,10 @@ postgresqlWriter::tried postgresqlWriter::runOnce(
 }
 
 postgresqlWriter::tried postgresqlWriter::storeSession(std::string& reason) {
-  // A first insert whose answer was lost may have been committed, or may
-  // still be, by the server's end of the lost connection: the unique UUID
-  // then refuses the second, and the session is the one already stored.
-  for (bool again = false;; again = true) {
-    std::vector<serverRow> rows;
-    tried outcome = runOnce(kOwnSession, {session_[0]}, rows, reason);
-    if (outcome != tried::done) return outcome;
-    if (rows.size() == 1 && rows[0].size() == 1 && rows[0][0])
-      return tried::done;
-    if (again) return tried::failed;
-    std::string sqlState;
-    outcome = runOnce(kInsertSession, session_, rows, reason, &sqlState);
-    if (outcome != tried::failed || sqlState != kUniqueViolation)
-      return outcome;
-  }
+  // The server leaves a session it holds already as it is: a first begin
+  // whose answer was lost is the same session.
+  std::vector<serverRow> rows;
+  return runOnce(kBeginSession, session_, rows, reason);
 }
 
 bool postgresqlWriter::persist(const std::function<tried(std::string&)>& write,
@@ -374,9 +359,13 @@ bool postgresqlWriter::persist(const std::function<tried(std::string&)>& write,
 bool postgresqlWriter::beginSession(const sessionStart& start,
                                     std::string& reason) {
   if (version_ < kServerSchemaVersion) {
-    reason =
-        "this server's record is of version 2, from before banks; its "
-        "administrator upgrades it by running the setup file again";
+    reason = version_ == 2 ? "this server's record is of version 2, from "
+                             "before banks; its administrator upgrades it by "
+                             "running the setup file again"
+                           : "this server's record is of version 3, from "
+                             "before the server dealt the turns; its "
+                             "administrator upgrades it by running the setup "
+                             "file again";
     return false;
   }
   session_.clear();
@@ -404,8 +393,7 @@ bool postgresqlWriter::beginSession(const sessionStart& start,
   }
   std::string uuid;
   if (!newSessionUuid(uuid, reason)) return false;
-  session_ = {uuid, std::to_string(start.seed), std::string(start.mode),
-              std::to_string(start.startedAt), *rows[0][0]};
+  session_ = {uuid, std::string(start.mode), played.sha256};
   if (!persist([&](std::string& why) { return storeSession(why); }, reason)) {
     session_.clear();
     return false;
@@ -414,48 +402,105 @@ bool postgresqlWriter::beginSession(const sessionStart& start,
   return true;
 }
 
-bool postgresqlWriter::addAttempt(const attempt& a, std::string& reason) {
+bool postgresqlWriter::addAttempt(const attempt&, std::string& reason) {
+  reason = "this server deals every turn itself";
+  return false;
+}
+
+namespace {
+
+// The ids of an SQL integer array's text, "{3,7}"; nullopt for any other
+// text, or an id past 63.
+std::optional<std::vector<unsigned>> questionIds(std::string_view text) {
+  if (text.size() < 2 || text.front() != '{' || text.back() != '}')
+    return std::nullopt;
+  text = text.substr(1, text.size() - 2);
+  std::vector<unsigned> ids;
+  while (!text.empty()) {
+    const std::string_view item = text.substr(0, text.find(','));
+    unsigned id = 0;
+    const auto [stop, error] =
+        std::from_chars(item.data(), item.data() + item.size(), id);
+    if (error != std::errc() || stop != item.data() + item.size() || id > 63)
+      return std::nullopt;
+    ids.push_back(id);
+    text.remove_prefix(std::min(text.size(), item.size() + 1));
+  }
+  return ids;
+}
+
+}  // namespace
+
+postgresqlWriter::tried postgresqlWriter::ask(
+    const std::string& sql,
+    const std::vector<std::optional<std::string>>& parameters,
+    std::vector<serverRow>& rows, std::string& reason) {
+  for (int asked = 0; asked < kAsks; ++asked) {
+    if (asked > 1) std::this_thread::sleep_for(kAskPause);
+    rows.clear();
+    const tried outcome = runOnce(sql, parameters, rows, reason);
+    if (outcome != tried::done || !rows.empty()) return outcome;
+  }
+  reason = "the server withheld what it stored";
+  return tried::failed;
+}
+
+bool postgresqlWriter::dealTurn(std::string_view kind, dealtTurn& dealt,
+                                std::string& reason) {
   if (!sessionStored_) {
     reason = "no session begun";
     return false;
   }
-  const std::optional<std::string> uuid = session_[0];
-  const std::vector<std::optional<std::string>> values = {
-      uuid,
-      std::to_string(a.turn),
-      std::to_string(a.answeredAt),
-      std::string(a.substance),
-      a.facts,
-      std::to_string(a.questionId),
-      std::string(a.question),
-      a.options,
-      std::to_string(a.entry),
-      std::string(a.answer),
-      a.correct ? "1" : "0",
-      a.settled ? "1" : "0"};
-  // What the quiz showed and the student typed; the answer, the marks and
-  // the time follow from them or are the server's.
-  const std::vector<std::optional<std::string>> shown = {
-      values[0], values[1], values[3], values[4],
-      values[5], values[6], values[7], values[8]};
-  return persist(
-      [&](std::string& why) {
-        // Autocommit: the insert is committed when the server answers.
-        std::vector<serverRow> rows;
-        std::string sqlState;
-        tried outcome = runOnce(kInsertAttempt, values, rows, why, &sqlState);
-        if (outcome != tried::failed || sqlState != kUniqueViolation)
-          return outcome;
-        // Stored already: the same turn, when its first insert's answer
-        // was lost; else a turn number used twice.
-        const std::string duplicate = why;
-        outcome = runOnce(kSameTurn, shown, rows, why);
-        if (outcome != tried::done) return outcome;
-        if (oneValue(rows, "t")) return tried::done;
-        why = duplicate;
-        return tried::failed;
-      },
-      reason);
+  std::vector<serverRow> rows;
+  const std::vector<std::optional<std::string>> parameters = {
+      session_[0], kind.empty() ? std::nullopt
+                                : std::optional<std::string>(kind)};
+  if (!persist(
+          [&](std::string& why) { return ask(kDeal, parameters, rows, why); },
+          reason)) {
+    return false;
+  }
+  const long long turn =
+      rows.size() == 1 && rows[0].size() == 4 ? integerOf(rows[0][0]) : -1;
+  const long long question = turn >= 1 ? integerOf(rows[0][2]) : -1;
+  const std::optional<std::vector<unsigned>> questions =
+      turn >= 1 && rows[0][3] ? questionIds(*rows[0][3]) : std::nullopt;
+  if (turn < 1 || turn > 4294967295LL || !rows[0][1] || question < 0 ||
+      question > 63 || !questions ||
+      std::find(questions->begin(), questions->end(), question) ==
+          questions->end()) {
+    reason = kDamagedRecord;
+    return false;
+  }
+  dealt = {static_cast<unsigned>(turn), *rows[0][1],
+           static_cast<unsigned>(question), *questions};
+  return true;
+}
+
+bool postgresqlWriter::answerTurn(unsigned turn, unsigned questionId,
+                                  long long entry, dealtVerdict& verdict,
+                                  std::string& reason) {
+  if (!sessionStored_) {
+    reason = "no session begun";
+    return false;
+  }
+  std::vector<serverRow> rows;
+  const std::vector<std::optional<std::string>> parameters = {
+      session_[0], std::to_string(turn), std::to_string(questionId),
+      std::to_string(entry)};
+  if (!persist(
+          [&](std::string& why) { return ask(kAnswer, parameters, rows, why); },
+          reason)) {
+    return false;
+  }
+  if (rows.size() != 1 || rows[0].size() != 2 || !rows[0][0] ||
+      rows[0][0]->empty() || !rows[0][1] ||
+      (*rows[0][1] != "t" && *rows[0][1] != "f")) {
+    reason = kDamagedRecord;
+    return false;
+  }
+  verdict = {*rows[0][0], *rows[0][1] == "t"};
+  return true;
 }
 
 std::unique_ptr<postgresqlReader> postgresqlReader::open(const std::string& uri,
@@ -538,17 +583,20 @@ bool turnFields(const serverFields& row, std::size_t first, std::size_t session,
 }
 
 // Times as whole seconds, as text, so that an infinite one reads as a value
-// to leave out rather than failing the statement. The turns are streamed as
-// the table holds them.
+// to leave out rather than failing the statement. The answered turns are
+// streamed as the table holds them; those shown and never answered, which
+// only a server that deals has, are counted with their sessions.
 constexpr char kSessionRows[] =
     "SELECT s.id, s.uuid, s.student,\n"
     "  CAST(floor(extract(epoch FROM s.started_at)) AS text), s.mode, s.seed,\n"
-    "  {bank}\n"
+    "  {bank},\n"
+    "  (SELECT count(*) FROM quorvel.turns AS t\n"
+    "   WHERE t.session = s.id AND t.entry IS NULL)\n"
     "FROM quorvel.sessions AS s ORDER BY s.id";
 constexpr char kTurnRows[] =
     "SELECT t.session, t.turn, t.answered_at, t.substance, t.facts,\n"
     "  t.question_id, t.entry, t.correct, t.settled\n"
-    "FROM quorvel.turns AS t";
+    "FROM quorvel.turns AS t WHERE t.entry IS NOT NULL";
 
 }  // namespace
 
@@ -596,8 +644,9 @@ bool postgresqlReader::readRows(recordRows& rows, const attemptSink& onAttempt,
   std::map<long long, long long> place;
   for (const serverRow& row : sessionRows) {
     if (!read) break;
-    if (row.size() != 7 || !row[0] || !row[1] || !row[2] || !row[4] ||
-        integerOf(row[0]) < 0) {
+    if (row.size() != 8 || !row[0] || !row[1] || !row[2] || !row[4] ||
+        integerOf(row[0]) < 0 || integerOf(row[7]) < 0 ||
+        integerOf(row[7]) > 1) {
       reason = kDamagedRecord;
       read = false;
       break;
@@ -622,6 +671,7 @@ bool postgresqlReader::readRows(recordRows& rows, const attemptSink& onAttempt,
     session.startedAt = *started;
     session.seed = static_cast<unsigned>(seed);
     session.bank = bank->first;
+    session.unanswered = static_cast<unsigned>(integerOf(row[7]));
     place.emplace(integerOf(row[0]),
                   static_cast<long long>(rows.sessions.size()));
     rows.sessions.push_back(std::move(session));

@@ -67,7 +67,13 @@ class postgresqlWriter final : public recordWriter {
   // Adds a session of the login role's own; start.student is not sent, since
   // the server takes the login role.
   bool beginSession(const sessionStart& start, std::string& reason) override;
+  // Refused: the server deals every turn.
   bool addAttempt(const attempt& a, std::string& reason) override;
+  bool deals() const override { return true; }
+  bool dealTurn(std::string_view kind, dealtTurn& dealt,
+                std::string& reason) override;
+  bool answerTurn(unsigned turn, unsigned questionId, long long entry,
+                  dealtVerdict& verdict, std::string& reason) override;
 
  private:
   // How one try at a write came out.
@@ -90,6 +96,11 @@ class postgresqlWriter final : public recordWriter {
   // Stores the session whose values `session_` holds, with its UUID: once,
   // however often it is tried.
   tried storeSession(std::string& reason);
+  // Runs `sql`, which gives its row only once what an earlier run stored
+  // is committed, in new transactions until it gives one.
+  tried ask(const std::string& sql,
+            const std::vector<std::optional<std::string>>& parameters,
+            std::vector<serverRow>& rows, std::string& reason);
   // Runs `write` and, each time it finds the connection lost, connects
   // again, stores the session again if the server lost it, and runs it
   // again, as openRecordWriter says.
@@ -100,7 +111,7 @@ class postgresqlWriter final : public recordWriter {
   std::string uri_;
   writerWaits waits_;
   long long version_ = 0;  // the server record's schema version
-  // The current session's values as sent; its UUID empty before
+  // The current session's UUID, mode and bank as sent; empty before
   // beginSession.
   std::vector<std::optional<std::string>> session_;
   bool sessionStored_ = false;

@@ -73,7 +73,8 @@ struct sessionStart {
   std::string student;  // a valid student name (student_name.h)
   unsigned seed = 0;    // the generator's seed: replays the session
   // How to replay it: "default" or "strict" on the built-in content,
-  // "bank" for a bank played.
+  // "bank" for a bank played, "adaptive" for practice; on a record that
+  // deals its turns, "kinds" for a draw kept to some kinds.
   std::string_view mode;
   std::time_t startedAt = 0;
   const storedBank* bank = nullptr;  // the bank played; classicBank() if null
@@ -105,9 +106,13 @@ struct sessionRow {
   std::string identity;
   std::string student;  // a student name, or a server role's name
   std::time_t startedAt = 0;
-  std::string mode;  // "default", "strict", "bank" or "adaptive"
-  unsigned seed = 0;
-  std::string bank;  // the SHA-256 of its bank, one of recordRows::banks
+  // "default", "strict", "bank", "adaptive" or, on a server, "kinds"
+  std::string mode;
+  unsigned seed = 0;  // 0 for a session a server dealt
+  std::string bank;   // the SHA-256 of its bank, one of recordRows::banks
+  // Turns a server dealt and showed and that were never answered: at most
+  // one, its last.
+  unsigned unanswered = 0;
 
   bool operator==(const sessionRow&) const = default;
 };
@@ -148,6 +153,22 @@ struct itemCount {
   bool operator==(const itemCount&) const = default;
 };
 
+// A turn that a server dealt, as the screen shows it: nothing of its kind.
+struct dealtTurn {
+  unsigned turn = 0;        // 1, 2, ... within the session
+  std::string facts;        // the fact lines as shown, joined by '\n'
+  unsigned questionId = 0;  // the question dealt
+  // The questions the quiz may ask on these facts: questionId alone, or,
+  // for a session that names each turn's kind, every one the facts settle.
+  std::vector<unsigned> questions;
+};
+
+// What a server says of an entry, once it has stored it.
+struct dealtVerdict {
+  std::string substance;  // the kind's id
+  bool correct = false;   // as the server marked it
+};
+
 // Takes each attempt of a record as it is read.
 using attemptSink = std::function<void(const attemptRow&)>;
 
@@ -169,8 +190,30 @@ class recordWriter {
   // Stores and commits one attempt of the current session before returning.
   // False, with `reason`, when there is no session ("no session begun") or
   // the commit fails (disk full, read-only file, a turn number used twice, a
-  // value outside its range). REQUIRES: a.entry >= 1.
+  // value outside its range), and on a record that deals its turns.
+  // REQUIRES: a.entry >= 1.
   virtual bool addAttempt(const attempt& a, std::string& reason) = 0;
+
+  // Whether the record deals the session's turns (a server does) rather
+  // than keeping what the quiz composed: the quiz then asks dealTurn for
+  // each turn and answers it with answerTurn.
+  virtual bool deals() const { return false; }
+
+  // Deals the session's next turn into `dealt`, committed before it is
+  // given, or gives again the one dealt and not yet answered. `kind` names
+  // the turn's kind for a session of mode "adaptive" or "kinds", and is
+  // empty for the others. False, with `reason`, as addAttempt, and on a
+  // record that does not deal.
+  virtual bool dealTurn(std::string_view kind, dealtTurn& dealt,
+                        std::string& reason);
+
+  // Answers the turn dealt last, number `turn`, with `entry` on question
+  // `questionId` (the one dealt, or another of dealt.questions), and gives
+  // the server's verdict once the answer is committed; an entry below 1
+  // stops the session, the turn left shown and not answered. False, with
+  // `reason`, as dealTurn.
+  virtual bool answerTurn(unsigned turn, unsigned questionId, long long entry,
+                          dealtVerdict& verdict, std::string& reason);
 };
 
 // Whether `location` is a PostgreSQL server's connection URI (it begins

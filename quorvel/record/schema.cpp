@@ -528,7 +528,7 @@ std::string failureReason(sqlite3* db, int code) {
 
 bool validMode(std::string_view mode) {
   return mode == "default" || mode == "strict" || mode == "bank" ||
-         mode == "adaptive";
+         mode == "adaptive" || mode == "kinds";
 }
 
 std::string utcText(std::time_t when) {

@@ -208,7 +208,8 @@ bool storeBank(sqlite3* db, const storedBank& stored, long long& id,
 std::string failureReason(sqlite3* db, int code);
 
 // Whether `mode` is one a record's sessions may hold, on a file or a
-// server: "default", "strict", "bank" or "adaptive".
+// server: "default", "strict", "bank" or "adaptive", and "kinds" on a
+// server.
 bool validMode(std::string_view mode);
 
 // `when` as UTC text, "YYYY-MM-DDTHH:MM:SSZ"; empty when gmtime cannot

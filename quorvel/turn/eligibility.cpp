@@ -82,6 +82,52 @@ void appendLines(const bank& content, const factLines& lines,
   }
 }
 
+std::optional<factLines> linesFromText(const bank& content,
+                                       std::string_view text) {
+  factLines lines;
+  if (text.empty()) return std::nullopt;
+  for (;;) {
+    const std::string_view line = text.substr(0, text.find('\n'));
+    if (lines.size() == 3) return std::nullopt;
+    bool found = false;
+    for (const question& q : content.questions) {
+      if (line.size() <= q.info.size() || !line.starts_with(q.info) ||
+          line[q.info.size()] != ' ')
+        continue;
+      const std::string_view shown = line.substr(q.info.size() + 1);
+      for (std::size_t a = 0; a < content.answerTexts.size() && !found; ++a) {
+        if (content.answerTexts[a] != shown) continue;
+        lines.push_back({q.info, static_cast<answer>(a)});
+        found = true;
+      }
+      if (found) break;
+    }
+    if (!found) return std::nullopt;
+    if (line.size() == text.size()) return lines;
+    text.remove_prefix(line.size() + 1);
+  }
+}
+
+std::optional<factList> factsShowing(const bank& content,
+                                     const bonding& profile,
+                                     const factLines& lines) {
+  factList facts;
+  for (const factLine& line : lines) {
+    bool found = false;
+    for (std::size_t k = 0; k < profile.questions.size() && !found; ++k) {
+      const unsigned id = profile.questions[k];
+      if (content.questions.at(id).info != line.label ||
+          profile.answers[k] != line.shown ||
+          facts.contains(id))
+        continue;
+      facts.push_back(id);
+      found = true;
+    }
+    if (!found) return std::nullopt;
+  }
+  return facts;
+}
+
 namespace {
 
 // Whether two labels read the same. A line's label views the bank's own

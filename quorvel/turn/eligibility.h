@@ -10,6 +10,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <optional>
 #include <string_view>
 
 #include "quorvel/knowledge/answer.h"
@@ -52,6 +53,20 @@ factLines linesOf(const bank& content, const bonding& drawn,
 // `separator` between two lines and nothing after the last.
 void appendLines(const bank& content, const factLines& lines,
                  std::string_view separator, std::string& out);
+
+// The lines that `text` shows, as appendLines writes them with "\n"
+// between two lines: each line a question's label of `content`, a space,
+// and an answer's text. nullopt for text that no turn of the bank shows
+// (an unknown label or answer, more than three lines, none).
+std::optional<factLines> linesFromText(const bank& content,
+                                       std::string_view text);
+
+// The ids of `profile` that show `lines`, in their order: for each line,
+// the first id it lists with the line's label and answer. nullopt when the
+// profile misses a line, or two lines take the same id.
+std::optional<factList> factsShowing(const bank& content,
+                                     const bonding& profile,
+                                     const factLines& lines);
 
 // Whether `profile` shows `line`: some id it lists has the line's label and
 // gets the line's answer. Ids that share a label stand in for one another,

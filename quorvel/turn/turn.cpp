@@ -56,13 +56,26 @@ void composeStrictTurn(turn& t, const bank& content, const drawSource& source) {
   }
 }
 
+namespace {
+
+// The kind that outcome `outcome` of a scaled draw over kinds.size() picks.
+unsigned kindOfOutcome(const std::vector<unsigned>& kinds, unsigned outcome) {
+  return kinds[std::min<std::size_t>(outcome, kinds.size() - 1)];
+}
+
+}  // namespace
+
+unsigned drawKindAmong(const std::vector<unsigned>& kinds,
+                       const drawSource& source) {
+  return kindOfOutcome(kinds, source(static_cast<unsigned>(kinds.size())));
+}
+
 void composeStrictTurnAmong(turn& t, const bank& content,
                             const std::vector<unsigned>& kinds,
                             const drawSource& source) {
-  const auto count = static_cast<unsigned>(kinds.size());
   t.content = &content;
-  t.profileDraw = source(count);
-  t.kind = kinds[std::min(t.profileDraw, count - 1)];
+  t.profileDraw = source(static_cast<unsigned>(kinds.size()));
+  t.kind = kindOfOutcome(kinds, t.profileDraw);
   t.profile = content.kinds[t.kind].profile;
   while (!attemptSettled(t, source)) {
   }

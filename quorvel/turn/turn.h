@@ -95,6 +95,12 @@ bool attemptSettled(turn& t, const drawSource& source);
 // file proves it of each of its kinds).
 void composeStrictTurn(turn& t, const bank& content, const drawSource& source);
 
+// The kind that one scaled draw over the number of `kinds` picks among
+// them, the top outcome falling to the last: an index into the bank's
+// kinds. REQUIRES: kinds is not empty.
+unsigned drawKindAmong(const std::vector<unsigned>& kinds,
+                       const drawSource& source);
+
 // composeStrictTurn with the kind drawn among `kinds` alone (indexes into
 // content.kinds, in the order given): one scaled draw over their number,
 // whose top outcome, as for a bank's own draw, falls to the last kind.

@@ -1,6 +1,7 @@
 #include "tools/audit/audit.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <iomanip>
@@ -397,32 +398,37 @@ void writeReport(const audit& a, std::ostream& out) {
   }
 }
 
-std::vector<markedTurn> markedTurns(const bank& content) {
-  // Keyed by kind, facts and question: a turn that both modes compose, or
-  // two fact lists that read alike, is one row.
-  std::map<std::tuple<unsigned, std::string, unsigned>, bool> rows;
-  const auto add = [&](const audit& a) {
+std::vector<markedTurn> markedTurns(const bank& content, const bank* file) {
+  if (file == nullptr) file = &content;
+  // Keyed by kind, facts and question: a turn that several modes compose,
+  // or two fact lists that read alike, is one row.
+  std::map<std::tuple<unsigned, std::string, unsigned>, markedTurn> rows;
+  const auto add = [&](const bank& played, const audit& a,
+                       double markedTurn::*probability) {
     for (const auditedTurn& t : a.turns) {
+      if (played.kinds.at(t.profile).id != content.kinds.at(t.profile).id)
+        throw std::logic_error("a bank's file lists its kinds in another order");
       std::string facts;
       appendLines(
-          content,
-          linesOf(content, content.kinds.at(t.profile).profile, t.facts), "\n",
+          played,
+          linesOf(played, played.kinds.at(t.profile).profile, t.facts), "\n",
           facts);
-      const auto [at, isNew] = rows.emplace(
-          std::tuple(t.profile, std::move(facts), t.question), !t.unsettled);
+      const auto [at, isNew] = rows.try_emplace(
+          std::tuple(t.profile, facts, t.question),
+          markedTurn{t.profile, facts, t.question, !t.unsettled});
       // Whether facts settle a question depends on their lines alone.
-      if (!isNew && at->second == t.unsettled)
+      if (!isNew && at->second.settled == t.unsettled)
         throw std::logic_error("two turns that read alike are marked apart");
+      at->second.*probability += t.probability;
     }
   };
-  add(auditTurns(content, true));
-  if (content.rules) add(auditTurns(content, false));
+  add(content, auditTurns(content, true), &markedTurn::strictProbability);
+  if (content.rules)
+    add(content, auditTurns(content, false), &markedTurn::defaultProbability);
+  add(*file, auditTurns(*file, true), &markedTurn::bankProbability);
   std::vector<markedTurn> turns;
   turns.reserve(rows.size());
-  for (const auto& [key, isSettled] : rows) {
-    const auto& [profile, facts, id] = key;
-    turns.push_back({profile, facts, id, isSettled});
-  }
+  for (auto& row : rows) turns.push_back(std::move(row.second));
   return turns;
 }
 
@@ -474,12 +480,42 @@ std::string idArray(const std::vector<unsigned>& ids) {
   return text + "}'";
 }
 
+// The questions of `turns`, as idArray gives them.
+std::string questionArray(const std::vector<const markedTurn*>& turns) {
+  std::vector<unsigned> ids;
+  for (const markedTurn* t : turns) ids.push_back(t->question);
+  return idArray(ids);
+}
+
+// One probability of each of `turns` as the text of an SQL array of
+// float8, each in as few digits as read back to the same double; an empty
+// array when each equals its `otherwise` (0 when null), which the insert
+// puts in its place, since a bank's two strict modes mostly agree.
+std::string probabilityArray(const std::vector<const markedTurn*>& turns,
+                             double markedTurn::*probability,
+                             double markedTurn::*otherwise = nullptr) {
+  if (std::all_of(turns.begin(), turns.end(), [&](const markedTurn* t) {
+        return t->*probability == (otherwise ? t->*otherwise : 0.0);
+      }))
+    return "'{}'";
+  std::string text = "'{";
+  for (std::size_t k = 0; k < turns.size(); ++k) {
+    char digits[32];
+    const auto end =
+        std::to_chars(digits, digits + sizeof digits, turns[k]->*probability)
+            .ptr;
+    text += (k ? "," : "") + std::string(digits, end);
+  }
+  return text + "}'";
+}
+
 // The insert of `content`'s table of turns. The turns go one row per kind
 // and facts, with the ids of the questions they settle and of those they
 // do not, and the questions and the kinds' answers one row each, joined
 // on the server: the table's every row in a fraction of the text.
-std::string turnTableSql(std::string_view sha256, const bank& content) {
-  const std::vector<markedTurn> turns = markedTurns(content);
+std::string turnTableSql(std::string_view sha256, const bank& content,
+                         const bank* file) {
+  const std::vector<markedTurn> turns = markedTurns(content, file);
   std::set<unsigned> asked;
   std::set<std::pair<unsigned, unsigned>> answered;
   for (const markedTurn& t : turns) {
@@ -491,13 +527,20 @@ std::string turnTableSql(std::string_view sha256, const bank& content) {
       "server marks\n"
       "-- each turn a student records: whether its facts settle its "
       "question, and the\n"
-      "-- numbers of the options that answer it correctly.\n"
+      "-- numbers of the options that answer it correctly, and its "
+      "probability in each\n"
+      "-- mode, by which the server deals it.\n"
       "INSERT INTO quorvel.bank_turns (bank, substance, facts, question_id, "
       "settled,\n"
-      "  question, options, answer, correct_entries)\n"
-      "SELECT b.id, f.substance, f.facts, t.question_id, t.settled, "
-      "q.question,\n"
-      "  q.options, k.answer, k.correct_entries::integer[]\n"
+      "  question, options, answer, correct_entries, default_probability,\n"
+      "  strict_probability, bank_probability)\n"
+      "SELECT b.id, f.substance, f.facts, t.question_id,\n"
+      "  CASE WHEN t.n <= pg_catalog.cardinality(f.settled_ids::integer[]) "
+      "THEN 1 ELSE 0 END,\n"
+      "  q.question, q.options, k.answer, k.correct_entries::integer[],\n"
+      "  COALESCE(t.default_probability, 0), COALESCE(t.strict_probability, "
+      "0),\n"
+      "  COALESCE(t.bank_probability, t.strict_probability, 0)\n"
       "FROM quorvel.banks AS b,\n(VALUES\n";
   const char* separator = "";
   for (unsigned id : asked) {
@@ -523,52 +566,67 @@ std::string turnTableSql(std::string_view sha256, const bank& content) {
   separator = "";
   for (std::size_t k = 0; k < turns.size();) {
     const markedTurn& first = turns[k];
-    std::vector<unsigned> settled, unsettled;
+    std::vector<const markedTurn*> settled, unsettled;
     for (; k < turns.size() && turns[k].profile == first.profile &&
            turns[k].facts == first.facts;
          ++k) {
-      (turns[k].settled ? settled : unsettled).push_back(turns[k].question);
+      (turns[k].settled ? settled : unsettled).push_back(&turns[k]);
     }
+    // The probabilities follow the ids, the settled ones first.
+    std::vector<const markedTurn*> both = settled;
+    both.insert(both.end(), unsettled.begin(), unsettled.end());
     sql += separator;
     sql += "(" + literal(content.kinds.at(first.profile).id) + ", " +
-           literal(first.facts) + ", " + idArray(settled) + ", " +
-           idArray(unsettled) + ")";
+           literal(first.facts) + ", " + questionArray(settled) + ", " +
+           questionArray(unsettled) + ", " +
+           probabilityArray(both, &markedTurn::defaultProbability, nullptr) +
+           ", " + probabilityArray(both, &markedTurn::strictProbability) +
+           ", " +
+           probabilityArray(both, &markedTurn::bankProbability,
+                            &markedTurn::strictProbability) +
+           ")";
     separator = ",\n";
   }
   sql +=
-      "\n) AS f (substance, facts, settled_ids, unsettled_ids),\n"
-      "LATERAL (SELECT id, 1 FROM pg_catalog.unnest(f.settled_ids::integer[]) "
-      "AS id\n"
-      "  UNION ALL\n"
-      "  SELECT id, 0 FROM pg_catalog.unnest(f.unsettled_ids::integer[]) AS "
-      "id)\n"
-      "  AS t (question_id, settled)\n"
+      "\n) AS f (substance, facts, settled_ids, unsettled_ids, default_p,\n"
+      "  strict_p, bank_p),\n"
+      "LATERAL ROWS FROM (pg_catalog.unnest(f.settled_ids::integer[] || "
+      "f.unsettled_ids::integer[]),\n"
+      "  pg_catalog.unnest(f.default_p::float8[]),\n"
+      "  pg_catalog.unnest(f.strict_p::float8[]),\n"
+      "  pg_catalog.unnest(f.bank_p::float8[]))\n"
+      "  WITH ORDINALITY AS t (question_id, default_probability,\n"
+      "    strict_probability, bank_probability, n)\n"
       "WHERE b.sha256 = " +
       literal(sha256) +
       "\n  AND q.question_id = t.question_id\n"
       "  AND k.substance = f.substance AND k.question_id = t.question_id\n"
-      "ON CONFLICT DO NOTHING;\n";
+      "ON CONFLICT (bank, substance, question_id, pg_catalog.md5(facts))\n"
+      "DO UPDATE SET default_probability = EXCLUDED.default_probability,\n"
+      "  strict_probability = EXCLUDED.strict_probability,\n"
+      "  bank_probability = EXCLUDED.bank_probability;\n";
   return sql;
 }
 
 }  // namespace
 
 std::string bankInstallSql(std::string_view name, std::string_view title,
-                           std::string_view text, const bank& content) {
+                           std::string_view text, const bank& content,
+                           const bank* file) {
   // A tag that the text cannot end early.
   std::string tag = "$quorvel_bank$";
   for (int n = 1; text.find(tag) != std::string_view::npos; ++n)
     tag = "$quorvel_bank_" + std::to_string(n) + "$";
   const std::string sha256 = sha256Hex(text);
   return "-- Installs the bank " + std::string(name) +
-         " in a quorvel record; a server that holds it already is left as "
-         "it is.\n"
+         " in a quorvel record; a server that holds it already keeps it,\n"
+         "-- and the probabilities by which it deals its turns are set.\n"
          "SET standard_conforming_strings = on;\n"
          "INSERT INTO quorvel.banks (sha256, name, title, text)\nVALUES (" +
          literal(sha256) + ", " + literal(name) + ", " + literal(title) + ", " +
          tag + std::string(text) + tag +
          ")\nON CONFLICT (sha256) DO NOTHING;\n" +
-         turnTableSql(sha256, content);
+         turnTableSql(sha256, content, file);
 }
 
 }  // namespace quorvel

@@ -81,12 +81,20 @@ struct markedTurn {
   std::string facts;     // the fact lines as shown, joined by '\n'
   unsigned question = 0;
   bool settled = false;
+  // Its exact probability in each mode, 0 where that mode never composes it:
+  // what a server deals it by. A bank session plays the bank as its file
+  // plays, whose kind draw may differ from the built-in content's.
+  double defaultProbability = 0;
+  double strictProbability = 0;
+  double bankProbability = 0;
 };
 
 // Every distinct turn of `content`'s audits, strict and, when the bank has
-// rules, default, ordered by kind, facts and question. `content` must
-// outlive the result.
-std::vector<markedTurn> markedTurns(const bank& content);
+// rules, default, and of the strict audit of `file`, the bank as its file
+// plays (content itself when null), ordered by kind, facts and question.
+// REQUIRES: file, when given, has content's kinds in content's order.
+std::vector<markedTurn> markedTurns(const bank& content,
+                                    const bank* file = nullptr);
 
 // The option numbers (from 1) that grade as correct when kind `profile` is
 // asked question `id`: those that bonding::isCorrect accepts.
@@ -96,13 +104,16 @@ std::vector<unsigned> correctEntries(const bank& content, unsigned profile,
 // The SQL that installs the bank `text`, named `name` and titled `title`,
 // in a school's PostgreSQL record: one insert into quorvel.banks, under the
 // SHA-256 of `text`, then one into quorvel.bank_turns of its markedTurns
-// with each turn's question, options, correct answer and correctEntries,
-// each doing nothing where the server holds the row already. `content` is
-// the bank that `text` plays as: the built-in content for classic. Texts
-// are quoted as SQL literals; the bank's text in dollar quotes whose tag it
+// with each turn's question, options, correct answer, correctEntries and
+// probabilities: a bank the server holds is left as it is, but for the
+// probabilities of its turns, which are set. `content` is the bank that
+// `text` plays as in the default and strict modes (the built-in content
+// for classic), `file` as --bank plays it (content when null). Texts are
+// quoted as SQL literals; the bank's text in dollar quotes whose tag it
 // does not hold.
 std::string bankInstallSql(std::string_view name, std::string_view title,
-                           std::string_view text, const bank& content);
+                           std::string_view text, const bank& content,
+                           const bank* file = nullptr);
 
 }  // namespace quorvel
 

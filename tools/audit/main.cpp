@@ -69,12 +69,14 @@ int run(int argc, char** argv) {
     loaded = std::move(proven.loaded);
     if (sql) {
       // The classic bank is the built-in content, whose default mode
-      // composes turns that strict play does not.
+      // composes turns that strict play does not, and whose kind draw
+      // differs from the file's.
       const bool classic = loaded->text == classicBankText();
       return writeOut(kProgram,
                       bankInstallSql(loaded->content.name,
                                      loaded->content.title, loaded->text,
-                                     classic ? builtInBank() : loaded->content))
+                                     classic ? builtInBank() : loaded->content,
+                                     &loaded->content))
                  ? 0
                  : 1;
     }
