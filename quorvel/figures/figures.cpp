@@ -259,8 +259,9 @@ struct figureBuilder::state {
                           const recordData& later, std::size_t b) {
     const sessionRow& x = earlier.sessions[a];
     const sessionRow& y = later.sessions[b];
-    if (std::tie(x.student, x.seed, x.mode, x.startedAt, x.bank) !=
-        std::tie(y.student, y.seed, y.mode, y.startedAt, y.bank))
+    if (std::tie(x.student, x.seed, x.mode, x.startedAt, x.bank,
+                 x.unanswered) != std::tie(y.student, y.seed, y.mode,
+                                           y.startedAt, y.bank, y.unanswered))
       return false;
     const std::size_t count = earlier.begin[a + 1] - earlier.begin[a];
     if (count != later.begin[b + 1] - later.begin[b]) return false;
@@ -422,6 +423,7 @@ recordFigures figureBuilder::figures() const {
       session.bank = row.bank;
       session.identity = row.identity;
       session.lastActive = row.startedAt;
+      session.unanswered = row.unanswered;
       const auto inSpan = [&](std::time_t when) {
         return (!s.scope.since || when >= *s.scope.since) &&
                (!s.scope.until || when <= *s.scope.until);
@@ -502,6 +504,7 @@ recordFigures figureBuilder::figures() const {
     one.student = session.student;
     one.sessions += 1;
     one.attempts += session.attempts;
+    one.unanswered += session.unanswered;
     one.correct += session.correct;
     one.settledAttempts += session.settledAttempts;
     one.settledCorrect += session.settledCorrect;

@@ -35,7 +35,8 @@ namespace quorvel {
 struct sessionFigures {
   std::string student;
   std::time_t startedAt = 0;
-  std::string mode;  // "default", "strict", "bank" or "adaptive"
+  // "default", "strict", "bank", "adaptive" or "kinds" (a server's)
+  std::string mode;
   unsigned seed = 0;
   long long attempts = 0;
   long long correct = 0;
@@ -44,6 +45,8 @@ struct sessionFigures {
   std::time_t lastActive = 0;  // its start or its latest counted answer
   std::string bank;            // the SHA-256 of its bank (storedBank)
   std::string identity;        // its UUID (sessionRow::identity)
+  // Turns a server dealt and showed and that were never answered.
+  long long unanswered = 0;
 
   bool operator==(const sessionFigures&) const = default;
 };
@@ -64,6 +67,7 @@ struct studentFigures {
   long long recentSettledCorrect = 0;
   long long earlierSettled = 0;
   long long earlierSettledCorrect = 0;
+  long long unanswered = 0;  // shown, not answered
 
   bool operator==(const studentFigures&) const = default;
 };

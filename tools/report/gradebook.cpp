@@ -74,6 +74,14 @@ std::optional<roster> parseRoster(std::string_view text, std::string& fault) {
   return entries;
 }
 
+bool countsForGrade(const sessionFigures& session) {
+  return session.mode != "adaptive" && session.mode != "kinds";
+}
+
+long long unansweredAsWrong(const sessionFigures& session) {
+  return session.attempts < kAnsweredBeforeFreeStop ? session.unanswered : 0;
+}
+
 namespace {
 
 // Each student's fair score in each bank, by the report's order of banks:
@@ -89,9 +97,12 @@ std::vector<gradeRow> gradeRows(const recordFigures& figures,
   for (const sessionFigures& session : figures.sessionList) {
     auto& row = sums[session.student];
     row.resize(banks.size());
+    // No grade is raised by choosing what is asked.
+    if (!countsForGrade(session)) continue;
     const auto place =
         std::find(banks.begin(), banks.end(), session.bank) - banks.begin();
-    row[static_cast<std::size_t>(place)].first += session.settledAttempts;
+    row[static_cast<std::size_t>(place)].first +=
+        session.settledAttempts + unansweredAsWrong(session);
     row[static_cast<std::size_t>(place)].second += session.settledCorrect;
   }
   std::vector<gradeRow> rows;

@@ -36,12 +36,26 @@ using roster = std::map<std::string, rosterEntry>;
 // student named twice.
 std::optional<roster> parseRoster(std::string_view text, std::string& fault);
 
+// Whether a session's answers count for a grade: not those of a mode in
+// which the student's own program chose what was asked (adaptive, kinds).
+bool countsForGrade(const sessionFigures& session);
+
+// A turn a server dealt and that was left unanswered (the student stopped
+// at it, or left) counts as a wrong answer to a settled question, unless
+// its session had kAnsweredBeforeFreeStop answered turns already: a
+// student who stops honestly after a verdict is not marked down, and one
+// who leaves each hard question costs herself a wrong answer, or must
+// answer that many first. How many such wrong answers `session` adds.
+constexpr long long kAnsweredBeforeFreeStop = 5;
+long long unansweredAsWrong(const sessionFigures& session);
+
 // The gradebook columns: "Quorvel practice" with one bank, else
 // "Quorvel practice: NAME" per bank, in the report's order of banks.
 std::vector<std::string> gradeColumns(const recordFigures& figures);
 
 // Moodle's grade import: username, then a column per bank holding the fair
-// score out of 100, one decimal, no '%', empty without a settled attempt.
+// score out of 100, one decimal, no '%', empty without a settled attempt,
+// over the sessions that countsForGrade, with unansweredAsWrong.
 // One row per student in namedBefore order; the username is the roster's
 // login, else the student's name. A student not in a given roster is added
 // to `unlisted`.

@@ -213,6 +213,12 @@ void writeSessions(const recordFigures& figures, std::ostream& out) {
                                     session.settledAttempts),
                      10)
           << '\n';
+      // A turn a server dealt and the student left: not an attempt.
+      if (session.unanswered > 0) {
+        out << "    and " << session.unanswered
+            << (session.unanswered == 1 ? " turn" : " turns")
+            << " shown, not answered\n";
+      }
     }
   }
 }
