@@ -51,20 +51,14 @@ CREATE ROLE c6 LOGIN IN ROLE quorvel_student;
 CREATE ROLE tess LOGIN IN ROLE quorvel_teacher;
 CREATE ROLE eve LOGIN;
 SQL
+# The students here are dealt more turns a minute than the server allows one.
+owner 'UPDATE quorvel.limits SET sessions_an_hour = 100000, turns_a_minute = 100000' >/dev/null ||
+  { echo "FAIL: raising the limits"; exit 1; }
 classic=$(owner "SELECT sha256 FROM quorvel.banks WHERE name = 'classic'")
 bonding=$(owner "SELECT sha256 FROM quorvel.banks WHERE name = 'bonding'")
-
-# --- A student's own rows, recorded by the real quiz ------------------------
-printf '1\n2\n1\n0\n' | quiz --record "$(uri a)" --seed 5 >/dev/null 2>err.txt ||
-  fail "a records a classic session: $(cat err.txt)"
-printf '2\n1\n0\n' | quiz --record "$(uri a)" --bank bonding --seed 8 >/dev/null 2>err.txt ||
-  fail "a records a bonding session: $(cat err.txt)"
-echo 0 | quiz --record "$(uri a)" --seed 2 >/dev/null 2>err.txt ||
-  fail "a records a session without turns: $(cat err.txt)"
-printf '1\n1\n1\n0\n' | quiz --record "$(uri b)" --strict --seed 3 >/dev/null 2>err.txt ||
-  fail "b records a strict session: $(cat err.txt)"
-printf '1\n2\n0\n' | quiz --record "$(uri b)" --bank bonding --seed 9 >/dev/null 2>err.txt ||
-  fail "b records a bonding session: $(cat err.txt)"
+# The database of known counts, copied before anyone's session, holds the
+# turns that its fixture stores and the quiz's there alone.
+pg_fresh counts || fail "CREATE DATABASE counts"
 
 # The columns of my_attempts, and the same from the tables as their owner
 # reads them, for one student.
@@ -82,6 +76,90 @@ tables() {  # STUDENT
       LEFT JOIN quorvel.turns AS t ON t.session = s.id
     WHERE s.student = '$1') AS own $order"
 }
+# --- A student's own rows, recorded by the real quiz ------------------------
+# The server deals the turns; each session ends at a stop, its last turn
+# shown and not answered.
+printf '1\n2\n1\n0\n' | quiz --record "$(uri a)" >/dev/null 2>err.txt ||
+  fail "a records a classic session: $(cat err.txt)"
+printf '2\n1\n0\n' | quiz --record "$(uri a)" --bank bonding >/dev/null 2>err.txt ||
+  fail "a records a bonding session: $(cat err.txt)"
+echo 0 | quiz --record "$(uri a)" >/dev/null 2>err.txt ||
+  fail "a records a session without turns: $(cat err.txt)"
+printf '1\n1\n1\n0\n' | quiz --record "$(uri b)" --strict >/dev/null 2>err.txt ||
+  fail "b records a strict session: $(cat err.txt)"
+printf '1\n2\n0\n' | quiz --record "$(uri b)" --bank bonding >/dev/null 2>err.txt ||
+  fail "b records a bonding session: $(cat err.txt)"
+# Each row: the student, then as the owner reads them: sessions, answered
+# turns, turns shown and not answered, sessions not ended.
+while read -r student want; do
+  [ -n "$student" ] || continue
+  out=$(owner "SELECT count(DISTINCT s.id), count(t.entry),
+      count(*) FILTER (WHERE t.turn IS NOT NULL AND t.entry IS NULL),
+      count(DISTINCT s.id) FILTER (WHERE s.ended_at IS NULL)
+    FROM quorvel.sessions AS s LEFT JOIN quorvel.turns AS t ON t.session = s.id
+    WHERE s.student = '$student'")
+  [ "$out" = "$want" ] || fail "$student's record is '$out', not '$want'"
+done <<ROWS
+a 3|5|3|0
+b 2|3|2|0
+ROWS
+a_classic=$(owner "SELECT s.uuid FROM quorvel.sessions AS s JOIN quorvel.turns AS t ON t.session = s.id
+  WHERE s.student = 'a' AND t.entry IS NOT NULL
+    AND s.bank = (SELECT id FROM quorvel.banks WHERE name = 'classic') GROUP BY s.uuid")
+
+# --- Turns dealt and not answered, through the functions --------------------
+# a is dealt a turn and leaves it (open), and answers one turn and is dealt
+# another (half). A deal's turn is given by the call after the one that
+# dealt it.
+open=88888888-8888-4888-8888-000000000001
+half=88888888-8888-4888-8888-000000000002
+dealt() {  # SESSION: "TURN QUESTION_ID" of the turn dealt in it
+  as a "SELECT * FROM quorvel.deal('$1')" >/dev/null
+  as a "SELECT turn || ' ' || question_id FROM quorvel.deal('$1')"
+}
+for session in "$open" "$half"; do
+  out=$(as a "SELECT quorvel.begin_session('$session', 'default', '$classic')") ||
+    fail "a begins $session: $out"
+done
+out=$(dealt "$open") && [ "$out" != "${out#1 }" ] || fail "a is dealt turn 1 of open: '$out'"
+read -r turn question <<<"$(dealt "$half")"
+[ "$turn" = 1 ] || fail "a is dealt turn 1 of half: '$turn $question'"
+as a "SELECT * FROM quorvel.answer('$half', 1, $question, 1)" >/dev/null
+out=$(as a "SELECT count(*) FROM quorvel.answer('$half', 1, $question, 1)")
+[ "$out" = 1 ] || fail "a answers turn 1 of half: '$out'"
+read -r turn question <<<"$(dealt "$half")"
+[ "$turn" = 2 ] || fail "a is dealt turn 2 of half: '$turn $question'"
+[ "$(owner "SELECT string_agg(s.uuid || ' ' || t.turn || ' ' || (t.entry IS NULL)
+      || ' ' || (t.shown_at IS NOT NULL), ', ' ORDER BY s.uuid, t.turn)
+    FROM quorvel.turns AS t JOIN quorvel.sessions AS s ON s.id = t.session
+    WHERE s.uuid IN ('$open', '$half')")" = "$open 1 true true, $half 1 false true, $half 2 true true" ] ||
+  fail "the turns of open and half are not dealt and answered as a did"
+# Each row: the session, then what my_attempts gives of it: its answered
+# turns' numbers, and the sessions without one a single row of no turn,
+# whose substance, facts or question nothing shows.
+while read -r session want; do
+  [ -n "$session" ] || continue
+  out=$(as a "SELECT string_agg(coalesce(turn::text, 'none'), ' ' ORDER BY turn),
+      bool_and(turn IS NOT NULL OR num_nulls(answered_at, substance, facts, question_id,
+        entry, correct, settled) = 7)
+    FROM quorvel.my_attempts() WHERE session_uuid = '$session'")
+  [ "$out" = "$want" ] || fail "my_attempts gives of $session '$out', not '$want'"
+done <<ROWS
+$open none|t
+$half 1|t
+ROWS
+# An answer in a's own transaction, not yet committed: the same calls tell
+# nothing, and my_attempts reads nothing of it.
+before=$(as a "$mine")
+out=$(as a "BEGIN; SELECT * FROM quorvel.answer('$half', 2, $question, 1);
+  SELECT * FROM quorvel.answer('$half', 2, $question, 1); $mine; ROLLBACK")
+status=$?
+[ "$status $out" = "0 $before" ] ||
+  fail "my_attempts in the transaction that answered turn 2 of half: status $status, $(diff <(echo "$before") <(echo "$out"))"
+[ "$(owner "SELECT entry IS NULL FROM quorvel.turns WHERE turn = 2
+    AND session = (SELECT id FROM quorvel.sessions WHERE uuid = '$half')")" = t ] ||
+  fail "turn 2 of half is answered after the rollback"
+
 a_rows=$(tables a)
 [ "$(owner "SELECT count(*), count(DISTINCT s.id) FROM quorvel.sessions AS s
     LEFT JOIN quorvel.turns AS t ON t.session = s.id WHERE s.student = 'a'")" = '6|3' ] ||

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "quorvel/knowledge/content.h"
@@ -216,6 +217,44 @@ TEST_F(EligibilityTest, LinesAreWhatTheStudentSees) {
   std::string none;
   appendLines(classic, {}, "\n", none);
   EXPECT_EQ("", none);
+}
+
+// A dealt turn's text read back into lines, and, once its kind is known,
+// into that kind's ids: the inverse of appendLines and linesOf.
+TEST_F(EligibilityTest, LinesAndFactsReadBackFromTheirText) {
+  const factList shown = {6, 2, 0};
+  const factLines lines = linesOf(classic, Dispersion, shown);
+  std::string text;
+  appendLines(classic, lines, "\n", text);
+  const std::optional<factLines> read = linesFromText(classic, text);
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(std::equal(lines.begin(), lines.end(), read->begin(),
+                         read->end(), [](const factLine& a, const factLine& b) {
+                           return a.label == b.label && a.shown == b.shown;
+                         }));
+  // Ids that share a label and an answer stand in for one another: the
+  // first the kind lists is taken, and shows the same lines.
+  const std::optional<factList> facts = factsShowing(classic, Dispersion, *read);
+  ASSERT_TRUE(facts);
+  EXPECT_EQ((factList{6, 1, 0}), *facts);
+  std::string again;
+  appendLines(classic, linesOf(classic, Dispersion, *facts), "\n", again);
+  EXPECT_EQ(text, again);
+  // A kind that does not show the lines has no facts for them.
+  EXPECT_FALSE(factsShowing(classic, Metallic, *read));
+  // Text that no turn shows.
+  for (const char* bad :
+       {"", "State at room temperature: plasma",
+        "Colour: blue", "State at room temperature:gas",
+        "State at room temperature: gas\n",
+        "Primary bonding type: covalent\nPrimary bonding type: covalent\n"
+        "Primary bonding type: covalent\nPrimary bonding type: covalent"})
+    EXPECT_FALSE(linesFromText(classic, bad)) << bad;
+  // One line twice: the kind lists its id once.
+  const std::optional<factLines> twice = linesFromText(
+      classic, "Primary bonding type: covalent\nPrimary bonding type: covalent");
+  ASSERT_TRUE(twice);
+  EXPECT_FALSE(factsShowing(classic, Dispersion, *twice));
 }
 
 TEST_F(EligibilityTest, AnswersUnderALabelByIdWithoutRepeats) {

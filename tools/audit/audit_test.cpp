@@ -442,6 +442,60 @@ TEST(MarkedTurnsTest, ClassicHoldsEveryTurnOfEveryModeInTheQuizsWords) {
   EXPECT_FALSE(forced->second);
 }
 
+// Each mode's probabilities are its audit's, summed over turns that read
+// alike, and add up to 1; the default mode has none on a bank without
+// rules, where the bank mode is the strict one.
+TEST(MarkedTurnsTest, ProbabilitiesAreEachModesAudit) {
+  const bankReading read =
+      readBankFile(std::string(QUORVEL_SOURCE_DIR) + "/banks/classic.toml");
+  ASSERT_TRUE(read.loaded);
+  const bank& classic = builtInBank();
+  const std::vector<markedTurn> marked =
+      markedTurns(classic, &read.loaded->content);
+  double sums[3] = {0, 0, 0};
+  for (const markedTurn& t : marked) {
+    sums[0] += t.defaultProbability;
+    sums[1] += t.strictProbability;
+    sums[2] += t.bankProbability;
+  }
+  for (double sum : sums) EXPECT_NEAR(1.0, sum, 1e-9);
+  // The forced default turn of the table above: default only.
+  const auto forced = std::find_if(
+      marked.begin(), marked.end(), [](const markedTurn& t) {
+        return t.profile == 0 && t.question == 9 &&
+               t.facts ==
+                   "Melting/boiling point: high\nState at room temperature: "
+                   "solid\nStructure: continuous";
+      });
+  ASSERT_NE(marked.end(), forced);
+  EXPECT_GT(forced->defaultProbability, 0);
+  EXPECT_EQ(0, forced->strictProbability);
+  EXPECT_EQ(0, forced->bankProbability);
+  // One strict turn's probability is its audit's.
+  const audit strict = auditTurns(classic, true);
+  const auditedTurn& first = strict.turns.front();
+  std::string facts;
+  appendLines(classic,
+              linesOf(classic, classic.kinds[first.profile].profile,
+                      first.facts),
+              "\n", facts);
+  const auto same = std::find_if(
+      marked.begin(), marked.end(), [&](const markedTurn& t) {
+        return t.profile == first.profile && t.question == first.question &&
+               t.facts == facts;
+      });
+  ASSERT_NE(marked.end(), same);
+  EXPECT_DOUBLE_EQ(first.probability, same->strictProbability);
+
+  const bankReading bonding =
+      readBankFile(std::string(QUORVEL_SOURCE_DIR) + "/banks/bonding.toml");
+  ASSERT_TRUE(bonding.loaded);
+  for (const markedTurn& t : markedTurns(bonding.loaded->content)) {
+    EXPECT_EQ(0, t.defaultProbability);
+    EXPECT_EQ(t.strictProbability, t.bankProbability);
+  }
+}
+
 // A bank without rules is played strict alone: its table is the strict
 // audit's, one row per turn.
 TEST(MarkedTurnsTest, ABankWithoutRulesHoldsItsStrictTurns) {
@@ -483,8 +537,9 @@ TEST(BankInstallSqlTest, CarriesTheTableOfTurnsQuoted) {
   const std::string sql = bankInstallSql("classic", "Year 11 chemical bonding",
                                          classicBankText(), classic);
   EXPECT_EQ(0u, sql.find("-- Installs the bank classic in a quorvel record; "
-                         "a server that holds it already is left as it "
-                         "is.\nSET standard_conforming_strings = on;\n"
+                         "a server that holds it already keeps it,\n-- and "
+                         "the probabilities by which it deals its turns are "
+                         "set.\nSET standard_conforming_strings = on;\n"
                          "INSERT INTO quorvel.banks"));
   EXPECT_NE(std::string::npos, sql.find("INSERT INTO quorvel.bank_turns"));
   EXPECT_NE(std::string::npos,
@@ -497,10 +552,14 @@ TEST(BankInstallSqlTest, CarriesTheTableOfTurnsQuoted) {
                      "room temperature: solid\\nStructure: continuous', '{"));
   EXPECT_NE(std::string::npos, sql.find("WHERE b.sha256 = '" +
                                         sha256Hex(classicBankText()) + "'"));
-  EXPECT_TRUE(sql.ends_with("ON CONFLICT DO NOTHING;\n"));
+  EXPECT_TRUE(sql.ends_with(
+      "DO UPDATE SET default_probability = EXCLUDED.default_probability,\n"
+      "  strict_probability = EXCLUDED.strict_probability,\n"
+      "  bank_probability = EXCLUDED.bank_probability;\n"));
   // Every turn is in it once: the ids of its kind-and-facts rows add up.
   std::size_t ids = 0;
-  const std::regex row("'\\{([0-9,]*)\\}', '\\{([0-9,]*)\\}'\\),?$");
+  const std::regex row(
+      "'\\{([0-9,]*)\\}', '\\{([0-9,]*)\\}'(, '\\{[^}]*\\}'){3}\\),?$");
   std::istringstream lines(sql.substr(sql.find("AS k (")));
   for (std::string line; std::getline(lines, line);) {
     std::smatch ids_of;

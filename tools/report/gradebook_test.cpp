@@ -65,6 +65,42 @@ TEST(GradebookTest, MoodleGetsAUsernameAndAScoreOutOf100PerBank) {
   EXPECT_TRUE(unlisted.empty());
 }
 
+// A grade counts dealt turns only: a session whose program chose what was
+// asked counts for none, and a turn left unanswered is a wrong answer
+// unless 5 turns of its session were answered before it.
+TEST(GradebookTest, GradesCountDealtTurnsAndLeftTurnsBeforeTheFifth) {
+  struct leftCase {
+    const char* mode;
+    long long answered;  // settled and correct, all of them
+    long long unanswered;
+    const char* grade;
+  };
+  for (const leftCase& c : std::initializer_list<leftCase>{
+           {"strict", 4, 1, "80.0"},
+           {"strict", 5, 1, "100.0"},
+           {"bank", 0, 1, "0.0"},
+           {"strict", 3, 0, "100.0"},
+           {"adaptive", 4, 1, ""},
+           {"kinds", 6, 0, ""}}) {
+    recordFigures figures;
+    const std::string& classic = classicBank().sha256;
+    sessionFigures session{"ann",     1,         c.mode,     0, c.answered,
+                           c.answered, c.answered, c.answered, 1, classic,
+                           "ann-1"};
+    session.unanswered = c.unanswered;
+    figures.sessionList = {session};
+    figures.banks = {classicBank()};
+    figures.students = {{"ann", 1}};
+    std::ostringstream out;
+    std::vector<std::string> unlisted;
+    writeMoodle(figures, nullptr, out, unlisted);
+    EXPECT_EQ(std::string("username,Quorvel practice\r\nann,") + c.grade +
+                  "\r\n",
+              out.str())
+        << c.mode << " " << c.answered << " " << c.unanswered;
+  }
+}
+
 // The roster names each student as the platform knows them; a student it
 // does not list keeps the record's name and is reported.
 TEST(GradebookTest, CanvasGetsThePlatformsNamesAndThePointsPossible) {
