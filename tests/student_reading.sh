@@ -61,7 +61,7 @@ bonding=$(owner "SELECT sha256 FROM quorvel.banks WHERE name = 'bonding'")
 pg_fresh counts || fail "CREATE DATABASE counts"
 
 # The columns of my_attempts, and the same from the tables as their owner
-# reads them, for one student.
+# reads them, for one student: her sessions, each with its answered turns.
 columns='session_uuid, seed, mode, started_at, bank, turn, answered_at, substance,
   facts, question_id, entry, correct, settled'
 order='ORDER BY session_uuid, turn'
@@ -73,7 +73,7 @@ tables() {  # STUDENT
       floor(extract(epoch FROM t.answered_at))::bigint AS answered_at,
       t.substance, t.facts, t.question_id, t.entry, t.correct, t.settled
     FROM quorvel.sessions AS s JOIN quorvel.banks AS b ON b.id = s.bank
-      LEFT JOIN quorvel.turns AS t ON t.session = s.id
+      LEFT JOIN quorvel.turns AS t ON t.session = s.id AND t.entry IS NOT NULL
     WHERE s.student = '$1') AS own $order"
 }
 # --- A student's own rows, recorded by the real quiz ------------------------
@@ -108,48 +108,32 @@ a_classic=$(owner "SELECT s.uuid FROM quorvel.sessions AS s JOIN quorvel.turns A
     AND s.bank = (SELECT id FROM quorvel.banks WHERE name = 'classic') GROUP BY s.uuid")
 
 # --- Turns dealt and not answered, through the functions --------------------
-# a is dealt a turn and leaves it (open), and answers one turn and is dealt
-# another (half). A deal's turn is given by the call after the one that
-# dealt it.
+# a is dealt a turn and leaves it (open), and answers two turns and is
+# dealt a third (half). The server gives a deal's turn, and an answer's
+# verdict, to the call after the one that stored it.
 open=88888888-8888-4888-8888-000000000001
 half=88888888-8888-4888-8888-000000000002
 dealt() {  # SESSION: "TURN QUESTION_ID" of the turn dealt in it
   as a "SELECT * FROM quorvel.deal('$1')" >/dev/null
   as a "SELECT turn || ' ' || question_id FROM quorvel.deal('$1')"
 }
+answered() {  # SESSION TURN QUESTION_ID: whether a's answer 1 was marked
+  as a "SELECT * FROM quorvel.answer('$1', $2, $3, 1)" >/dev/null
+  [ "$(as a "SELECT count(*) FROM quorvel.answer('$1', $2, $3, 1)")" = 1 ]
+}
 for session in "$open" "$half"; do
   out=$(as a "SELECT quorvel.begin_session('$session', 'default', '$classic')") ||
     fail "a begins $session: $out"
 done
-out=$(dealt "$open") && [ "$out" != "${out#1 }" ] || fail "a is dealt turn 1 of open: '$out'"
+out=$(dealt "$open")
+[ "${out%% *}" = 1 ] || fail "a is dealt turn 1 of open: '$out'"
 read -r turn question <<<"$(dealt "$half")"
-[ "$turn" = 1 ] || fail "a is dealt turn 1 of half: '$turn $question'"
-as a "SELECT * FROM quorvel.answer('$half', 1, $question, 1)" >/dev/null
-out=$(as a "SELECT count(*) FROM quorvel.answer('$half', 1, $question, 1)")
-[ "$out" = 1 ] || fail "a answers turn 1 of half: '$out'"
+[ "$turn" = 1 ] && answered "$half" 1 "$question" || fail "a answers turn 1 of half: '$turn $question'"
 read -r turn question <<<"$(dealt "$half")"
 [ "$turn" = 2 ] || fail "a is dealt turn 2 of half: '$turn $question'"
-[ "$(owner "SELECT string_agg(s.uuid || ' ' || t.turn || ' ' || (t.entry IS NULL)
-      || ' ' || (t.shown_at IS NOT NULL), ', ' ORDER BY s.uuid, t.turn)
-    FROM quorvel.turns AS t JOIN quorvel.sessions AS s ON s.id = t.session
-    WHERE s.uuid IN ('$open', '$half')")" = "$open 1 true true, $half 1 false true, $half 2 true true" ] ||
-  fail "the turns of open and half are not dealt and answered as a did"
-# Each row: the session, then what my_attempts gives of it: its answered
-# turns' numbers, and the sessions without one a single row of no turn,
-# whose substance, facts or question nothing shows.
-while read -r session want; do
-  [ -n "$session" ] || continue
-  out=$(as a "SELECT string_agg(coalesce(turn::text, 'none'), ' ' ORDER BY turn),
-      bool_and(turn IS NOT NULL OR num_nulls(answered_at, substance, facts, question_id,
-        entry, correct, settled) = 7)
-    FROM quorvel.my_attempts() WHERE session_uuid = '$session'")
-  [ "$out" = "$want" ] || fail "my_attempts gives of $session '$out', not '$want'"
-done <<ROWS
-$open none|t
-$half 1|t
-ROWS
-# An answer in a's own transaction, not yet committed: the same calls tell
-# nothing, and my_attempts reads nothing of it.
+# An answer in a's own transaction, not yet committed: the calls tell
+# nothing of it, and neither does my_attempts; the same answer committed
+# is read.
 before=$(as a "$mine")
 out=$(as a "BEGIN; SELECT * FROM quorvel.answer('$half', 2, $question, 1);
   SELECT * FROM quorvel.answer('$half', 2, $question, 1); $mine; ROLLBACK")
@@ -159,11 +143,30 @@ status=$?
 [ "$(owner "SELECT entry IS NULL FROM quorvel.turns WHERE turn = 2
     AND session = (SELECT id FROM quorvel.sessions WHERE uuid = '$half')")" = t ] ||
   fail "turn 2 of half is answered after the rollback"
+answered "$half" 2 "$question" || fail "a answers turn 2 of half"
+read -r turn question <<<"$(dealt "$half")"
+[ "$turn" = 3 ] || fail "a is dealt turn 3 of half: '$turn $question'"
+[ "$(owner "SELECT string_agg(t.turn || ':' || coalesce(t.entry::text, '-')
+      || ':' || (t.shown_at IS NOT NULL), ' ' ORDER BY s.uuid, t.turn)
+    FROM quorvel.turns AS t JOIN quorvel.sessions AS s ON s.id = t.session
+    WHERE s.uuid IN ('$open', '$half')")" = "1:-:true 1:1:true 2:1:true 3:-:true" ] ||
+  fail "the turns of open and half are not as a was dealt and answered them"
+# Each row: the session, then what my_attempts gives of it: its answered
+# turns' numbers, and for one without any a single row of no turn, which
+# shows nothing of the turn dealt.
+while read -r session want; do
+  [ -n "$session" ] || continue
+  out=$(as a "SELECT string_agg(coalesce(turn::text, 'none'), ' ' ORDER BY turn),
+      bool_and(turn IS NOT NULL OR num_nulls(answered_at, substance, facts, question_id,
+        entry, correct, settled) = 7)
+    FROM quorvel.my_attempts() WHERE session_uuid = '$session'")
+  [ "$out" = "$want" ] || fail "my_attempts gives of $session '$out', not '$want'"
+done <<ROWS
+$open none|t
+$half 1 2|t
+ROWS
 
 a_rows=$(tables a)
-[ "$(owner "SELECT count(*), count(DISTINCT s.id) FROM quorvel.sessions AS s
-    LEFT JOIN quorvel.turns AS t ON t.session = s.id WHERE s.student = 'a'")" = '6|3' ] ||
-  fail "a's sessions are not 3 with 5 turns and one without: $a_rows"
 for student in a b; do
   out=$(as "$student" "$mine") || fail "$student calls my_attempts: $out"
   [ "$out" = "$(tables "$student")" ] ||
@@ -232,7 +235,7 @@ expected_own() {  # STUDENT
         || floor(extract(epoch FROM t.answered_at))::bigint || ' '
         || replace(t.facts, E'\n', ' | ')
       FROM quorvel.turns AS t JOIN quorvel.sessions AS s ON s.id = t.session
-      WHERE s.student = '$1'" | sort
+      WHERE s.student = '$1' AND t.entry IS NOT NULL" | sort
 }
 for student in a b; do
   "$practice" "$(uri "$student")" >own.txt 2>err.txt || fail "the practice reader as $student: $(cat err.txt)"
@@ -259,48 +262,79 @@ a role of neither, told so as the quiz tells it;$(uri eve);eve is not a student 
 ROWS
 
 # --- Counts per item, from students' own turns ------------------------------
-# A record of known turns of the classic bank, each student in a session of
-# their own. Items: I1, settled, Metallic asked 8 (entry 1 is right); I2,
-# settled, Metallic asked 4 (entry 1 is right); I3, unsettled, Ionic asked
-# 9. Each row: the student, then their turns as ITEM:ENTRY.
-pg_fresh counts || fail "CREATE DATABASE counts"
+# A record of known turns, stored by the owner from the banks' tables, each
+# student's turns of a bank in a session of their own. Items of classic:
+# I1, settled, Metallic asked 8 (entry 1 is right); I2, settled, Metallic
+# asked 4 (entry 1 is right); I3, unsettled, Ionic asked 9. B1 is a settled
+# item of bonding. Each row: the bank, the student, then the turns as
+# ITEM:ENTRY, ENTRY - for a turn dealt and not answered and 0 for a stop,
+# which ends the session there.
 db=counts
 declare -A item=(
-  [I1]="'Metallic', 'Conducts electricity: always', 8"
-  [I2]="'Metallic', 'Conducts electricity: always', 4"
-  [I3]="'Ionic', E'Melting/boiling point: high\\nState at room temperature: solid\\nStructure: continuous', 9"
+  [I1]="bt.substance = 'Metallic' AND bt.facts = 'Conducts electricity: always' AND bt.question_id = 8"
+  [I2]="bt.substance = 'Metallic' AND bt.facts = 'Conducts electricity: always' AND bt.question_id = 4"
+  [I3]="bt.substance = 'Ionic' AND bt.question_id = 9
+    AND bt.facts = E'Melting/boiling point: high\\nState at room temperature: solid\\nStructure: continuous'"
+  [B1]="(bt.substance, bt.question_id, bt.facts) = (SELECT substance, question_id, facts
+    FROM quorvel.bank_turns WHERE bank = bt.bank AND settled = 1 ORDER BY 1, 2, 3 LIMIT 1)"
 )
 number=0
-while read -r student turns; do
-  [ -n "$student" ] || continue
+stored=0
+while read -r bank student turns; do
+  [ -n "$bank" ] || continue
   number=$((number + 1))
   uuid=77777777-7777-4777-8777-$(printf '%012d' "$number")
-  sql="INSERT INTO quorvel.sessions (uuid, seed, mode, started_at, bank)
-       VALUES ('$uuid', 1, 'strict', now(), (SELECT id FROM quorvel.banks WHERE sha256 = '$classic'));"
+  mode=strict ended=NULL
+  [ "$bank" = classic ] || mode=bank
+  [ "${turns##*:}" = 0 ] && ended='now()'
+  sql="INSERT INTO quorvel.sessions (uuid, student, seed, mode, started_at, ended_at, bank)
+       VALUES ('$uuid', '$student', 0, '$mode', now(), $ended,
+         (SELECT id FROM quorvel.banks WHERE name = '$bank'));"
   turn=0
   for pair in $turns; do
     turn=$((turn + 1))
-    sql+="INSERT INTO quorvel.turns (session, turn, substance, facts, question_id, entry)
-          SELECT quorvel.own_session('$uuid'), $turn, ${item[${pair%:*}]}, ${pair#*:};"
+    entry=${pair#*:}
+    answered='now()'
+    case $entry in -|0) entry=NULL answered=NULL ;; esac
+    sql+="INSERT INTO quorvel.turns (session, turn, shown_at, answered_at, substance, facts,
+            question_id, question, options, entry, answer, correct, settled)
+          SELECT s.id, $turn, now(), $answered, bt.substance, bt.facts, bt.question_id,
+            bt.question, bt.options, $entry, bt.answer,
+            CASE WHEN $entry = ANY (bt.correct_entries) THEN 1 ELSE 0 END, bt.settled
+          FROM quorvel.sessions AS s JOIN quorvel.bank_turns AS bt ON bt.bank = s.bank
+          WHERE s.uuid = '$uuid' AND ${item[${pair%:*}]};"
+    stored=$((stored + 1))
   done
-  out=$(as "$student" "$sql") || fail "$student records the turns $turns: $out"
+  out=$(owner "$sql") || fail "the owner stores $student's turns $turns: $out"
 done <<ROWS
-c1 I1:1 I1:1 I2:1 I2:2 I3:1
-c2 I1:2 I2:2 I3:1
-c3 I1:1 I2:1 I3:1
-c4 I1:1 I2:1 I3:1
-c5 I1:2 I3:3
-c6 I3:1
-a I1:2 I1:2 I1:2 I2:1
+classic c1 I1:1 I1:1 I2:1 I2:2 I3:1
+classic c2 I1:2 I2:2 I3:1
+classic c3 I1:1 I2:1 I3:1
+classic c4 I1:1 I2:1 I3:1
+classic c5 I1:2 I3:3 I2:0
+classic c6 I3:1 I2:-
+classic a I1:2 I1:2 I1:2 I2:1
+bonding c1 B1:1
+bonding c2 B1:2
+bonding c3 B1:1
+bonding c4 B1:1
+bonding c5 B1:2
 ROWS
-# A bonding session of five students does not count for the classic bank.
+[ "$(owner 'SELECT count(*) FROM quorvel.turns')" = "$stored" ] ||
+  fail "the owner stored $(owner 'SELECT count(*) FROM quorvel.turns') turns, not $stored"
+# Bonding sessions that the server deals, of the same five students, do not
+# count for the classic bank.
 for student in c1 c2 c3 c4 c5; do
-  printf '1\n1\n0\n' | quiz --record "$(uri "$student")" --bank bonding --seed 4 >/dev/null 2>err.txt ||
+  printf '1\n1\n0\n' | quiz --record "$(uri "$student")" --bank bonding >/dev/null 2>err.txt ||
     fail "$student records a bonding session: $(cat err.txt)"
 done
+[ "$(owner "SELECT count(DISTINCT s.student), count(t.entry) FROM quorvel.sessions AS s
+    JOIN quorvel.turns AS t ON t.session = s.id WHERE s.uuid::text NOT LIKE '77777777-%'")" = '5|10' ] ||
+  fail "the five bonding sessions do not hold 2 answered turns each"
 # Each row: the caller, then its counts of the classic bank as
 # SUBSTANCE:QUESTION:ATTEMPTS:CORRECT. I1 has 6 students, I2 5 (4 of them
-# others to a and to c1, and one of those twice), I3 none settled.
+# others to a and to c1, and one of those twice; c5 and c6 were shown it
+# and did not answer), I3 none settled.
 while read -r caller counts; do
   [ -n "$caller" ] || continue
   out=$(as "$caller" "SELECT string_agg(substance || ':' || question_id || ':' || attempts
@@ -315,17 +349,20 @@ c1 Metallic:8:7:2
 c5 Metallic:4:6:4 Metallic:8:8:4
 c6 Metallic:4:6:4 Metallic:8:9:4
 ROWS
-# The five bonding sessions, of one seed and the same entries, ask the same
-# items: c6 and a, who played none, read each of them, five students'
-# attempts; c1 reads none, with four others.
-shared=$(owner "SELECT count(DISTINCT (t.substance, t.question_id)) FROM quorvel.turns AS t
-  JOIN quorvel.sessions AS s ON s.id = t.session
-  WHERE s.student = 'c1' AND s.bank = (SELECT id FROM quorvel.banks WHERE name = 'bonding')")
-[ "$shared" -ge 1 ] || fail "c1's bonding session has no turns"
+# Of bonding, c6 and a, who played none, read the same counts: every item
+# that the five answered settled, B1 among them, as the owner counts them;
+# c1 reads none, with four others.
+b1=$(owner "SELECT bt.substance || '|' || bt.question_id || '|' FROM quorvel.bank_turns AS bt
+  WHERE bt.bank = (SELECT id FROM quorvel.banks WHERE name = 'bonding') AND ${item[B1]}")
+five=$(owner "SELECT t.substance, t.question_id, count(*), sum(t.correct)
+  FROM quorvel.turns AS t JOIN quorvel.sessions AS s ON s.id = t.session
+  WHERE s.bank = (SELECT id FROM quorvel.banks WHERE name = 'bonding')
+    AND t.entry IS NOT NULL AND t.settled = 1
+  GROUP BY 1, 2 HAVING count(DISTINCT s.student) >= 5 ORDER BY 1, 2")
+grep -q "^$b1" <<<"$five" || fail "the owner counts no B1 ($b1) of bonding: $five"
 for caller in c6 a; do
-  [ "$(as "$caller" "SELECT count(*), bool_and(attempts = 5 * (attempts / 5))
-      FROM quorvel.item_counts('$bonding')")" = "$shared|t" ] ||
-    fail "item_counts of bonding as $caller: $(as "$caller" "SELECT * FROM quorvel.item_counts('$bonding')")"
+  out=$(as "$caller" "SELECT * FROM quorvel.item_counts('$bonding') ORDER BY 1, 2")
+  [ "$out" = "$five" ] || fail "item_counts of bonding as $caller: '$out', not '$five'"
 done
 [ "$(as c1 "SELECT count(*) FROM quorvel.item_counts('$bonding')")" = 0 ] ||
   fail "item_counts of bonding as c1 counts items that 4 others answered"
@@ -366,7 +403,7 @@ out=$(owner "ALTER TABLE quorvel.sessions DROP CONSTRAINT sessions_started_at_ch
   ALTER TABLE quorvel.turns DROP CONSTRAINT turns_answered_at_check;
   UPDATE quorvel.sessions SET started_at = 'infinity' WHERE uuid = '$bonding_session';
   UPDATE quorvel.turns SET answered_at = '-infinity' WHERE turn = 2 AND session =
-    (SELECT id FROM quorvel.sessions WHERE student = 'a' AND seed = 5)") ||
+    (SELECT id FROM quorvel.sessions WHERE uuid = '$a_classic')") ||
   fail "times out of range: $out"
 [ "$(as a "SELECT count(*) FILTER (WHERE started_at IS NULL),
     count(*) FILTER (WHERE answered_at IS NULL AND turn IS NOT NULL) FROM quorvel.my_attempts()")" = '2|1' ] ||
@@ -374,7 +411,10 @@ out=$(owner "ALTER TABLE quorvel.sessions DROP CONSTRAINT sessions_started_at_ch
 "$practice" "$(uri a)" >own.txt 2>err.txt || fail "the practice reader as a: $(cat err.txt)"
 [ "$(tail -n 1 own.txt)" = "out of range: 1 sessions, 3 attempts" ] ||
   fail "the practice reader's rows out of range: $(tail -n 1 own.txt)"
-[ "$(grep -c '^session' own.txt) $(grep -c '^attempt' own.txt)" = '2 2' ] ||
+kept=$(owner "SELECT (SELECT count(*) - 1 FROM quorvel.sessions WHERE student = 'a') || ' '
+  || (SELECT count(*) - 3 FROM quorvel.turns AS t JOIN quorvel.sessions AS s ON s.id = t.session
+      WHERE s.student = 'a' AND t.entry IS NOT NULL)")
+[ "$(grep -c '^session' own.txt) $(grep -c '^attempt' own.txt)" = "$kept" ] ||
   fail "the practice reader kept rows out of range: $(cat own.txt)"
 grep -q "^bank $bonding" own.txt && fail "the bank of a session left out is read: $(cat own.txt)"
 # A server set up before the functions, and one whose students lost them.
@@ -404,7 +444,7 @@ head -n 1 <<<"$out" | grep -Eq '^Progress of a: [0-9]+ sessions?$' || fail "a's 
 out=$(quiz --progress --record "$(uri b)" 2>&1)
 ! grep -q '^Progress of a' <<<"$out" || fail "b's --progress shows a's: '$out'"
 before=$(owner "SELECT count(*) FROM quorvel.sessions WHERE student = 'a' AND mode = 'adaptive'")
-{ yes 1 | head -n 12; echo 0; } | quiz --tutor --adaptive --record "$(uri a)" --seed 3 >/dev/null 2>err.txt ||
+{ yes 1 | head -n 12; echo 0; } | quiz --tutor --adaptive --record "$(uri a)" >/dev/null 2>err.txt ||
   fail "a's adaptive session on the server: $(cat err.txt)"
 [ "$(owner "SELECT count(*) FROM quorvel.sessions WHERE student = 'a' AND mode = 'adaptive'")" = $((before + 1)) ] ||
   fail "the adaptive session is not recorded as adaptive"

@@ -539,6 +539,10 @@ const refusalCase kRefusals[] = {
        runSql(path, "DELETE FROM sessions WHERE student = 'Ben'");
      },
      "damaged or altered record"},
+    // Read as classic, its turns would be marked by another bank's table.
+    {"a session whose bank is gone",
+     [](auto&, const std::string& path) { runSql(path, "DELETE FROM banks"); },
+     "damaged or altered record"},
     {"a UUID not in its canonical form",
      [](auto&, const std::string& path) {
        runSql(path, "UPDATE sessions SET uuid = upper(uuid) WHERE id = 1");

@@ -104,6 +104,28 @@ const openCase kOpens[] = {
      },
      "an SQLite database in WAL (write-ahead log) mode; a quorvel record "
      "keeps SQLite's rollback journal"},
+    // Bytes 18 and 19 of the header, the write and read versions, each
+    // alone saying write-ahead log.
+    {"record whose header reads through a write-ahead log",
+     [](const temporaryFolder& f) {
+       makeRecord(f.file("class.db"));
+       std::string bytes = fileBytes(f.file("class.db"));
+       bytes[19] = 2;
+       writeFile(f.file("class.db"), bytes);
+       return f.file("class.db");
+     },
+     "an SQLite database in WAL (write-ahead log) mode; a quorvel record "
+     "keeps SQLite's rollback journal"},
+    {"record whose header writes through a write-ahead log",
+     [](const temporaryFolder& f) {
+       makeRecord(f.file("class.db"));
+       std::string bytes = fileBytes(f.file("class.db"));
+       bytes[18] = 2;
+       writeFile(f.file("class.db"), bytes);
+       return f.file("class.db");
+     },
+     "an SQLite database in WAL (write-ahead log) mode; a quorvel record "
+     "keeps SQLite's rollback journal"},
     {"text with a stray journal beside it",
      [](const temporaryFolder& f) {
        writeFile(f.file("class.db"), "student,score\nAda,3\n");
