@@ -60,12 +60,18 @@ if command -v sqlite3 > /dev/null; then
   echo "quick check alone:     $(timed 'PRAGMA quick_check(1)')"
 fi
 
-# The server fills itself from one real 2,000-turn session of the quiz.
+# The server fills itself from one real 2,000-turn session of the quiz,
+# whose turns it deals at random (it refuses --seed). The owner lets one
+# student be dealt them faster than the limit of turns a minute.
 pg_start "$setup"
 psql -X -q -c "CREATE ROLE student LOGIN IN ROLE quorvel_student" \
   -c "CREATE ROLE teacher LOGIN IN ROLE quorvel_teacher" >/dev/null
+psql -X -q -v ON_ERROR_STOP=1 \
+  -c "UPDATE quorvel.limits SET sessions_an_hour = 100000, turns_a_minute = 100000" >/dev/null
 { yes 1 | head -n 1999 || true; echo 0; } > "$work/session"
-"$quorvel" --seed 1 --record "postgresql://student@/quorvel?host=$PGHOST" < "$work/session" > /dev/null
+start=$(date +%s%N)
+"$quorvel" --record "postgresql://student@/quorvel?host=$PGHOST" < "$work/session" > /dev/null
+echo "a 2,000-turn session dealt by the server: $(( ($(date +%s%N) - start) / 1000000 )) ms"
 start=$(date +%s%N)
 server_million
 echo "filling 1,000,000 server attempts: $(( ($(date +%s%N) - start) / 1000000 )) ms"

@@ -201,20 +201,20 @@ status=$?
 [ "$(rows busy.db)" = 3 ] || fail "busy: $(rows busy.db) attempts kept, not 3"
 
 # A commit that fails ends the quiz with the record's complaint and status
-# 1, after that turn's verdict; every turn before it is kept. A file size
-# limit stands in for a full disk.
+# 1, without that turn's verdict: every verdict shown is of an answer kept.
+# A file size limit stands in for a full disk.
 (trap '' XFSZ; ulimit -f 48; yes 1 | head -n 5000 | "$quorvel" --record full.db > full.txt 2>err.txt)
 status=$?
 [ "$status" -eq 1 ] || fail "full disk: status $status"
 [[ "$(cat err.txt)" == "quorvel: full.db: "?* ]] || fail "full disk: '$(cat err.txt)'"
 shown=$(grep -c '^Mystery Substance:$' full.txt)
 [ "$(rows full.db)" = $((shown - 1)) ] || fail "full disk: $(rows full.db) attempts for $shown turns"
-[[ "$(tail -n 1 full.txt)" == Correct. || "$(tail -n 1 full.txt)" == "Incorrect, correct answer is "* ]] ||
-  fail "full disk: the last turn has no verdict"
+[ "$(verdicts full.txt | wc -l)" = "$(rows full.db)" ] ||
+  fail "full disk: $(verdicts full.txt | wc -l) verdicts shown for $(rows full.db) answers kept"
 
 # A record that a classmate moves while the quiz runs, so that its path
-# names another file or none: after that turn's verdict the quiz says so,
-# with status 1, and the file it opened keeps every earlier answer.
+# names another file or none: the quiz says so instead of that turn's
+# verdict, with status 1, and the file it opened keeps every earlier answer.
 moved_line='quorvel: moved.db: the record was moved or replaced while the quiz ran'
 for move in "renamed:mv moved.db kept.db" \
   "replaced by a copy:mv moved.db kept.db && cp -p kept.db moved.db" \
@@ -236,8 +236,8 @@ for move in "renamed:mv moved.db kept.db" \
   status=$?
   [ "$status" -eq 1 ] || fail "$what: status $status"
   [ "$(cat moved.err)" = "$moved_line" ] || fail "$what: standard error was '$(cat moved.err)'"
-  [ "$(grep -c '^Mystery Substance:$' moved.txt)" = 2 ] && [ "$(verdicts moved.txt | wc -l)" = 2 ] ||
-    fail "$what: not two turns, each with its verdict"
+  [ "$(grep -c '^Mystery Substance:$' moved.txt)" = 2 ] && [ "$(verdicts moved.txt | wc -l)" = 1 ] ||
+    fail "$what: not two turns, the first alone with its verdict"
   [ "$(rows kept.db)" = 1 ] || fail "$what: the record opened keeps $(rows kept.db) attempts, not 1"
 done
 

@@ -429,6 +429,8 @@ quizResult runQuiz(std::istream& in, std::ostream& out,
           break;
         }
       }
+      // A verdict is shown only once the record has kept the answer.
+      const std::size_t verdictAt = pending.size();
       const bool right = writeVerdict(t, got.entry, pending);
       if (options.dealer && right != marked) {
         result = {quizResult::sinkFailed, 0,
@@ -438,14 +440,15 @@ quizResult runQuiz(std::istream& in, std::ostream& out,
       }
       if (options.explain) explain(t, lines, got.entry, right, pending);
       if (got.entry >= 1) {
-        ++answered;
-        if (right) ++correct;
         if (onAnswered) {
           if (auto failure = onAnswered({t, number, got.entry, right})) {
+            pending.resize(verdictAt);
             result = failed(std::move(*failure), pending);
             break;
           }
         }
+        ++answered;
+        if (right) ++correct;
       }
     }
     if (got.ends || number == options.turns) break;

@@ -176,9 +176,11 @@ struct quizResult {
 // failing read ends the quiz as the end of input does, score included, and
 // then reports readFailed. A read that fails with EINTR, an interrupt (see
 // consoleInput), stops the quiz without a verdict for that turn: a line
-// break, the score, and interrupted. A failing sink ends it after that
-// turn's verdict (sinkFailed): nothing goes on unrecorded. One that an
-// interrupt ended ends it as an interrupted read does, after the verdict.
+// break, the score, and interrupted. A failing sink ends it without that
+// turn's verdict, which the score does not count (sinkFailed): nothing goes
+// on unrecorded, and no verdict is shown of an answer the record lost. One
+// that an interrupt ended ends it as an interrupted read does, also
+// without the verdict. A dealer's failure ends it so too.
 quizResult runQuiz(std::istream& in, std::ostream& out,
                    const quizOptions& options = {},
                    const drawSource& source = randDraw,

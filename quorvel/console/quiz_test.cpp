@@ -809,7 +809,8 @@ TEST_F(QuizTest, TurnsEndsAfterTheLastVerdict) {
 }
 
 // The sink sees each answered turn once, numbered, before the next turn is
-// shown; a failing sink ends the quiz after that turn's verdict.
+// shown; a failing sink ends the quiz without that turn's verdict, which
+// the record did not keep, and the score leaves it out.
 TEST_F(QuizTest, EachAnsweredTurnGoesToTheSink) {
   std::vector<std::string> seen;
   std::ostringstream out;
@@ -842,12 +843,12 @@ TEST_F(QuizTest, EachAnsweredTurnGoesToTheSink) {
   EXPECT_EQ(quizResult::sinkFailed, failed.end);
   EXPECT_EQ("class.db: disk I/O error", failed.reason);
   EXPECT_EQ(std::string(kBanner) + kIonicTurn + "Correct.\n" + kIonicTurn +
-                "Correct.\nScore: 2 of 2 correct.\n",
+                "Score: 1 of 1 correct.\n",
             written.str());
 
   // A sink whose wait an interrupt ended: the quiz ends as at an
-  // interrupted read, the verdict on a line of its own after the
-  // terminal's ^C, and the score.
+  // interrupted read, a line break after the terminal's ^C, and the score,
+  // without the verdict of the answer not kept.
   std::istringstream again("3 3 3 0");
   std::ostringstream shown;
   calls = 0;
@@ -860,7 +861,7 @@ TEST_F(QuizTest, EachAnsweredTurnGoesToTheSink) {
   EXPECT_EQ(quizResult::interrupted, interrupted.end);
   EXPECT_EQ(EINTR, interrupted.error);
   EXPECT_EQ(std::string(kBanner) + kIonicTurn + "Correct.\n" + kIonicTurn +
-                "\nCorrect.\nScore: 2 of 2 correct.\n",
+                "\nScore: 1 of 1 correct.\n",
             shown.str());
 }
 
