@@ -14,19 +14,22 @@
 --   CREATE ROLE alice LOGIN IN ROLE quorvel_student;
 --   CREATE ROLE mr_lee LOGIN IN ROLE quorvel_teacher;
 --
--- The server, not the quiz, decides who may do what. A student's name is its
--- login role (session_user, which SET ROLE cannot change). A student may add
--- sessions of its own and turns to its own sessions, and nothing else: it
--- reads no table of answers and changes or deletes no row. Only two
--- functions read for it: its own sessions and turns (quorvel.my_attempts),
--- and each item's counts over at least 5 other students (quorvel.item_counts),
--- for its practice and its progress. A teacher
--- reads every row and writes none. Any other role can do neither. Only the
--- owner installs a bank (quorvel-audit --bank FILE --sql prints the
--- statements); everyone in the two roles reads the banks, which hold no one's
--- answers. The server times every row and marks every turn by its bank's
--- table of turns, which a bank's statements install with it: a student gives
--- only what it saw and typed.
+-- The server, not the quiz, decides who may do what, and deals every turn.
+-- A student's name is its login role (session_user, which SET ROLE cannot
+-- change). A student may only begin sessions of its own, be dealt their
+-- turns and answer them, through quorvel.begin_session, quorvel.deal and
+-- quorvel.answer, which draw each turn from its bank's table with the
+-- mode's probabilities and a random source no student seeds, and mark and
+-- time it on the server; it inserts, changes and reads no table. Two more
+-- functions read for it: its own sessions and answered turns
+-- (quorvel.my_attempts) and each item's counts over at least 5 other
+-- students (quorvel.item_counts), for its practice and its progress. A
+-- teacher reads every row and writes none. Any other role can do neither.
+-- Only the owner installs a bank (quorvel-audit --bank FILE --sql prints
+-- the statements, with its table of turns); everyone in the two roles
+-- reads the banks, which hold no one's answers. A turn dealt and never
+-- answered stays in quorvel.turns with no entry and no answer time, which
+-- a record file never holds.
 
 BEGIN;
 SET LOCAL client_min_messages = warning;
