@@ -132,11 +132,11 @@ int play(int argc, char** argv) {
         return drawKindAmong(command.kindIndexes, randDraw);
       };
     }
-    dealer = dealerFor(record,
-                       command.options.content != nullptr
-                           ? *command.options.content
-                           : builtInBank(),
-                       choice);
+    dealer =
+        dealerFor(record,
+                  command.options.content != nullptr ? *command.options.content
+                                                     : builtInBank(),
+                  choice);
     command.options.dealer = &*dealer;
   }
   // With --score, Ctrl-C ends the quiz with the score, as 0 does: the

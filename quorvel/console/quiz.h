@@ -120,7 +120,7 @@ struct turnDealer {
   // kind, profile and facts as it tells them, and `correct` as it marked
   // the entry.
   std::function<std::optional<sinkFailure>(turn& t, const factLines& lines,
-                                            int entry, bool& correct)>
+                                           int entry, bool& correct)>
       settle;
 };
 

@@ -108,7 +108,8 @@ bool openRunRecord(const quizCommand& command, unsigned seed, std::ostream& err,
            command.adaptive ? "adaptive"
            // A file keeps such a session as the bank's; a server deals it
            // as a session that names its kinds.
-           : !command.kindIndexes.empty() && isServerLocation(*command.recordPath)
+           : !command.kindIndexes.empty() &&
+                   isServerLocation(*command.recordPath)
                ? "kinds"
            : command.recordedBank   ? "bank"
            : command.options.strict ? "strict"
@@ -180,7 +181,8 @@ turnDealer dealerFor(runRecord& record, const bank& content,
     const dealtTurn& dealt = state->dealt;
     std::optional<factLines> shown = linesFromText(content, dealt.facts);
     if (!shown || dealt.questionId >= content.questions.size())
-      return state->failure("the server dealt a turn that its bank cannot show");
+      return state->failure(
+          "the server dealt a turn that its bank cannot show");
     t = turn{};
     t.content = &content;
     t.askedId = dealt.questionId;
@@ -200,14 +202,15 @@ turnDealer dealerFor(runRecord& record, const bank& content,
     if (!state->record.writer->answerTurn(state->dealt.turn, t.askedId, entry,
                                           verdict, reason))
       return state->failure(reason);
-    const auto kind =
-        std::find_if(content.kinds.begin(), content.kinds.end(),
-                     [&](const bankKind& k) { return k.id == verdict.substance; });
+    const auto kind = std::find_if(
+        content.kinds.begin(), content.kinds.end(),
+        [&](const bankKind& k) { return k.id == verdict.substance; });
     std::optional<factList> facts;
     if (kind != content.kinds.end())
       facts = factsShowing(content, kind->profile, lines);
     if (!facts || !kind->profile.lists(t.askedId))
-      return state->failure("the server told a kind that its turn does not fit");
+      return state->failure(
+          "the server told a kind that its turn does not fit");
     t.kind = static_cast<unsigned>(kind - content.kinds.begin());
     t.profile = kind->profile;
     t.facts = *facts;

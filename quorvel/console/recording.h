@@ -93,8 +93,7 @@ struct dealtChoice {
   std::function<unsigned()> kind;
   // Of the questions that the dealt facts settle on that kind, the one to
   // ask; the one dealt when unset.
-  std::function<unsigned(unsigned kind, const std::vector<unsigned>&)>
-      question;
+  std::function<unsigned(unsigned kind, const std::vector<unsigned>&)> question;
 };
 
 // The dealer of a run whose record deals its turns, playing `content`:

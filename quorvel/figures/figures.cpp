@@ -260,8 +260,8 @@ struct figureBuilder::state {
     const sessionRow& x = earlier.sessions[a];
     const sessionRow& y = later.sessions[b];
     if (std::tie(x.student, x.seed, x.mode, x.startedAt, x.bank,
-                 x.unanswered) != std::tie(y.student, y.seed, y.mode,
-                                           y.startedAt, y.bank, y.unanswered))
+                 x.unanswered) !=
+        std::tie(y.student, y.seed, y.mode, y.startedAt, y.bank, y.unanswered))
       return false;
     const std::size_t count = earlier.begin[a + 1] - earlier.begin[a];
     if (count != later.begin[b + 1] - later.begin[b]) return false;

@@ -453,8 +453,8 @@ bool postgresqlWriter::dealTurn(std::string_view kind, dealtTurn& dealt,
   }
   std::vector<serverRow> rows;
   const std::vector<std::optional<std::string>> parameters = {
-      session_[0], kind.empty() ? std::nullopt
-                                : std::optional<std::string>(kind)};
+      session_[0],
+      kind.empty() ? std::nullopt : std::optional<std::string>(kind)};
   if (!persist(
           [&](std::string& why) { return ask(kDeal, parameters, rows, why); },
           reason)) {

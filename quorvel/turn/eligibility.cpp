@@ -117,8 +117,7 @@ std::optional<factList> factsShowing(const bank& content,
     for (std::size_t k = 0; k < profile.questions.size() && !found; ++k) {
       const unsigned id = profile.questions[k];
       if (content.questions.at(id).info != line.label ||
-          profile.answers[k] != line.shown ||
-          facts.contains(id))
+          profile.answers[k] != line.shown || facts.contains(id))
         continue;
       facts.push_back(id);
       found = true;

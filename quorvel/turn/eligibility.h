@@ -9,8 +9,8 @@
 #define QUORVEL_TURN_ELIGIBILITY_H_
 
 #include <initializer_list>
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "quorvel/knowledge/answer.h"

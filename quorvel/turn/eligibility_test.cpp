@@ -228,13 +228,14 @@ TEST_F(EligibilityTest, LinesAndFactsReadBackFromTheirText) {
   appendLines(classic, lines, "\n", text);
   const std::optional<factLines> read = linesFromText(classic, text);
   ASSERT_TRUE(read);
-  EXPECT_TRUE(std::equal(lines.begin(), lines.end(), read->begin(),
-                         read->end(), [](const factLine& a, const factLine& b) {
+  EXPECT_TRUE(std::equal(lines.begin(), lines.end(), read->begin(), read->end(),
+                         [](const factLine& a, const factLine& b) {
                            return a.label == b.label && a.shown == b.shown;
                          }));
   // Ids that share a label and an answer stand in for one another: the
   // first the kind lists is taken, and shows the same lines.
-  const std::optional<factList> facts = factsShowing(classic, Dispersion, *read);
+  const std::optional<factList> facts =
+      factsShowing(classic, Dispersion, *read);
   ASSERT_TRUE(facts);
   EXPECT_EQ((factList{6, 1, 0}), *facts);
   std::string again;
@@ -244,15 +245,15 @@ TEST_F(EligibilityTest, LinesAndFactsReadBackFromTheirText) {
   EXPECT_FALSE(factsShowing(classic, Metallic, *read));
   // Text that no turn shows.
   for (const char* bad :
-       {"", "State at room temperature: plasma",
-        "Colour: blue", "State at room temperature:gas",
-        "State at room temperature: gas\n",
+       {"", "State at room temperature: plasma", "Colour: blue",
+        "State at room temperature:gas", "State at room temperature: gas\n",
         "Primary bonding type: covalent\nPrimary bonding type: covalent\n"
         "Primary bonding type: covalent\nPrimary bonding type: covalent"})
     EXPECT_FALSE(linesFromText(classic, bad)) << bad;
   // One line twice: the kind lists its id once.
   const std::optional<factLines> twice = linesFromText(
-      classic, "Primary bonding type: covalent\nPrimary bonding type: covalent");
+      classic,
+      "Primary bonding type: covalent\nPrimary bonding type: covalent");
   ASSERT_TRUE(twice);
   EXPECT_FALSE(factsShowing(classic, Dispersion, *twice));
 }

@@ -407,12 +407,12 @@ std::vector<markedTurn> markedTurns(const bank& content, const bank* file) {
                        double markedTurn::*probability) {
     for (const auditedTurn& t : a.turns) {
       if (played.kinds.at(t.profile).id != content.kinds.at(t.profile).id)
-        throw std::logic_error("a bank's file lists its kinds in another order");
+        throw std::logic_error(
+            "a bank's file lists its kinds in another order");
       std::string facts;
-      appendLines(
-          played,
-          linesOf(played, played.kinds.at(t.profile).profile, t.facts), "\n",
-          facts);
+      appendLines(played,
+                  linesOf(played, played.kinds.at(t.profile).profile, t.facts),
+                  "\n", facts);
       const auto [at, isNew] = rows.try_emplace(
           std::tuple(t.profile, facts, t.question),
           markedTurn{t.profile, facts, t.question, !t.unsettled});

@@ -460,8 +460,8 @@ TEST(MarkedTurnsTest, ProbabilitiesAreEachModesAudit) {
   }
   for (double sum : sums) EXPECT_NEAR(1.0, sum, 1e-9);
   // The forced default turn of the table above: default only.
-  const auto forced = std::find_if(
-      marked.begin(), marked.end(), [](const markedTurn& t) {
+  const auto forced =
+      std::find_if(marked.begin(), marked.end(), [](const markedTurn& t) {
         return t.profile == 0 && t.question == 9 &&
                t.facts ==
                    "Melting/boiling point: high\nState at room temperature: "
@@ -475,12 +475,12 @@ TEST(MarkedTurnsTest, ProbabilitiesAreEachModesAudit) {
   const audit strict = auditTurns(classic, true);
   const auditedTurn& first = strict.turns.front();
   std::string facts;
-  appendLines(classic,
-              linesOf(classic, classic.kinds[first.profile].profile,
-                      first.facts),
-              "\n", facts);
-  const auto same = std::find_if(
-      marked.begin(), marked.end(), [&](const markedTurn& t) {
+  appendLines(
+      classic,
+      linesOf(classic, classic.kinds[first.profile].profile, first.facts), "\n",
+      facts);
+  const auto same =
+      std::find_if(marked.begin(), marked.end(), [&](const markedTurn& t) {
         return t.profile == first.profile && t.question == first.question &&
                t.facts == facts;
       });

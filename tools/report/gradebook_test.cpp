@@ -75,18 +75,18 @@ TEST(GradebookTest, GradesCountDealtTurnsAndLeftTurnsBeforeTheFifth) {
     long long unanswered;
     const char* grade;
   };
-  for (const leftCase& c : std::initializer_list<leftCase>{
-           {"strict", 4, 1, "80.0"},
-           {"strict", 5, 1, "100.0"},
-           {"bank", 0, 1, "0.0"},
-           {"strict", 3, 0, "100.0"},
-           {"adaptive", 4, 1, ""},
-           {"kinds", 6, 0, ""}}) {
+  for (const leftCase& c :
+       std::initializer_list<leftCase>{{"strict", 4, 1, "80.0"},
+                                       {"strict", 5, 1, "100.0"},
+                                       {"bank", 0, 1, "0.0"},
+                                       {"strict", 3, 0, "100.0"},
+                                       {"adaptive", 4, 1, ""},
+                                       {"kinds", 6, 0, ""}}) {
     recordFigures figures;
     const std::string& classic = classicBank().sha256;
-    sessionFigures session{"ann",     1,         c.mode,     0, c.answered,
-                           c.answered, c.answered, c.answered, 1, classic,
-                           "ann-1"};
+    sessionFigures session{"ann",      1,          c.mode,     0,
+                           c.answered, c.answered, c.answered, c.answered,
+                           1,          classic,    "ann-1"};
     session.unanswered = c.unanswered;
     figures.sessionList = {session};
     figures.banks = {classicBank()};
@@ -94,9 +94,9 @@ TEST(GradebookTest, GradesCountDealtTurnsAndLeftTurnsBeforeTheFifth) {
     std::ostringstream out;
     std::vector<std::string> unlisted;
     writeMoodle(figures, nullptr, out, unlisted);
-    EXPECT_EQ(std::string("username,Quorvel practice\r\nann,") + c.grade +
-                  "\r\n",
-              out.str())
+    EXPECT_EQ(
+        std::string("username,Quorvel practice\r\nann,") + c.grade + "\r\n",
+        out.str())
         << c.mode << " " << c.answered << " " << c.unanswered;
   }
 }
