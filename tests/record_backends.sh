@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The record's promises, checked end to end on both back ends from one table
 # of cases: an SQLite file, and a PostgreSQL server on a throwaway cluster
-# (tests/pg_cluster.sh) set up with the setup file. Then what only a server
-# record does: the login role as the student, a password refused, a
+# (tests/pg_cluster.sh) set up with the setup file. A server deals every turn
+# itself, at random: what a quiz showed is checked against what the server
+# stored, and figures that need known sessions come from a seeded file whose
+# sessions the owner stores on the server. Then what only a server record
+# does: the login role as the student, a password and a seed refused, a
 # connection the server ends, a lock that makes the quiz wait, and no libpq
 # in a run that does not ask for it.
 # Usage: record_backends.sh QUORVEL QUORVEL_REPORT SETUP_SQL
@@ -29,6 +32,8 @@ CREATE ROLE s6 LOGIN IN ROLE quorvel_student;
 CREATE ROLE s7 LOGIN IN ROLE quorvel_student;
 CREATE ROLE s8 LOGIN IN ROLE quorvel_student;
 CREATE ROLE teacher LOGIN IN ROLE quorvel_teacher;
+-- The cases deal far more turns, and begin more sessions, than a class does.
+UPDATE quorvel.limits SET sessions_an_hour = 100000, turns_a_minute = 100000;
 SQL
 
 # Every run is bounded, so that a quiz that hangs fails the check instead;
@@ -92,24 +97,108 @@ sql() {  # NAME QUERY, over the tables' own columns
   fi
 }
 record_as() { local name=$1 student=$2; shift 2; mapfile -t args < <(where "$name" "$student"); quiz "${args[@]}" "$@"; }
+# A file's session replays by its SEED; a server draws every turn itself.
+record_seeded() {  # NAME STUDENT SEED ARGS...
+  local name=$1 student=$2 seed=$3
+  shift 3
+  if [ "$backend" = file ]; then set -- --seed "$seed" "$@"; fi
+  record_as "$name" "$student" "$@"
+}
+
+# What the quiz showed in TRANSCRIPT against the record of STUDENT's last
+# session in NAME, turn by turn: the facts, question and numbered options,
+# the verdict by the stored mark and answer, the entry (the next of ENTRIES,
+# or none past them, where a 0, the end of the input, a kill or a refusal
+# left the turn) and turns numbered 1 to n. A server keeps the turn left
+# unanswered, with the verdict of a stop when it ended the session; a file
+# keeps answered turns only.
+check_shown() {  # NAME STUDENT TRANSCRIPT ENTRIES WHAT
+  local name=$1 student=$2 transcript=$3 entries=$4 what=$5 tab=$'\t' ended=0 keep='$2 != "-"'
+  if [ "$backend" = postgresql ]; then ended="CASE WHEN s.ended_at IS NULL THEN 0 ELSE 1 END" keep=1; fi
+  awk -v entries="$(tr '\n' ' ' <<<"$entries")" '
+    function flush() {
+      if (n) print n "\t" (n <= m && typed[n] > 0 ? typed[n] : "-") "\t" facts "\t" question "\t" options "\t" verdict
+    }
+    BEGIN { m = split(entries, typed, " ") }
+    /^Mystery Substance:$/ { flush(); n++; state = "facts"; facts = question = options = verdict = ""; next }
+    state == "facts" { if ($0 == "") state = "question"; else facts = facts (facts == "" ? "" : " | ") $0; next }
+    state == "question" { question = $0; state = "options"; next }
+    state == "options" && /^[0-9]+\. / { options = options (options == "" ? "" : " / ") $0; next }
+    state == "options" { state = "after" }
+    state == "after" && verdict == "" && /^(Correct\.|Incorrect, correct answer is )/ { verdict = $0 }
+    END { flush() }' "$transcript" | awk -F'\t' "$keep" > shown.tsv
+  sql "$name" "SELECT t.turn || '$tab' || coalesce(CAST(t.entry AS TEXT), '-') || '$tab' ||
+      replace(t.facts, '
+', ' | ') || '$tab' || t.question || '$tab' || t.options || '$tab' || t.correct || '$tab' ||
+      $ended || '$tab' || t.answer
+    FROM turns AS t JOIN sessions AS s ON s.id = t.session
+    WHERE s.id = (SELECT max(id) FROM sessions WHERE student = '$student') ORDER BY t.turn" |
+    awk -F'\t' '{
+      options = ""
+      k = split($5, option, " / ")
+      for (i = 1; i <= k; i++) options = options (i > 1 ? " / " : "") i ". " option[i]
+      if ($2 != "-") verdict = $6 == 1 ? "Correct." : "Incorrect, correct answer is " $8
+      else verdict = $7 == 1 ? "Incorrect, correct answer is " $8 : ""
+      print $1 "\t" $2 "\t" $3 "\t" $4 "\t" options "\t" verdict
+    }' > stored.tsv
+  cmp -s shown.tsv stored.tsv ||
+    fail "$what: the record's turns (>) are not those shown (<): $(diff shown.tsv stored.tsv | head -6)"
+}
+
+# The sessions and turns of the file FILE.db, stored by the owner in the
+# server's database NAME: each turn's question, options, answer and marks
+# from the server's table of the bank's turns, which must mark as the quiz
+# did.
+to_server() {  # FILE NAME
+  pg_fresh "$2"
+  sqlite3 "$1.db" "SELECT 'BEGIN;';
+    SELECT 'INSERT INTO quorvel.sessions (uuid, student, seed, mode, started_at, bank) VALUES (' ||
+      quote(s.uuid) || ', ' || quote(s.student) || ', ' || s.seed || ', ' || quote(s.mode) || ', ' ||
+      quote(s.started_at) || ', (SELECT id FROM quorvel.banks WHERE sha256 = ' || quote(b.sha256) || '));'
+    FROM sessions AS s JOIN banks AS b ON b.id = s.bank ORDER BY s.id;
+    SELECT 'INSERT INTO quorvel.turns (session, turn, shown_at, answered_at, substance, facts,
+        question_id, question, options, entry, answer, correct, settled)
+      SELECT s.id, ' || t.turn || ', ' || quote(t.answered_at) || ', ' || quote(t.answered_at) ||
+        ', bt.substance, bt.facts, bt.question_id, bt.question, bt.options, ' || t.entry ||
+        ', bt.answer, CASE WHEN ' || t.entry || ' = ANY (bt.correct_entries) THEN 1 ELSE 0 END, bt.settled
+      FROM quorvel.sessions AS s JOIN quorvel.bank_turns AS bt ON bt.bank = s.bank
+      WHERE s.uuid = ' || quote(s.uuid) || ' AND bt.substance = ' || quote(t.substance) ||
+        ' AND bt.facts = ' || quote(t.facts) || ' AND bt.question_id = ' || t.question_id || ';'
+    FROM turns AS t JOIN sessions AS s ON s.id = t.session ORDER BY s.id, t.turn;
+    SELECT 'COMMIT;';" | psql -X -q -v ON_ERROR_STOP=1 -d "$2" >/dev/null 2>err.txt ||
+    fail "storing the sessions of $1.db on the server: $(cat err.txt)"
+  local marks="SELECT s.uuid, t.turn, t.question, t.options, t.answer, t.correct, t.settled
+    FROM turns AS t JOIN sessions AS s ON s.id = t.session ORDER BY s.uuid, t.turn"
+  sqlite3 "$1.db" "$marks" > marks-file.txt
+  backend=postgresql sql "$2" "$marks" > marks-server.txt
+  cmp -s marks-file.txt marks-server.txt ||
+    fail "the server's table marks $1.db's turns otherwise (>) than the quiz did (<): $(diff marks-file.txt marks-server.txt | head -6)"
+}
 
 case_contents() {
   fresh contents
-  printf '1\n2\n1\n0\n' | record_as contents s1 --seed 5 > out.txt 2>err.txt
+  printf '1\n2\n1\n0\n' | record_seeded contents s1 5 > out.txt 2>err.txt
   local status=$?
   [ "$status" -eq 0 ] || fail "recording: status $status: $(cat err.txt)"
-  [ "$(sql contents "SELECT count(*) FROM attempts")" = 3 ] || fail "not 3 attempts"
+  [ "$(sql contents "SELECT count(*) FROM attempts WHERE entry IS NOT NULL")" = 3 ] || fail "not 3 attempts"
   [ "$(sql contents "SELECT DISTINCT student FROM attempts")" = s1 ] || fail "the student is not s1"
-  [ "$(printf '1\n2\n1\n0\n' | quiz --seed 5)" = "$(cat out.txt)" ] ||
-    fail "recording changed the transcript"
+  check_shown contents s1 out.txt $'1\n2\n1\n0' "a session stopped at its fourth turn"
+  if [ "$backend" = file ]; then
+    [ "$(printf '1\n2\n1\n0\n' | quiz --seed 5)" = "$(cat out.txt)" ] ||
+      fail "recording changed the transcript"
+  fi
   local facts
   facts=$(awk '/^Mystery Substance:$/ { n++ } n == 3' out.txt | sed -n '2,/^$/p' | sed '$d')
   [ "$(sql contents "SELECT facts FROM attempts WHERE turn = 3")" = "$facts" ] ||
     fail "the third attempt's facts are not those shown"
-  [ "$(sql contents "SELECT entry, mode, seed FROM attempts WHERE turn = 3")" = "1|default|5" ] ||
-    fail "the third attempt's entry, mode or seed"
+  # A server's session is dealt, and no seed replays it.
+  local seed=5
+  [ "$backend" = postgresql ] && seed=0
+  [ "$(sql contents "SELECT entry, mode, seed FROM attempts WHERE turn = 3")" = "1|default|$seed" ] ||
+    fail "the third attempt's entry, mode or seed: not 1|default|$seed"
   # The settled and correct columns against the explanations and verdicts.
-  { yes 1 | head -n 300; } | record_as contents s2 --explain --seed 9 > explained.txt
+  { yes 1 | head -n 300; } | record_seeded contents s2 9 --explain > explained.txt
+  check_shown contents s2 explained.txt "$(yes 1 | head -n 300)" "300 turns explained"
   [ "$(sql contents "SELECT count(*) FROM attempts WHERE settled = 0 AND student = 's2'")" = \
     "$(grep -c '^The facts shown do not settle this question' explained.txt)" ] ||
     fail "the settled column disagrees with the explanations"
@@ -127,6 +216,14 @@ case_contents() {
   "$report" "$(readable contents)" > report.txt 2>err.txt || fail "report: $(cat err.txt)"
   grep -q "^Totals: 2 students, 2 sessions, $all attempts, " report.txt ||
     fail "the report's totals: $(grep '^Totals' report.txt)"
+  # The turn a server dealt and s1 stopped at is listed under her session;
+  # a file keeps none.
+  "$report" --student s1 "$(readable contents)" > student.txt 2>err.txt || fail "report --student: $(cat err.txt)"
+  local line='^  [^ ]+  default +3 ' left="    and 1 turn shown, not answered" sessions
+  [ "$backend" = file ] && left=""
+  sessions=$(sed -n '/^Sessions of s1$/,/^$/p' student.txt | sed '1,2d; /^$/d')
+  [[ "$(sed -n 1p <<<"$sessions")" =~ $line ]] && [ "$(sed -n 2p <<<"$sessions")" = "$left" ] ||
+    fail "s1's session of 3 attempts, then '$left': $sessions"
 }
 
 case_killed() {
@@ -146,7 +243,9 @@ case_killed() {
   { kill -9 "$pid" && wait "$pid"; } 2>/dev/null
   exec 3>&-
   [ "$(grep -c '^Mystery Substance:$' killed.txt)" -eq 3 ] || fail "kill -9: the third turn never came: $(cat err.txt)"
-  [ "$(sql killed "SELECT count(*) FROM attempts")" = 2 ] || fail "kill -9: not 2 attempts kept"
+  [ "$(sql killed "SELECT count(*) FROM attempts WHERE entry IS NOT NULL")" = 2 ] || fail "kill -9: not 2 attempts kept"
+  # On a server the third turn, dealt and shown, stays unanswered.
+  check_shown killed s1 killed.txt $'1\n1' "kill -9"
   if [ "$backend" = file ]; then
     [ "$(sqlite3 killed.db 'PRAGMA integrity_check')" = ok ] || fail "kill -9: the record is damaged"
   fi
@@ -161,7 +260,7 @@ case_concurrent() {
   local n
   for n in 1 2 3 4 5 6 7 8; do
     mapfile -t args < <(where shared "s$n")
-    { yes 1 | head -n 40; } | bounded 600 "$quorvel" "${args[@]}" > /dev/null 2>"err$n.txt" &
+    { yes 1 | head -n 40; } | bounded 600 "$quorvel" "${args[@]}" > "shared$n.txt" 2>"err$n.txt" &
   done
   wait
   for n in 1 2 3 4 5 6 7 8; do
@@ -169,8 +268,12 @@ case_concurrent() {
     grep -v ': busy, waiting for another program to finish with it$' "err$n.txt" >&2 &&
       fail "concurrent session $n: $(cat "err$n.txt")"
   done
-  [ "$(sql shared "SELECT count(*), count(DISTINCT session), count(DISTINCT student) FROM attempts")" = "320|8|8" ] ||
-    fail "concurrent sessions: $(sql shared "SELECT count(*), count(DISTINCT session) FROM attempts")"
+  [ "$(sql shared "SELECT count(*), count(DISTINCT session), count(DISTINCT student) FROM attempts WHERE entry IS NOT NULL")" = "320|8|8" ] ||
+    fail "concurrent sessions: $(sql shared "SELECT count(*), count(DISTINCT session) FROM attempts WHERE entry IS NOT NULL")"
+  # Each quiz's turns are in its own session, none lost or doubled.
+  for n in 1 2 3 4 5 6 7 8; do
+    check_shown shared "s$n" "shared$n.txt" "$(yes 1 | head -n 40)" "concurrent session $n"
+  done
 }
 
 case_refused() {
@@ -201,48 +304,63 @@ case_refused() {
 
 # Sessions of two banks in one record: each session keeps its bank, the
 # report lists the items bank by bank, and the two back ends give the same
-# items.
+# items of the same sessions: the file's, stored on the server.
 case_banks() {
   fresh banks
-  printf '1\n2\n1\n0\n' | record_as banks s3 --bank bonding --seed 8 > /dev/null 2>err.txt ||
+  printf '1\n2\n1\n0\n' | record_seeded banks s3 8 --bank bonding > banks3.txt 2>err.txt ||
     fail "a bonding session: $(cat err.txt)"
-  printf '2\n1\n0\n' | record_as banks s4 --strict --seed 8 > /dev/null 2>err.txt ||
+  check_shown banks s3 banks3.txt $'1\n2\n1\n0' "a bonding session"
+  printf '2\n1\n0\n' | record_seeded banks s4 8 --strict > banks4.txt 2>err.txt ||
     fail "a strict session: $(cat err.txt)"
-  [ "$(sql banks "SELECT bank, mode, count(*) FROM attempts GROUP BY bank, mode ORDER BY bank")" = $'bonding|bank|3\nclassic|strict|2' ] ||
+  check_shown banks s4 banks4.txt $'2\n1\n0' "a strict session"
+  [ "$(sql banks "SELECT bank, mode, count(*) FROM attempts WHERE entry IS NOT NULL GROUP BY bank, mode ORDER BY bank")" = $'bonding|bank|3\nclassic|strict|2' ] ||
     fail "the sessions' banks: $(sql banks "SELECT bank, mode FROM attempts")"
   "$report" --csv=items "$(readable banks)" > "items-$backend.csv" 2>err.txt || fail "report: $(cat err.txt)"
   [ "$(awk -F, 'NR > 1 { print $1 }' "items-$backend.csv" | uniq)" = $'bonding\nclassic' ] ||
     fail "the items are not listed bank by bank: $(cat "items-$backend.csv")"
   if [ "$backend" = postgresql ]; then
-    cmp -s items-file.csv items-postgresql.csv || fail "the two back ends' items differ"
+    to_server banks banks_file
+    "$report" --csv=items "$(readable banks_file)" > items-copy.csv 2>err.txt || fail "report: $(cat err.txt)"
+    cmp -s items-file.csv items-copy.csv || fail "the two back ends' items differ: $(diff items-file.csv items-copy.csv | head -6)"
   fi
 }
 
-# The same seeded sessions, recorded into either back end, give every CSV
-# table alike, time columns aside (the server keeps its own clock): the
-# figures come from one computation, whatever store the rows come from.
-# Among them an unsettled attempt, a session of one attempt, an entry of 4
-# or more and sessions answered after others began, which a figure that
-# miscounts any of them shows.
+# The same sessions in either back end give every CSV table alike, time
+# columns aside: the figures come from one computation, whatever store the
+# rows come from. The file's are seeded; the server's dealt ones are checked
+# against what the quiz showed, and the file's sessions, stored on the
+# server by the owner, are the ones compared. Among them an unsettled
+# attempt, a session of one attempt, an entry of 4 or more and sessions
+# answered after others began, which a figure that miscounts any of them
+# shows.
+same_session() {  # STUDENT SEED ENTRIES ARGS...
+  local student=$1 seed=$2 entries=$3
+  shift 3
+  record_seeded same "$student" "$seed" "$@" <<<"$entries" > same.txt 2>err.txt || fail "$student: $(cat err.txt)"
+  check_shown same "$student" same.txt "$entries" "$student's session $*"
+}
 case_same_figures() {
   fresh same
   # Sessions that start in one second are listed by student, and those of
   # s1, s2 and s3 are in that order already; only s1's second session must
-  # start in a later second than s3's, on both.
-  printf '1\n2\n1\n2\n9\n1\n0\n' | record_as same s1 --seed 21 > /dev/null 2>err.txt ||
-    fail "s1: $(cat err.txt)"
-  printf '2\n0\n' | record_as same s2 --strict --seed 4 > /dev/null 2>err.txt || fail "s2: $(cat err.txt)"
-  printf '1\n1\n2\n3\n1\n2\n0\n' | record_as same s3 --bank bonding --seed 8 > /dev/null 2>err.txt ||
-    fail "s3: $(cat err.txt)"
+  # start in a later second than s3's.
+  same_session s1 21 $'1\n2\n1\n2\n9\n1\n0'
+  same_session s2 4 $'2\n0' --strict
+  same_session s3 8 $'1\n1\n2\n3\n1\n2\n0' --bank bonding
   sleep 1.1
-  { yes 1 | head -n 40; echo 0; } | record_as same s1 --seed 33 > /dev/null 2>err.txt ||
-    fail "s1 again: $(cat err.txt)"
-  { yes 2 | head -n 25; echo 0; } | record_as same s2 --seed 34 > /dev/null 2>err.txt ||
-    fail "s2 again: $(cat err.txt)"
-  local table
+  same_session s1 33 "$(yes 1 | head -n 40; echo 0)"
+  same_session s2 34 "$(yes 2 | head -n 25; echo 0)"
+  [ "$(sql same "SELECT student, count(entry) FROM sessions AS s JOIN turns AS t ON t.session = s.id
+      GROUP BY s.id, student ORDER BY s.id" | tr '\n' ' ')" = "s1|6 s2|1 s3|6 s1|40 s2|25 " ] ||
+    fail "the sessions' attempts: $(sql same "SELECT student, count(entry) FROM sessions AS s JOIN turns AS t ON t.session = s.id GROUP BY s.id, student")"
+  local name=same table
+  if [ "$backend" = postgresql ]; then
+    to_server same same_file
+    name=same_file
+  fi
   for table in items questions kinds students sessions; do
     # Each table without its time columns, which are named *_at or *_active.
-    "$report" --csv="$table" "$(readable same)" 2>err.txt |
+    "$report" --csv="$table" "$(readable "$name")" 2>err.txt |
       awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) if ($i ~ /(_at|_active)\r?$/) skip[i] = 1 }
                { line = ""; for (i = 1; i <= NF; i++) if (!(i in skip)) line = line $i ","; print line }' \
         > "same-$table-$backend.csv" || fail "--csv=$table: $(cat err.txt)"
@@ -278,8 +396,8 @@ case_ties() {
     echo 0 | record_as ties s1 > /dev/null 2>err.txt || fail "making ties.db: $(cat err.txt)"
     sqlite3 ties.db "DELETE FROM sessions; $insert" || fail "storing the sessions"
   else
-    # Stored as they were, with the server's stamp off.
-    psql -X -q -v ON_ERROR_STOP=1 -d ties -c "SET session_replication_role = replica" -c "$insert" >/dev/null ||
+    # Stored by the owner as they were.
+    psql -X -q -v ON_ERROR_STOP=1 -d ties -c "$insert" >/dev/null ||
       fail "storing the sessions"
   fi
   "$report" --csv=sessions "$(readable ties)" > "ties-$backend.csv" 2>err.txt || fail "--csv=sessions: $(cat err.txt)"
@@ -293,7 +411,7 @@ case_ties() {
 
 # The marks that the record keeps are the verdicts the student saw, turn by
 # turn, and the turns the explanations call unsettled, in every mode and
-# bank: on a server, marks the server gives whatever the quiz sends.
+# bank: on a server, marks the server gives to the entry the quiz sends.
 case_marks() {
   fresh marks
   local n=0 mode verdicts stored
@@ -302,13 +420,14 @@ case_marks() {
     read -r -a extra <<<"$mode"
     # Entries 1, 2 and 3 in turn, a 3 past a question of two options; the
     # 0 that ends the quiz gets a verdict, and is no attempt.
-    { for i in $(seq 150); do echo $((i % 3 + 1)); done; echo 0; } |
-      record_as marks "s$n" --explain --seed $((20 + n)) "${extra[@]}" > marks.txt 2>err.txt ||
+    { for i in $(seq 150); do echo $((i % 3 + 1)); done; echo 0; } > entries.txt
+    record_seeded marks "s$n" $((20 + n)) --explain "${extra[@]}" < entries.txt > marks.txt 2>err.txt ||
       fail "marks ${mode:-default}: $(cat err.txt)"
+    check_shown marks "s$n" marks.txt "$(cat entries.txt)" "marks ${mode:-default}"
     verdicts=$(grep -E '^(Correct\.|Incorrect, correct answer is )' marks.txt | sed 's/^C.*/1/; s/^I.*/0/')
     [ "$(wc -l <<<"$verdicts")" -eq 151 ] || fail "marks ${mode:-default}: not 151 verdicts"
     verdicts=$(head -n 150 <<<"$verdicts" | tr '\n' ' ')
-    stored=$(sql marks "SELECT correct FROM attempts WHERE student = 's$n' ORDER BY turn" | tr '\n' ' ')
+    stored=$(sql marks "SELECT correct FROM attempts WHERE student = 's$n' AND entry IS NOT NULL ORDER BY turn" | tr '\n' ' ')
     [ "$stored" = "$verdicts" ] || fail "marks ${mode:-default}: stored '$stored', shown '$verdicts'"
     [ "$(sql marks "SELECT count(*) FROM attempts WHERE settled = 0 AND student = 's$n'")" = \
       "$(grep -c '^The facts shown do not settle this question' marks.txt)" ] ||
@@ -316,9 +435,26 @@ case_marks() {
   done
 }
 
+# Sessions of chosen kinds are dealt those kinds alone; a server keeps
+# the mode that names them.
+case_kinds() {
+  fresh kinds
+  { yes 1 | head -n 30; echo 0; } > entries.txt
+  record_seeded kinds s1 7 --kinds Ionic,Metallic --bank bonding < entries.txt > kinds.txt 2>err.txt ||
+    fail "--kinds: $(cat err.txt)"
+  check_shown kinds s1 kinds.txt "$(cat entries.txt)" "--kinds"
+  [ "$(sql kinds "SELECT count(*) FROM attempts WHERE entry IS NOT NULL")" = 30 ] || fail "--kinds: not 30 attempts"
+  [ "$(sql kinds "SELECT count(*) FROM attempts WHERE substance NOT IN ('Ionic', 'Metallic')")" = 0 ] ||
+    fail "--kinds Ionic,Metallic: turns of other kinds: $(sql kinds "SELECT DISTINCT substance FROM attempts")"
+  if [ "$backend" = postgresql ]; then
+    [ "$(sql kinds "SELECT DISTINCT mode FROM attempts")" = kinds ] ||
+      fail "--kinds: the session's mode is '$(sql kinds "SELECT DISTINCT mode FROM attempts")', not 'kinds'"
+  fi
+}
+
 for backend in file postgresql; do
   for check in case_contents case_killed case_concurrent case_refused case_banks case_same_figures \
-               case_ties case_marks; do
+               case_ties case_marks case_kinds; do
     "$check"
   done
 done
@@ -376,6 +512,15 @@ quiz --record "$uri&password=x" </dev/null >/dev/null 2>err.txt
   fail "the report takes a password in the URI: '$(cat err.txt)'"
 quiz --record "$uri" --student s2 </dev/null >/dev/null 2>err.txt
 [ $? -eq 2 ] || fail "--student with a server record: '$(cat err.txt)'"
+# No seed chooses a session that a server deals; nothing is begun.
+fresh seeded
+out=$(echo 1 | quiz --record "postgresql://s1@/seeded?host=$PGHOST" --seed 5 2>err.txt)
+status=$?
+[ "$status" -eq 2 ] && [ -z "$out" ] &&
+  [ "$(cat err.txt)" = "quorvel: option '--seed' does not apply to a PostgreSQL record, whose server draws every turn so that no one can choose a session
+Try 'quorvel --help' for more information." ] ||
+  fail "--seed with a server record: status $status, '$(cat err.txt)'"
+[ "$(sql seeded "SELECT count(*) FROM sessions")" = 0 ] || fail "--seed with a server record began a session"
 # A teacher cannot record; a student cannot report; messages name the server
 # without the URI's query.
 echo 0 | quiz --record "postgresql://teacher@/contents?host=$PGHOST" >out.txt 2>err.txt
@@ -449,7 +594,8 @@ status=$?
 [ "$status" -eq 0 ] || fail "a locked server: status $status, $(cat busy.err)"
 [ "$(cat busy.err)" = "quorvel: postgresql://s1@/busy: busy, waiting for another program to finish with it" ] ||
   fail "a locked server: standard error was '$(cat busy.err)'"
-[ "$(sql busy "SELECT count(*) FROM attempts")" = 2 ] || fail "a locked server: not both turns kept"
+[ "$(sql busy "SELECT count(*) FROM attempts WHERE entry IS NOT NULL")" = 2 ] || fail "a locked server: not both turns kept"
+check_shown busy s1 busy.txt $'1\n1\n0' "a locked server"
 
 # A connection that the server ends in the middle of a session: the quiz
 # connects again at once, without a word, and keeps every turn.
@@ -467,37 +613,46 @@ wait "$quiz_pid"
 status=$?
 [ "$status" -eq 0 ] || fail "a lost connection: status $status: $(cat lost.err)"
 [ ! -s lost.err ] || fail "a lost connection: '$(cat lost.err)'"
-[ "$(sql lost "SELECT string_agg(turn::text, ',' ORDER BY turn) FROM attempts")" = 1,2,3 ] ||
-  fail "a lost connection: the record holds the turns $(sql lost "SELECT string_agg(turn::text, ',' ORDER BY turn) FROM attempts")"
+[ "$(sql lost "SELECT string_agg(turn::text, ',' ORDER BY turn) FROM attempts WHERE entry IS NOT NULL")" = 1,2,3 ] ||
+  fail "a lost connection: the record holds the answered turns $(sql lost "SELECT string_agg(turn::text, ',' ORDER BY turn) FROM attempts WHERE entry IS NOT NULL")"
+# The turn dealt before the connection ended is the one shown and answered.
+check_shown lost s1 lost.txt $'1\n1\n1\n0' "a lost connection"
 
-# A turn that the server refuses, since its bank's table lacks it, ends the
-# quiz as any failure to record does: that turn's verdict, the server's
-# reason, status 1, and every earlier turn kept. The run replays one made
-# on an intact record.
-fresh intact
-printf '1\n1\n0\n' | quiz --record "postgresql://s1@/intact?host=$PGHOST" --seed 4 >intact.txt 2>err.txt ||
-  fail "a run on an intact record: $(cat err.txt)"
-second=$(sql intact "SELECT quote_literal(substance) || ', ' || quote_literal(facts) || ', ' || question_id
-  FROM attempts WHERE turn = 2")
-for lacking in "substance, facts, question_id) = ($second" "bank) = (bank"; do
-  fresh lacking
-  psql -X -q -d lacking -c "DELETE FROM quorvel.bank_turns WHERE ($lacking)" >/dev/null ||
-    fail "deleting from the table of turns where ($lacking)"
-  printf '1\n1\n0\n' | quiz --record "postgresql://s1@/lacking?host=$PGHOST" --seed 4 >lacking.txt 2>err.txt
-  status=$?
-  case $lacking in
-    bank*) turns=0 reason="this server holds no turns of the bank classic (26e43c50); its administrator installs it again with: quorvel-audit --bank FILE --sql | psql -d DATABASE" shown=1 ;;
-    *) turns=1 reason="the bank classic (26e43c50) has no such turn: the kind .* with these facts is never asked question [0-9]*" shown=2 ;;
-  esac
-  [ "$status" -eq 1 ] || fail "a refused turn ($lacking): status $status"
-  grep -qx "quorvel: postgresql://s1@/lacking: $reason" err.txt || fail "a refused turn ($lacking): '$(cat err.txt)'"
-  [ "$(head -c "$(wc -c <lacking.txt)" intact.txt)" = "$(cat lacking.txt)" ] ||
-    fail "a refused turn ($lacking): the transcript is not the intact run's"
-  [ "$(grep -cE '^(Correct\.|Incorrect, correct answer is )' lacking.txt)" -eq "$shown" ] ||
-    fail "a refused turn ($lacking): not $shown verdicts: $(cat lacking.txt)"
-  [ "$(sql lacking "SELECT count(*) FROM attempts")" = "$turns" ] || fail "a refused turn ($lacking): not $turns turns kept"
-done
-
+# A turn that the server cannot mark, since its row left the bank's table
+# after it was dealt, ends the quiz as any failure to record does: the
+# server's reason, status 1, no verdict for it, every earlier turn kept and
+# the turn kept as shown. A bank whose table is empty deals no turn at all.
+fresh lacking
+rm -f answers && mkfifo answers
+quiz --record "postgresql://s1@/lacking?host=$PGHOST" < answers > lacking.txt 2>err.txt &
+quiz_pid=$!
+exec 3>answers
+printf '1\n' >&3
+for _ in $(seq 600); do [ "$(grep -c '^Mystery Substance:$' lacking.txt)" -ge 2 ] && break; sleep 0.1; done
+psql -X -q -d lacking -c "DELETE FROM quorvel.bank_turns AS bt USING quorvel.turns AS t, quorvel.sessions AS s
+  WHERE s.id = t.session AND t.entry IS NULL AND bt.bank = s.bank AND bt.substance = t.substance
+    AND bt.facts = t.facts AND bt.question_id = t.question_id" >/dev/null ||
+  fail "deleting the dealt turn from the table of turns"
+printf '1\n1\n0\n' >&3
+exec 3>&-
+wait "$quiz_pid"
+status=$?
+[ "$status" -eq 1 ] || fail "a turn the server cannot mark: status $status"
+grep -qx "quorvel: postgresql://s1@/lacking: the facts of turn 2 do not settle question [0-9]*" err.txt ||
+  fail "a turn the server cannot mark: '$(cat err.txt)'"
+[ "$(grep -cE '^(Correct\.|Incorrect, correct answer is )' lacking.txt)" -eq 1 ] ||
+  fail "a turn the server cannot mark: not 1 verdict: $(cat lacking.txt)"
+check_shown lacking s1 lacking.txt 1 "a turn the server cannot mark"
+fresh lacking
+psql -X -q -d lacking -c "DELETE FROM quorvel.bank_turns WHERE bank = (SELECT id FROM quorvel.banks WHERE name = 'classic')" >/dev/null ||
+  fail "deleting the bank's table of turns"
+out=$(printf '1\n1\n0\n' | quiz --record "postgresql://s1@/lacking?host=$PGHOST" 2>err.txt)
+status=$?
+[ "$status" -eq 1 ] || fail "a bank without turns: status $status"
+[ "$(cat err.txt)" = "quorvel: postgresql://s1@/lacking: this server holds no turns of this session's bank (26e43c50) to deal in mode default; its administrator installs the bank again with: quorvel-audit --bank FILE --sql | psql -d DATABASE" ] ||
+  fail "a bank without turns: '$(cat err.txt)'"
+grep -q '^Mystery Substance:$' <<<"$out" && fail "a bank without turns: a turn was shown: $out"
+[ "$(sql lacking "SELECT count(*) FROM turns")" = 0 ] || fail "a bank without turns: turns were stored"
 
 # A bank whose text holds the install's first dollar-quote tag installs
 # whole, its text byte for byte, and a quiz records with it.
@@ -519,17 +674,17 @@ echo 0 | record_as banks s6 --bank "$dir/dollar.toml" > /dev/null 2>err.txt ||
 # and counts the rest.
 backend=postgresql
 fresh ranges
-printf '1\n1\n0\n' | record_as ranges s1 --seed 3 >/dev/null 2>err.txt || fail "ranges: s1 records: $(cat err.txt)"
-printf '1\n0\n' | record_as ranges s2 --seed 3 >/dev/null 2>err.txt || fail "ranges: s2 records: $(cat err.txt)"
+printf '1\n1\n0\n' | record_as ranges s1 >/dev/null 2>err.txt || fail "ranges: s1 records: $(cat err.txt)"
+printf '1\n0\n' | record_as ranges s2 >/dev/null 2>err.txt || fail "ranges: s2 records: $(cat err.txt)"
 psql -X -q -v ON_ERROR_STOP=1 -d ranges >/dev/null 2>err.txt <<'SQL' || fail "ranges: marking a turn 2: $(cat err.txt)"
 ALTER TABLE quorvel.turns DROP CONSTRAINT turns_correct_check;
 UPDATE quorvel.turns SET correct = 2
 WHERE turn = 1 AND session = (SELECT id FROM quorvel.sessions WHERE student = 's1');
 SQL
 left_out="hold values outside the record's ranges (a time before 1970, after 9999 or infinite), and are left out."
-share() {  # WHERE: the share correct of the turns WHERE picks, as the report gives it
+share() {  # WHERE: the share correct of the answered turns WHERE picks, as the report gives it
   sql ranges "SELECT to_char(100.0 * sum(t.correct) / count(*), 'FM990.0')
-    FROM turns AS t JOIN sessions AS s ON s.id = t.session WHERE $1"
+    FROM turns AS t JOIN sessions AS s ON s.id = t.session WHERE t.entry IS NOT NULL AND $1"
 }
 expected="Totals: 2 students, 2 sessions, 2 attempts, $(share "t.correct IN (0, 1)")% correct"
 out=$("$report" "$(readable ranges)" 2>err.txt)
@@ -555,7 +710,7 @@ for when in "1970-01-01 00:00:00+00|1|2" "1969-12-31 23:59:59.5+00|0|3" \
   IFS='|' read -r at kept left <<<"$when"
   psql -X -q -v ON_ERROR_STOP=1 -d ranges >/dev/null 2>err.txt <<SQL || fail "ranges: a turn at $at: $(cat err.txt)"
 ALTER TABLE quorvel.turns DROP CONSTRAINT IF EXISTS turns_answered_at_check;
-UPDATE quorvel.turns SET answered_at = '$at' WHERE correct IN (0, 1)
+UPDATE quorvel.turns SET answered_at = '$at' WHERE correct IN (0, 1) AND entry IS NOT NULL
   AND session = (SELECT id FROM quorvel.sessions WHERE student = 's1');
 SQL
   out=$("$report" --csv=sessions "$(readable ranges)" 2>err.txt)

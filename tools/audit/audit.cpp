@@ -483,6 +483,7 @@ std::string idArray(const std::vector<unsigned>& ids) {
 // The questions of `turns`, as idArray gives them.
 std::string questionArray(const std::vector<const markedTurn*>& turns) {
   std::vector<unsigned> ids;
+  ids.reserve(turns.size());
   for (const markedTurn* t : turns) ids.push_back(t->question);
   return idArray(ids);
 }
