@@ -85,6 +85,17 @@ out=$(echo 0 | as 40002 class "$dir/bin/quorvel" --record "$record" --student s4
   fail "a classmate's unfinished commit: '$(cat "$dir/err.txt")'"
 as 40003 class sqlite3 "$record" 'PRAGMA quick_check' >/dev/null || fail "the teacher's sqlite3 on the record"
 [ ! -e "$record-journal" ] || fail "the teacher's sqlite3 left the journal"
+# An empty journal that a classmate left, which no one else may write:
+# every other quiz says whose it is and stops before the banner; once the
+# teacher removes it, the quiz records again.
+as 40002 class sh -c "umask 022 && : > '$record-journal'" || fail "the classmate's empty journal"
+out=$(echo 0 | as 40001 class "$dir/bin/quorvel" --record "$record" --student s40001 2> "$dir/err.txt")
+[ $? -eq 1 ] && [ -z "$out" ] &&
+  [ "$(cat "$dir/err.txt")" = "quorvel: $record: the journal beside it, class.db-journal, belongs to user 40002 and this account may not write it; the folder's owner removes it with rm" ] ||
+  fail "a classmate's empty journal: '$(cat "$dir/err.txt")'"
+as 40003 class rm -f "$record-journal" || fail "the teacher could not remove the journal"
+printf '1\n0\n' | as 40001 class "$dir/bin/quorvel" --record "$record" --student s40001 >/dev/null 2> "$dir/err.txt" ||
+  fail "after the teacher removed the journal: '$(cat "$dir/err.txt")'"
 # Marks that a classmate changes with sqlite3 are caught and not counted.
 before=$(as 40003 class "$dir/bin/quorvel-report" "$record" 2>&1 | grep '^Totals')
 as 40002 class sqlite3 "$record" 'UPDATE turns SET correct = 1 - correct' || fail "a classmate's sqlite3"
@@ -92,7 +103,7 @@ out=$(as 40003 class "$dir/bin/quorvel-report" "$record" 2> "$dir/err.txt") ||
   fail "the report after changed marks: $(cat "$dir/err.txt")"
 [ "$(grep '^Totals' <<<"$out")" = "$before" ] ||
   fail "changed marks moved the totals: '$(grep '^Totals' <<<"$out")', not '$before'"
-grep -q "^84 stored marks disagree with the bank's marking of its turn;" <<<"$out" ||
+grep -q "^85 stored marks disagree with the bank's marking of its turn;" <<<"$out" ||
   fail "changed marks are not said: $(grep -i 'disagree' <<<"$out")"
 
 # A record that other users may read: the quiz refuses it, unchanged; the

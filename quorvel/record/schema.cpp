@@ -1,13 +1,16 @@
 #include "quorvel/record/schema.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <span>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -490,6 +493,33 @@ bool storeBank(sqlite3* db, const storedBank& stored, long long& id,
   return true;
 }
 
+namespace {
+
+// Why a journal beside the file of `db` blocks the write, when it is there
+// and this account may not write it (a classmate's, in a sticky folder):
+// whose it is and what the folder's owner does about it.
+std::optional<std::string> foreignJournal(sqlite3* db) {
+  const char* file = sqlite3_db_filename(db, "main");
+  if (file == nullptr || *file == '\0') return std::nullopt;
+  const std::string journal = std::string(file) + "-journal";
+  struct stat status {};
+  if (::stat(journal.c_str(), &status) != 0 ||
+      ::access(journal.c_str(), W_OK) == 0)
+    return std::nullopt;
+  const passwd* owner = ::getpwuid(status.st_uid);
+  const std::string name = owner != nullptr && owner->pw_name != nullptr
+                               ? owner->pw_name
+                               : "user " + std::to_string(status.st_uid);
+  const std::size_t slash = journal.rfind('/');
+  return "the journal beside it, " +
+         (slash == std::string::npos ? journal : journal.substr(slash + 1)) +
+         ", belongs to " + name +
+         " and this account may not write it; the folder's owner removes "
+         "it with rm";
+}
+
+}  // namespace
+
 std::string failureReason(sqlite3* db, int code) {
   // A read-only connection cannot roll a hot journal back.
   if (code == SQLITE_READONLY_ROLLBACK) {
@@ -508,6 +538,11 @@ std::string failureReason(sqlite3* db, int code) {
   }
   // SQLite's own finding that the path names another file now.
   if (code == SQLITE_READONLY_DBMOVED) return kMovedRecord;
+  if ((code & 0xff) == SQLITE_IOERR || (code & 0xff) == SQLITE_CANTOPEN ||
+      (code & 0xff) == SQLITE_READONLY) {
+    if (std::optional<std::string> blocked = foreignJournal(db))
+      return *blocked;
+  }
   switch (code & 0xff) {
     case SQLITE_NOTADB:
       return kNotARecord;
