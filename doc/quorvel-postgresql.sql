@@ -14153,26 +14153,73 @@ AS $$
   WHERE s.student = session_user
 $$;
 
--- Each item (kind and question) of the bank with SHA-256 `bank`: the settled
--- attempts and the correct ones of every student but the caller, for the
--- items that at least 5 of them answered settled, so that no one student's
--- answers show.
+-- The class's counts per item that students' practice starts from: a
+-- snapshot of every student's settled answers per item, each student's
+-- share bounded, taken again by quorvel.item_counts itself once it is a day
+-- old, so that what a student reads moves with no one answer of another.
+CREATE TABLE IF NOT EXISTS quorvel.item_snapshot (
+  bank bigint NOT NULL REFERENCES quorvel.banks (id),
+  substance text NOT NULL,
+  question_id integer NOT NULL,
+  student text NOT NULL,
+  attempts bigint NOT NULL,
+  correct bigint NOT NULL,
+  taken_at timestamptz NOT NULL
+);
+CREATE INDEX IF NOT EXISTS item_snapshot_by_bank
+  ON quorvel.item_snapshot (bank, substance, question_id);
+REVOKE ALL ON quorvel.item_snapshot FROM PUBLIC;
+
+-- Each item (kind and question) of the bank with SHA-256 `bank`, from the
+-- snapshot: the settled attempts and correct ones of every student but the
+-- caller, at most 10 attempts of each student counted (her correct ones
+-- scaled alike), for the items that at least 5 of them answered, so that
+-- no one student's answers show or outweigh the class's. The snapshot is
+-- taken again when it is older than a day, unless another call is taking
+-- it at that moment.
 CREATE OR REPLACE FUNCTION quorvel.item_counts(bank text)
 RETURNS TABLE (substance text, question_id integer, attempts bigint,
   correct bigint)
-LANGUAGE sql STABLE SECURITY DEFINER
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER
 SET search_path = pg_catalog, pg_temp
 AS $$
-  SELECT t.substance, t.question_id, pg_catalog.count(*),
-    pg_catalog.sum(t.correct)::bigint
-  FROM quorvel.turns AS t
-    JOIN quorvel.sessions AS s ON s.id = t.session
-    JOIN quorvel.banks AS b ON b.id = s.bank
-  WHERE b.sha256 = item_counts.bank AND t.settled = 1 AND t.entry IS NOT NULL
-    AND s.student <> session_user
-  GROUP BY t.substance, t.question_id
-  HAVING pg_catalog.count(DISTINCT s.student) >= 5
-$$;
+BEGIN
+  IF NOT EXISTS (SELECT FROM quorvel.item_snapshot AS n
+                 WHERE n.taken_at > pg_catalog.clock_timestamp() - interval '1 day') THEN
+    BEGIN
+      LOCK TABLE quorvel.item_snapshot IN SHARE ROW EXCLUSIVE MODE NOWAIT;
+      IF NOT EXISTS (SELECT FROM quorvel.item_snapshot AS n
+                     WHERE n.taken_at > pg_catalog.clock_timestamp() - interval '1 day') THEN
+        DELETE FROM quorvel.item_snapshot;
+        INSERT INTO quorvel.item_snapshot
+        SELECT s.bank, t.substance, t.question_id, s.student,
+          pg_catalog.count(*), pg_catalog.sum(t.correct),
+          pg_catalog.clock_timestamp()
+        FROM quorvel.turns AS t JOIN quorvel.sessions AS s ON s.id = t.session
+        WHERE t.settled = 1 AND t.entry IS NOT NULL
+        GROUP BY s.bank, t.substance, t.question_id, s.student;
+        -- An empty class still has a snapshot, of no item.
+        IF NOT FOUND THEN
+          INSERT INTO quorvel.item_snapshot
+          SELECT b.id, '', -1, '', 0, 0, pg_catalog.clock_timestamp()
+          FROM quorvel.banks AS b LIMIT 1;
+        END IF;
+      END IF;
+    EXCEPTION WHEN lock_not_available OR read_only_sql_transaction THEN
+      NULL;  -- another call is taking it: this one reads the last
+    END;
+  END IF;
+  RETURN QUERY
+  SELECT n.substance, n.question_id,
+    pg_catalog.sum(LEAST(n.attempts, 10))::bigint,
+    pg_catalog.sum(pg_catalog.round(n.correct * LEAST(n.attempts, 10)::numeric
+                                    / n.attempts))::bigint
+  FROM quorvel.item_snapshot AS n JOIN quorvel.banks AS b ON b.id = n.bank
+  WHERE b.sha256 = item_counts.bank AND n.student <> session_user
+    AND n.attempts > 0
+  GROUP BY n.substance, n.question_id
+  HAVING pg_catalog.count(*) >= 5;
+END $$;
 
 REVOKE ALL ON FUNCTION quorvel.strong_fraction() FROM PUBLIC;
 REVOKE ALL ON FUNCTION quorvel.own_locked_session(uuid) FROM PUBLIC;

@@ -76,6 +76,7 @@ tables() {  # STUDENT
       LEFT JOIN quorvel.turns AS t ON t.session = s.id AND t.entry IS NOT NULL
     WHERE s.student = '$1') AS own $order"
 }
+
 # --- A student's own rows, recorded by the real quiz ------------------------
 # The server deals the turns; each session ends at a stop, its last turn
 # shown and not answered.
@@ -101,11 +102,15 @@ while read -r student want; do
   [ "$out" = "$want" ] || fail "$student's record is '$out', not '$want'"
 done <<ROWS
 a 3|5|3|0
-b 2|3|2|0
+b 2|5|2|0
 ROWS
+# a's classic sessions: the one with answered turns, and the one stopped at
+# its first.
 a_classic=$(owner "SELECT s.uuid FROM quorvel.sessions AS s JOIN quorvel.turns AS t ON t.session = s.id
   WHERE s.student = 'a' AND t.entry IS NOT NULL
     AND s.bank = (SELECT id FROM quorvel.banks WHERE name = 'classic') GROUP BY s.uuid")
+a_stopped=$(owner "SELECT s.uuid FROM quorvel.sessions AS s WHERE s.student = 'a'
+  AND NOT EXISTS (SELECT FROM quorvel.turns AS t WHERE t.session = s.id AND t.entry IS NOT NULL)")
 
 # --- Turns dealt and not answered, through the functions --------------------
 # a is dealt a turn and leaves it (open), and answers two turns and is
@@ -117,7 +122,7 @@ dealt() {  # SESSION: "TURN QUESTION_ID" of the turn dealt in it
   as a "SELECT * FROM quorvel.deal('$1')" >/dev/null
   as a "SELECT turn || ' ' || question_id FROM quorvel.deal('$1')"
 }
-answered() {  # SESSION TURN QUESTION_ID: whether a's answer 1 was marked
+answered() {  # SESSION TURN QUESTION_ID: a answers 1, and the next call tells the verdict
   as a "SELECT * FROM quorvel.answer('$1', $2, $3, 1)" >/dev/null
   [ "$(as a "SELECT count(*) FROM quorvel.answer('$1', $2, $3, 1)")" = 1 ]
 }
@@ -153,7 +158,7 @@ read -r turn question <<<"$(dealt "$half")"
   fail "the turns of open and half are not as a was dealt and answered them"
 # Each row: the session, then what my_attempts gives of it: its answered
 # turns' numbers, and for one without any a single row of no turn, which
-# shows nothing of the turn dealt.
+# shows nothing of the turn dealt (open) or stopped at.
 while read -r session want; do
   [ -n "$session" ] || continue
   out=$(as a "SELECT string_agg(coalesce(turn::text, 'none'), ' ' ORDER BY turn),
@@ -162,6 +167,8 @@ while read -r session want; do
     FROM quorvel.my_attempts() WHERE session_uuid = '$session'")
   [ "$out" = "$want" ] || fail "my_attempts gives of $session '$out', not '$want'"
 done <<ROWS
+$a_classic 1 2 3|t
+$a_stopped none|t
 $open none|t
 $half 1 2|t
 ROWS
@@ -276,7 +283,8 @@ declare -A item=(
   [I3]="bt.substance = 'Ionic' AND bt.question_id = 9
     AND bt.facts = E'Melting/boiling point: high\\nState at room temperature: solid\\nStructure: continuous'"
   [B1]="(bt.substance, bt.question_id, bt.facts) = (SELECT substance, question_id, facts
-    FROM quorvel.bank_turns WHERE bank = bt.bank AND settled = 1 ORDER BY 1, 2, 3 LIMIT 1)"
+    FROM quorvel.bank_turns WHERE settled = 1
+      AND bank = (SELECT id FROM quorvel.banks WHERE name = 'bonding') ORDER BY 1, 2, 3 LIMIT 1)"
 )
 number=0
 stored=0
@@ -331,6 +339,10 @@ done
 [ "$(owner "SELECT count(DISTINCT s.student), count(t.entry) FROM quorvel.sessions AS s
     JOIN quorvel.turns AS t ON t.session = s.id WHERE s.uuid::text NOT LIKE '77777777-%'")" = '5|10' ] ||
   fail "the five bonding sessions do not hold 2 answered turns each"
+# The counts come from a snapshot that item_counts takes once it is a day
+# old; the owner clears it here, as an administrator may, so that the
+# fixtures count at once.
+owner 'DELETE FROM quorvel.item_snapshot' >/dev/null || fail "clearing the snapshot of the counts"
 # Each row: the caller, then its counts of the classic bank as
 # SUBSTANCE:QUESTION:ATTEMPTS:CORRECT. I1 has 6 students, I2 5 (4 of them
 # others to a and to c1, and one of those twice; c5 and c6 were shown it
@@ -367,6 +379,41 @@ done
 [ "$(as c1 "SELECT count(*) FROM quorvel.item_counts('$bonding')")" = 0 ] ||
   fail "item_counts of bonding as c1 counts items that 4 others answered"
 a_bonding=$(as a "SELECT * FROM quorvel.item_counts('$bonding') ORDER BY 1, 2")
+
+# One classmate's flood of answers moves neither the counts before the
+# snapshot is a day old nor, after, more than her bounded share: c3 adds
+# 300 wrong answers to I1, where she had 1 right one; a sees c3's I1 as 10
+# attempts, her right answers scaled alike (round(1 * 10 / 301) = 0).
+flood="INSERT INTO quorvel.sessions (uuid, student, seed, mode, started_at, bank)
+  VALUES ('88888888-8888-4888-8888-888888888888', 'c3', 0, 'strict', now(),
+    (SELECT id FROM quorvel.banks WHERE name = 'classic'));
+  INSERT INTO quorvel.turns (session, turn, shown_at, answered_at, substance, facts,
+    question_id, question, options, entry, answer, correct, settled)
+  SELECT s.id, n, now(), now(), bt.substance, bt.facts, bt.question_id, bt.question,
+    bt.options, 2, bt.answer, 0, bt.settled
+  FROM quorvel.sessions AS s JOIN quorvel.bank_turns AS bt ON bt.bank = s.bank,
+    generate_series(1, 300) AS n
+  WHERE s.uuid = '88888888-8888-4888-8888-888888888888' AND ${item[I1]}"
+out=$(owner "$flood") || fail "the owner stores c3's flood: $out"
+counts_of_a() {
+  as a "SELECT string_agg(substance || ':' || question_id || ':' || attempts
+    || ':' || correct, ' ' ORDER BY question_id) FROM quorvel.item_counts('$classic')"
+}
+[ "$(counts_of_a)" = Metallic:8:6:4 ] || fail "a's counts moved within the day: $(counts_of_a)"
+owner "UPDATE quorvel.item_snapshot SET taken_at = taken_at - interval '25 hours'" >/dev/null
+[ "$(counts_of_a)" = Metallic:8:15:3 ] || fail "a's counts after c3's flood: $(counts_of_a), not Metallic:8:15:3"
+[ "$(owner "SELECT count(*) FROM quorvel.item_snapshot
+    WHERE taken_at > clock_timestamp() - interval '1 minute'")" -gt 0 ] ||
+  fail "item_counts did not take the snapshot again once it was a day old"
+# A student's read-only transaction reads the last snapshot, taking none.
+owner "UPDATE quorvel.item_snapshot SET taken_at = taken_at - interval '25 hours'" >/dev/null
+[ "$(as a "BEGIN READ ONLY; SELECT string_agg(substance || ':' || question_id || ':' || attempts
+    || ':' || correct, ' ' ORDER BY question_id) FROM quorvel.item_counts('$classic'); COMMIT")" = Metallic:8:15:3 ] ||
+  fail "item_counts in a read-only transaction"
+owner 'DELETE FROM quorvel.turns WHERE session = (SELECT id FROM quorvel.sessions
+  WHERE uuid = '"'"'88888888-8888-4888-8888-888888888888'"'"');
+  DELETE FROM quorvel.sessions WHERE uuid = '"'"'88888888-8888-4888-8888-888888888888'"'"';
+  DELETE FROM quorvel.item_snapshot' >/dev/null || fail "removing c3's flood"
 
 # --- Objects planted where a student's search path finds them --------------
 # An equality and an inequality of names that always hold, and tables of
