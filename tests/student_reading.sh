@@ -490,6 +490,11 @@ head -n 1 <<<"$out" | grep -Eq '^Progress of a: [0-9]+ sessions?$' || fail "a's 
   fail "a's --progress lists other than a's sessions: '$out'"
 out=$(quiz --progress --record "$(uri b)" 2>&1)
 ! grep -q '^Progress of a' <<<"$out" || fail "b's --progress shows a's: '$out'"
+# A student with no session yet is named by her login role, not by the
+# account the quiz runs in.
+owner 'CREATE ROLE newcomer LOGIN IN ROLE quorvel_student' >/dev/null || fail "no role newcomer"
+out=$(quiz --progress --record "$(uri newcomer)" 2>&1)
+[ "$out" = 'Progress of newcomer: 0 sessions' ] || fail "a newcomer's --progress: '$out'"
 before=$(owner "SELECT count(*) FROM quorvel.sessions WHERE student = 'a' AND mode = 'adaptive'")
 { yes 1 | head -n 12; echo 0; } | quiz --tutor --adaptive --record "$(uri a)" >/dev/null 2>err.txt ||
   fail "a's adaptive session on the server: $(cat err.txt)"

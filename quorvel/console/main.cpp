@@ -56,9 +56,9 @@ int play(int argc, char** argv) {
   if (command.progress) {
     const std::string student =
         command.student ? *command.student : loginName();
-    std::string reason;
+    std::string reason, role;
     figureBuilder builder;
-    if (!readOwnRecord(*command.recordPath, builder, reason)) {
+    if (!readOwnRecord(*command.recordPath, builder, role, reason)) {
       std::cerr << kProgram << ": "
                 << printable(shownLocation(*command.recordPath)) << ": "
                 << printable(reason) << '\n';
@@ -66,11 +66,8 @@ int play(int argc, char** argv) {
     }
     InitQuestions();
     // A server's rows are the login role's alone, under its name.
-    const recordFigures own = builder.figures();
     const std::string& shown =
-        isServerLocation(*command.recordPath) && !own.students.empty()
-            ? own.students.front().student
-            : student;
+        isServerLocation(*command.recordPath) ? role : student;
     return writeOut(kProgram, progressText(builder, shown, *command.recordPath))
                ? 0
                : 1;

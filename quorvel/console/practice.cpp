@@ -65,11 +65,12 @@ class ownRowsReader final : public recordReader {
 }  // namespace
 
 bool readOwnRecord(const std::string& location, figureBuilder& builder,
-                   std::string& reason) {
+                   std::string& role, std::string& reason) {
   if (isServerLocation(location)) {
     const std::unique_ptr<practiceReader> reader =
         openPracticeReader(location, reason);
     if (reader == nullptr) return false;
+    role = reader->student();
     ownRowsReader own(*reader, location);
     return builder.add(own, reason);
   }

@@ -25,10 +25,10 @@ std::optional<std::vector<unsigned>> kindsNamed(const bank& content,
 
 // Reads into `builder` the rows a student may read of the record at
 // `location`: a file whole, a server's own sessions of the login role
-// (openPracticeReader). False, with the record's `reason`, when it is
-// refused.
+// (openPracticeReader), whose login role it then gives in `role`. False,
+// with the record's `reason`, when it is refused.
 bool readOwnRecord(const std::string& location, figureBuilder& builder,
-                   std::string& reason);
+                   std::string& role, std::string& reason);
 
 // Reads what practice knows of `student` on the bank whose SHA-256 is
 // `sha256` from the record at `location`: the student's own settled

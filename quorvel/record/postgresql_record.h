@@ -149,6 +149,7 @@ class postgresqlPracticeReader final : public practiceReader {
                    std::string& reason) override;
   bool readItemCounts(const std::string& sha256, std::vector<itemCount>& counts,
                       std::string& reason) override;
+  const std::string& student() const override { return role_; }
 
  private:
   postgresqlPracticeReader(std::unique_ptr<serverConnection> connection,

@@ -318,6 +318,8 @@ std::unique_ptr<recordReader> openRecordReader(
 class practiceReader {
  public:
   virtual ~practiceReader() = default;
+  // The login role: the student of every own session.
+  virtual const std::string& student() const = 0;
   // The student's own sessions and attempts, as recordReader::readRows
   // gives a record's, all in one snapshot: `rows` replaced, its banks
   // those of the student's sessions, every session's student the login
