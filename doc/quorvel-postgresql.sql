@@ -13729,7 +13729,7 @@ WHERE bank IS NULL;
 ALTER TABLE quorvel.sessions ALTER COLUMN bank SET NOT NULL;
 ALTER TABLE quorvel.sessions DROP CONSTRAINT sessions_mode_check,
   ADD CONSTRAINT sessions_mode_check
-    CHECK (mode IN ('default', 'strict', 'bank', 'adaptive'));
+    CHECK (mode IN ('default', 'strict', 'bank', 'adaptive', 'kinds'));
 ALTER TABLE quorvel.turns DROP CONSTRAINT turns_substance_check,
   ADD CONSTRAINT turns_substance_check
     CHECK (length(substance) BETWEEN 1 AND 200);
@@ -13986,22 +13986,26 @@ BEGIN
           'minute to each student; wait a moment', allowed);
     END IF;
     draw := quorvel.strong_fraction();
-    -- The turn where the running sum of the mode's probabilities, in a
-    -- fixed order, first passes the draw's share of their total.
-    SELECT (w.t).* INTO picked FROM (
-      SELECT t, pg_catalog.sum(t.p) OVER (ORDER BY t.substance, t.question_id,
-               pg_catalog.md5(t.facts), t.facts) AS upto,
-             pg_catalog.sum(t.p) OVER () AS total
-      FROM (SELECT bt.*, CASE own.mode
-                WHEN 'default' THEN bt.default_probability
-                WHEN 'strict' THEN bt.strict_probability
-                ELSE bt.bank_probability END AS p
-            FROM quorvel.bank_turns AS bt
-            WHERE bt.bank = own.bank
-              AND (chosen_kind IS NULL OR bt.substance = chosen_kind)) AS t
-      WHERE t.p > 0) AS w
-    WHERE w.upto > draw * w.total
-    ORDER BY w.upto LIMIT 1;
+    -- The turn where the running sum of the mode's probabilities, in the
+    -- table's own order (any fixed order draws each turn by its own
+    -- probability), first passes the draw's share of their total; the sum
+    -- runs over row addresses alone, which keeps the sort small.
+    SELECT bt.* INTO picked FROM quorvel.bank_turns AS bt
+    WHERE bt.ctid = (
+      SELECT w.place FROM (
+        SELECT t.ctid AS place,
+          pg_catalog.sum(t.p) OVER (ORDER BY t.ctid) AS upto,
+          pg_catalog.sum(t.p) OVER () AS total
+        FROM (SELECT bt.ctid, CASE own.mode
+                  WHEN 'default' THEN bt.default_probability
+                  WHEN 'strict' THEN bt.strict_probability
+                  ELSE bt.bank_probability END AS p
+              FROM quorvel.bank_turns AS bt
+              WHERE bt.bank = own.bank
+                AND (chosen_kind IS NULL OR bt.substance = chosen_kind)) AS t
+        WHERE t.p > 0) AS w
+      WHERE w.upto > draw * w.total
+      ORDER BY w.upto LIMIT 1);
     IF NOT FOUND THEN
       RAISE EXCEPTION USING ERRCODE = 'object_not_in_prerequisite_state',
         MESSAGE = CASE WHEN chosen_kind IS NOT NULL
@@ -14245,5 +14249,8 @@ DROP POLICY IF EXISTS teacher_reads_turns ON quorvel.turns;
 CREATE POLICY teacher_reads_turns ON quorvel.turns
   FOR SELECT TO quorvel_teacher
   USING (true);
+
+-- The planner's figures of the tables of turns, which every deal reads.
+ANALYZE quorvel.bank_turns;
 
 COMMIT;

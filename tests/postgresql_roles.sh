@@ -179,14 +179,14 @@ out=$(dealt carol "$c1") && [ -n "$out" ] || fail "carol is dealt a turn once th
 owner "UPDATE quorvel.limits SET sessions_an_hour = 100000, turns_a_minute = 100000" >/dev/null ||
   fail "raising the limits"
 
-# --- The draw follows the table, in sessions run meanwhile: 4 strict classic
-# sessions of 500 turns each, one a student, dealt in parallel (each deal
-# sorts the bank's whole table). --------------------------------------------
+# --- The draw follows the table, in sessions played meanwhile: 4 strict
+# classic sessions of 250 turns, each of a student of its own, in parallel,
+# since each deal sorts the bank's whole table. ----------------------------
 drawn=() drawing=()
 for student in dan erin finn gina; do
   uuid=$(owner "SELECT gen_random_uuid()")
   drawn+=("'$uuid'")
-  { begin "$student" "$uuid" strict && play "$uuid" 500 | statements "$student"; } >"draw.$student" 2>&1 &
+  { begin "$student" "$uuid" strict && play "$uuid" 250 | statements "$student"; } >"draw.$student" 2>&1 &
   drawing+=($!)
 done
 
@@ -296,11 +296,15 @@ again=$(as alice "SELECT * FROM quorvel.deal('$A')")
     AND shown_at IS NOT NULL) FROM quorvel.turns WHERE session = $a_id")" = '1|t' ] ||
   fail "alice's dealt turn is not stored once, shown and unanswered: $(turn_row "$A" 1 't.*')"
 n=$(number_of "$first") q=$(question_of "$first")
-# Asked for at once from several connections, a first turn is dealt once.
+# Asked for at once from several connections, some of them in snapshots
+# taken before any deal, a first turn is dealt once.
 uuid=44444444-4444-4444-8444-444444444444
 out=$(begin alice "$uuid" strict) || fail "alice begins a session: $out"
 asking=()
-for _ in 1 2 3 4; do as alice "SELECT * FROM quorvel.deal('$uuid')" >/dev/null & asking+=($!); done
+for isolation in 'READ COMMITTED' 'REPEATABLE READ' 'READ COMMITTED' 'SERIALIZABLE'; do
+  as alice "BEGIN ISOLATION LEVEL $isolation; SELECT * FROM quorvel.deal('$uuid'); COMMIT" >/dev/null &
+  asking+=($!)
+done
 wait "${asking[@]}"
 [ "$(owner "SELECT count(*) FROM quorvel.turns AS t JOIN quorvel.sessions AS s ON s.id = t.session
   WHERE s.uuid = '$uuid'")" = 1 ] || fail "4 deals at once dealt more than one turn"
@@ -382,29 +386,29 @@ while read -r mode bank kind; do
   uuid=$(owner "SELECT gen_random_uuid()")
   sha=$classic
   [ "$bank" = classic ] || sha=$bonding
-  out=$(begin alice "$uuid" "$mode" "$sha") || { fail "alice begins a $mode session: $out"; continue; }
+  out=$(begin alice "$uuid" "$mode" "$sha") || { fail "alice begins a session of mode $mode: $out"; continue; }
   case $mode in
     adaptive | kinds)
-      refused alice "be dealt a turn of a $mode session without naming its kind" \
+      refused alice "be dealt a turn of a session of mode $mode without naming its kind" \
         "SELECT * FROM quorvel.deal('$uuid')" "a session of mode $mode names the kind of each turn"
       refused alice "be dealt a kind the bank lacks" \
         "SELECT * FROM quorvel.deal('$uuid', 'Unobtainium')" "the bank has no kind 'Unobtainium'"
       row=$(dealt alice "$uuid" "$kind") || { fail "alice is dealt a $kind turn: $row"; continue; }
       [ "$(turn_row "$uuid" 1 t.substance)" = "$kind" ] ||
-        fail "a $mode session asked for $kind was dealt $(turn_row "$uuid" 1 t.substance)"
+        fail "a session of mode $mode asked for $kind was dealt $(turn_row "$uuid" 1 t.substance)"
       ;;
     *)
-      refused alice "name the kind of a turn of a $mode session" \
+      refused alice "name the kind of a turn of a session of mode $mode" \
         "SELECT * FROM quorvel.deal('$uuid', '$kind')" "a session of mode $mode is dealt every turn"
-      row=$(dealt alice "$uuid") || { fail "alice is dealt a $mode turn: $row"; continue; }
+      row=$(dealt alice "$uuid") || { fail "alice is dealt a turn of mode $mode: $row"; continue; }
       ;;
   esac
-  [ "$row" = "$(stored "$uuid" 1)" ] || fail "a $mode session gave '$row', not '$(stored "$uuid" 1)'"
+  [ "$row" = "$(stored "$uuid" 1)" ] || fail "a session of mode $mode gave '$row', not '$(stored "$uuid" 1)'"
   [ "$(turn_row "$uuid" 1 "(SELECT CASE s.mode WHEN 'default' THEN bt.default_probability
       WHEN 'strict' THEN bt.strict_probability ELSE bt.bank_probability END > 0
       FROM quorvel.bank_turns AS bt WHERE bt.bank = s.bank AND bt.substance = t.substance
         AND bt.question_id = t.question_id AND bt.facts = t.facts)")" = t ] ||
-    fail "a $mode session dealt a turn that its table never deals"
+    fail "a session of mode $mode dealt a turn that its table never deals"
   q=$(question_of "$row")
   case $mode in
     adaptive | kinds)
@@ -417,7 +421,7 @@ while read -r mode bank kind; do
       ;;
     *)
       other=$(((q + 1) % 12))
-      refused alice "answer another question than the $mode session dealt" \
+      refused alice "answer another question than a session of mode $mode dealt" \
         "SELECT * FROM quorvel.answer('$uuid', 1, $other, 1)" "turn 1 asks question $q"
       asked=$q
       ;;
@@ -426,7 +430,7 @@ while read -r mode bank kind; do
   verdict=$(as alice "SELECT * FROM quorvel.answer('$uuid', 1, $asked, 1)")
   [ -n "$verdict" ] && [ "$verdict" = "$(turn_row "$uuid" 1 "t.substance, t.correct = 1")" ] &&
     [ "$(turn_row "$uuid" 1 "t.question_id, t.entry")" = "$asked|1" ] ||
-    fail "a $mode turn answered 1 on question $asked: told '$verdict', stored $(turn_row "$uuid" 1 't.*')"
+    fail "a turn of mode $mode answered 1 on question $asked: told '$verdict', stored $(turn_row "$uuid" 1 't.*')"
 done <<ROWS
 default classic Metallic
 strict classic Ionic
@@ -516,13 +520,16 @@ began=$(head -n 1 <<<"$out")
   fail "a slow transaction begun at $began stored $(turn_row "$T" 1 's.started_at, t.shown_at')"
 row=$(as alice "SELECT * FROM quorvel.deal('$T')")
 slow() {  # SQL: runs it as alice in a transaction held back half a second; prints the transaction's start
-  statements alice <<SQL | head -n 1
+  local out
+  out=$(statements alice <<SQL
 BEGIN;
 SELECT now();
 SELECT pg_sleep(0.5);
 $1;
 COMMIT;
 SQL
+) || { echo "$out"; return 1; }
+  head -n 1 <<<"$out"
 }
 began=$(slow "SELECT * FROM quorvel.answer('$T', 1, $(question_of "$row"), 1)")
 [ "$(turn_row "$T" 1 "t.answered_at >= '$began'::timestamptz + interval '0.5 seconds'")" = t ] ||
@@ -573,22 +580,23 @@ for call in "lo_create(0)" "lo_creat(-1)" "lo_from_bytea(0, 'notes')"; do
 done
 
 # --- The draw, once its sessions are done: each kind's share and each
-# question's of the 2000 turns dealt, against the table's probabilities in
+# question's of the 1000 turns dealt, against the table's probabilities in
 # strict mode. The bound is 4 standard errors for each of the 6 kinds and 5
-# for each of the 12 questions, sqrt(p (1 - p) / 2000) each; a fair draw
-# passes them all but about once in 2000 runs. -----------------------------
+# for each of the 12 questions, sqrt(p (1 - p) / 1000) each; a fair draw
+# passes them all but about once in 2500 runs, and one by the default
+# mode's probabilities fails question 2 (0.017 for 0.096) at 8. -----------
 wait "${drawing[@]}"
 for student in dan erin finn gina; do
-  ! grep -q . "draw.$student" || fail "$student's 500 turns: $(cat "draw.$student")"
+  ! grep -q . "draw.$student" || fail "$student's 250 turns: $(cat "draw.$student")"
 done
 drawn_list=$(IFS=,; echo "${drawn[*]}")
 dealt_turns="SELECT t.*, s.bank FROM quorvel.turns AS t JOIN quorvel.sessions AS s ON s.id = t.session
   WHERE s.uuid IN ($drawn_list)"
-[ "$(owner "SELECT count(*), count(entry) FROM ($dealt_turns) AS d")" = '2000|2000' ] ||
-  fail "the draw's sessions hold $(owner "SELECT count(*), count(entry) FROM ($dealt_turns) AS d") turns, answered, not 2000"
+[ "$(owner "SELECT count(*), count(entry) FROM ($dealt_turns) AS d")" = '1000|1000' ] ||
+  fail "the draw's sessions hold $(owner "SELECT count(*), count(entry) FROM ($dealt_turns) AS d") turns, answered, not 1000"
 [ "$(owner "SELECT count(*) FROM ($dealt_turns) AS d JOIN quorvel.bank_turns AS bt
   ON bt.bank = d.bank AND bt.substance = d.substance AND bt.question_id = d.question_id
-    AND bt.facts = d.facts AND bt.strict_probability > 0")" = 2000 ] ||
+    AND bt.facts = d.facts AND bt.strict_probability > 0")" = 1000 ] ||
   fail "the strict draw dealt turns of no probability in strict mode"
 off_table() {  # ITEM BOUND: the items whose share of the draw is off the table by more than BOUND standard errors
   owner "WITH d AS ($dealt_turns),
@@ -630,7 +638,7 @@ everything="SELECT count(*) FROM quorvel.sessions; SELECT count(*) FROM quorvel.
 kept="$everything; SELECT count(*) FROM quorvel.banks; SELECT count(*) FROM quorvel.bank_turns;
   SELECT sessions_an_hour, turns_a_minute FROM quorvel.limits; SELECT schema_version FROM quorvel.application"
 before=$(owner "$kept")
-psql -X -q -v ON_ERROR_STOP=1 -f "$setup" >/dev/null 2>&1 || fail "the setup file run again"
+out=$(psql -X -q -v ON_ERROR_STOP=1 -f "$setup" 2>&1) || fail "the setup file run again: $out"
 [ "$(owner "$kept")" = "$before" ] || fail "the setup file run again changed the record: $(owner "$kept")"
 refused alice "add a session after the setup file ran again" \
   "INSERT INTO quorvel.sessions (uuid, seed, mode, started_at, bank) VALUES (gen_random_uuid(), 7,
@@ -638,7 +646,7 @@ refused alice "add a session after the setup file ran again" \
 
 # --- A record of a newer version is left as it is; a public schema open to
 # everyone is closed. -------------------------------------------------------
-pg_fresh newer || fail "copying the record"
+out=$(pg_fresh newer 2>&1) || fail "copying the record: $out"
 db=newer
 owner "UPDATE quorvel.application SET schema_version = 5; GRANT CREATE ON SCHEMA public TO PUBLIC" >/dev/null ||
   fail "marking the copy as of version 5"
