@@ -35,7 +35,7 @@ recipe() {
     sed -e "s|/run/postgresql|$pg_dir|g" -e 's|db\.school\.example|127.0.0.1|g' \
       -e "s|/usr/share/quorvel/quorvel-postgresql.sql|$setup|g"
 }
-for step in administrator setup pg_hba.conf roles pgpass use bank; do
+for step in administrator setup pg_hba.conf roles pgpass use bank 'large objects'; do
   [ -n "$(recipe "$step")" ] || { echo "FAIL: the README has no recipe block '$step'"; exit 1; }
 done
 
@@ -127,9 +127,10 @@ socket_quiz=$(line_of use "alice@/quorvel?host=")
 # shellcheck disable=SC2034  # read by name, as ${!line}
 tcp_quiz=$(line_of use "alice@127.0.0.1")
 report=$(line_of use "quorvel-report")
-sessions() {  # the sessions and turns that alice has, as the superuser counts them
+sessions() {  # alice's sessions, answered turns and turns shown and not answered, as the superuser counts them
   as postgres "$dir/postgres" psql -X -A -t -d quorvel -c \
-    "SELECT count(DISTINCT s.id), count(t.turn) FROM quorvel.sessions AS s
+    "SELECT count(DISTINCT s.id), count(t.entry), count(t.turn) - count(t.entry)
+     FROM quorvel.sessions AS s
      LEFT JOIN quorvel.turns AS t ON t.session = s.id WHERE s.student = 'alice'"
 }
 authenticated() {  # how many logins of ROLE the server let in by line LINE
@@ -146,7 +147,8 @@ for way in socket tcp; do
   [ "$(authenticated alice "$hba")" -gt "$before" ] ||
     fail "alice's quiz through $way was not let in by pg_hba.conf:$hba with scram-sha-256"
 done
-[ "$(sessions)" = '2|6' ] || fail "alice's sessions and turns: '$(sessions)', not 2|6"
+# Each quiz's stop leaves its fourth turn shown and not answered.
+[ "$(sessions)" = '2|6|2' ] || fail "alice's sessions, answered and unanswered turns: '$(sessions)', not 2|6|2"
 # The teacher reads them through TCP.
 before=$(authenticated mr_lee "$tcp_line")
 out=$(person "$dir/mr_lee" "$report" 2>"$dir/err.txt") ||
@@ -154,6 +156,11 @@ out=$(person "$dir/mr_lee" "$report" 2>"$dir/err.txt") ||
 grep -qx 'Totals: 1 student, 2 sessions, 6 attempts, .* correct' <<<"$out" ||
   fail "the teacher's report: '$(grep '^Totals' <<<"$out")'"
 grep -q '^  alice ' <<<"$out" || fail "the report does not list alice"
+# Under each of alice's sessions, the turn she stopped at.
+out=$(person "$dir/mr_lee" "$report --student alice" 2>"$dir/err.txt") ||
+  fail "the teacher's report on alice: $(cat "$dir/err.txt")"
+[ "$(sed -n '/^Sessions of alice$/,/^$/p' <<<"$out" | grep -cx '    and 1 turn shown, not answered')" = 2 ] ||
+  fail "the teacher's report does not tell each of alice's sessions' turn shown and not answered: '$out'"
 [ "$(authenticated mr_lee "$tcp_line")" -gt "$before" ] ||
   fail "the teacher was not let in by pg_hba.conf:$tcp_line with scram-sha-256"
 
@@ -190,15 +197,15 @@ eve;eve_report;a role in neither group reading the report;:;quorvel-report: post
 ROWS
 cp "$dir/alice/pgpass.good" "$dir/alice/.pgpass"
 chmod 600 "$dir/alice/.pgpass"
-[ "$(sessions)" = '2|6' ] || fail "a refused login recorded something: '$(sessions)'"
+[ "$(sessions)" = '2|6|2' ] || fail "a refused login recorded something: '$(sessions)'"
 # eve came in by the stand-in lines, not by the README's.
 [ "$(authenticated eve "$socket_line")" -eq 0 ] && [ "$(authenticated eve "$tcp_line")" -eq 0 ] ||
   fail "the README's pg_hba.conf lines let eve in"
 
 # Step 6: a bank of the school's own. Before it is installed the server
-# refuses its session; installed as a bank was before the server marked
-# turns (its text alone), its turns are refused, saying to install it
-# again; installed by the README's command, twice, it is played and marked.
+# refuses its session; installed as a bank was before the server dealt
+# turns (its text alone), it deals none, saying to install it again;
+# installed by the README's command, twice, it is played and marked.
 sed 's/^name = "classic"$/name = "metals"/' "$here/../banks/classic.toml" >"$dir/school/metals.toml"
 cp "$dir/school/metals.toml" "$dir/alice/metals.toml"
 bank_quiz="$socket_quiz --bank ./metals.toml"
@@ -212,9 +219,10 @@ old_install=$(recipe bank | sed 's/ *|.*//')
   as school "$dir/school" psql -X -q -v ON_ERROR_STOP=1 -d quorvel >/dev/null ||
   fail "installing the bank's text alone"
 out=$(play_bank) && fail "a bank without its table of turns was played"
-grep -qF "this server holds no turns of the bank metals" "$dir/err.txt" &&
-  grep -qF "installs it again with: quorvel-audit --bank FILE --sql | psql -d DATABASE" "$dir/err.txt" ||
-  fail "a bank installed before the server marked turns: '$(cat "$dir/err.txt")'"
+metals_sha=$(sha256sum <"$dir/school/metals.toml" | cut -c1-8)
+grep -qF "this server holds no turns of this session's bank ($metals_sha) to deal in mode bank" "$dir/err.txt" &&
+  grep -qF "installs the bank again with: quorvel-audit --bank FILE --sql | psql -d DATABASE" "$dir/err.txt" ||
+  fail "a bank installed before the server dealt turns: '$(cat "$dir/err.txt")'"
 bank_turns() {
   as postgres "$dir/postgres" psql -X -A -t -d quorvel -c \
     "SELECT count(*) FROM quorvel.bank_turns AS t JOIN quorvel.banks AS b ON b.id = t.bank
@@ -229,11 +237,32 @@ done
   fail "the bank's turns: $turns after the first install, $(bank_turns) after the second"
 out=$(play_bank) || fail "the installed bank: $(cat "$dir/err.txt")"
 [ "$(as postgres "$dir/postgres" psql -X -A -t -d quorvel -c \
-  "SELECT count(*) FROM quorvel.attempts WHERE student = 'alice' AND bank = 'metals'")" = 2 ] ||
-  fail "the bank's session was not recorded with its 2 turns"
+  "SELECT count(entry) || ' ' || count(*) FROM quorvel.attempts WHERE student = 'alice' AND bank = 'metals'")" = '2 3' ] ||
+  fail "the bank's session was not recorded with its 2 answered turns and the one it stopped at"
 out=$(person "$dir/mr_lee" "$report" 2>"$dir/err.txt") || fail "the report with the bank: $(cat "$dir/err.txt")"
 grep -qx 'Totals: 1 student, [0-9]* sessions, 8 attempts, .* correct' <<<"$out" ||
   fail "the report with the bank: '$(grep '^Totals' <<<"$out")'"
+
+# Large objects, the one other store a student's role can write: alice
+# makes one through the socket until a superuser runs the README's block;
+# then each function that makes one refuses her.
+as_alice() {
+  (cd "$dir/alice" && env -u PGHOST -u PGUSER HOME="$dir/alice" \
+    "$pg_bin/psql" -X -A -t -v ON_ERROR_STOP=1 "postgresql://alice@/quorvel?host=$pg_dir" -c "$1")
+}
+out=$(as_alice "SELECT lo_create(0) > 0" 2>&1)
+[ "$out" = t ] || fail "alice could not make a large object before the block: '$out'"
+out=$(as postgres "$dir/postgres" bash -e -c "$(recipe 'large objects')" 2>&1) ||
+  fail "closing large objects as the superuser: $out"
+while IFS=';' read -r call function; do
+  out=$(as_alice "SELECT $call" 2>&1) && fail "alice's $call was let through after the block: '$out'"
+  grep -qF "permission denied for function $function" <<<"$out" ||
+    fail "alice's $call after the block: '$out', not a refusal of $function"
+done <<CALLS
+lo_create(0);lo_create
+lo_creat(-1);lo_creat
+lo_from_bytea(0, 'x');lo_from_bytea
+CALLS
 
 [ "$failures" -eq 0 ] && echo "the administrator's recipe works as written"
 exit $((failures > 0))

@@ -5,7 +5,8 @@
 # answered turn already recorded. Without --score, SIGINT's default action
 # ends it: status 130 and no score. Ctrl-C ends the record's waits alike:
 # for another program's lock on the file, and for a PostgreSQL server
-# (a throwaway cluster, tests/pg_cluster.sh) that was stopped.
+# (a throwaway cluster, tests/pg_cluster.sh) that was stopped; the answer
+# that waited gets no verdict and no place in the score.
 # Usage: interrupt_e2e.sh path/to/quorvel SETUP_SQL
 # Fails when tmux is not installed: a skipped check is not a pass.
 set -u
@@ -97,23 +98,27 @@ fi
 
 # The lines of session $1's pane that are not empty, the last one last.
 written() { screen "$1" | grep -v -e '^Pane is dead' -e '^$'; }
-# Checks that session $1 ended on Ctrl-C after the verdict of its first
-# answer, with the score of that one turn and status 130.
-ended_with_score() {
+# Checks that session $1 ended on Ctrl-C while the record kept its second
+# answer waiting: status 130 and the score of the first turn alone, whose
+# verdict is the only one shown, since the record never kept the second.
+ended_after_first() {
   local session=$1 last
   [ "$(cat "$work/$session.status")" = 130 ] || fail "$session: status $(cat "$work/$session.status")"
   last=$(written "$session" | tail -n 1)
-  [[ "$last" =~ ^Score:\ [01]\ of\ 1\ correct\.$ ]] || fail "$session: no score last: '$last'"
-  written "$session" | grep -q -e '^Correct\.$' -e '^Incorrect, correct answer is ' ||
-    fail "$session: no verdict for the answer"
+  [[ "$last" =~ ^Score:\ [01]\ of\ 1\ correct\.$ ]] || fail "$session: no score of the first turn last: '$last'"
+  [ "$(written "$session" | grep -c '^Mystery Substance:$')" -eq 2 ] || fail "$session: not two turns"
+  [ "$(written "$session" | grep -c -e '^Correct\.$' -e '^Incorrect, correct answer is ')" -eq 1 ] ||
+    fail "$session: not one verdict, for the first turn alone: $(written "$session")"
 }
 
-# Ctrl-C while another program's lock keeps the answer waiting: the score
-# and status 130, and the answer is not recorded.
+# Ctrl-C while another program's lock keeps the second answer waiting: the
+# first answer alone is recorded.
 cd "$work" || exit 1
 start busy --tutor --seed 5 --record "$work/busy.db" --student ann
 if ! wait_for busy "$prompt" 1; then
   fail "busy: no prompt"
+elif ! { t send-keys -t busy 1 Enter && wait_for busy "$prompt" 2; }; then
+  fail "busy: no second prompt: $(written busy)"
 else
   lock_take "$work/busy.db"
   if ! { t send-keys -t busy 1 Enter && wait_for busy ': busy, waiting for another program to finish with it$' 1; }; then
@@ -121,19 +126,23 @@ else
   elif ! { t send-keys -t busy C-c && wait_status busy; }; then
     fail "busy: did not end after Ctrl-C"
   else
-    ended_with_score busy
+    ended_after_first busy
   fi
   lock_let_go || fail "busy: the lock's holder said '$(cat locker.out)'"
-  [ "$(sqlite3 "$work/busy.db" 'SELECT count(*) FROM attempts')" = 0 ] ||
-    fail "busy: an interrupted answer was recorded"
+  [ "$(sqlite3 "$work/busy.db" 'SELECT group_concat(turn) FROM attempts')" = 1 ] ||
+    fail "busy: the record holds the turns '$(sqlite3 "$work/busy.db" 'SELECT group_concat(turn) FROM attempts')', not the first alone"
 fi
 
-# Ctrl-C while the quiz waits for a server that was stopped: the same.
+# Ctrl-C while the quiz waits for a server that was stopped, to mark the
+# second answer: the same, and the record keeps the second turn shown and
+# not answered.
 pg_start "$setup"
 psql -X -q -c 'CREATE ROLE s1 LOGIN IN ROLE quorvel_student' >/dev/null || fail "server: no role"
-start server --tutor --seed 5 --record "postgresql://s1@/quorvel?host=$PGHOST"
+start server --tutor --record "postgresql://s1@/quorvel?host=$PGHOST"
 if ! wait_for server "$prompt" 1; then
   fail "server: no prompt: $(written server)"
+elif ! { t send-keys -t server 1 Enter && wait_for server "$prompt" 2; }; then
+  fail "server: no second prompt: $(written server)"
 else
   pg_halt
   if ! { t send-keys -t server 1 Enter && wait_for server ': connection lost, waiting for the server$' 1; }; then
@@ -141,8 +150,12 @@ else
   elif ! { t send-keys -t server C-c && wait_status server; }; then
     fail "server: did not end after Ctrl-C"
   else
-    ended_with_score server
+    ended_after_first server
   fi
+  pg_resume
+  stored=$(psql -X -A -t -c "SELECT string_agg(turn || ':' || coalesce(entry::text, 'none') || ':' || (answered_at IS NULL), ' ' ORDER BY turn) FROM quorvel.turns")
+  [ "$stored" = '1:1:false 2:none:true' ] ||
+    fail "server: the record holds '$stored', not turn 1 answered 1 and turn 2 shown and not answered"
 fi
 
 [ "$failures" -eq 0 ] && echo "all interrupt checks passed"
