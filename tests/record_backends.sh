@@ -68,7 +68,9 @@ bounded() {  # SECONDS COMMAND...
   kill "$watchdog" 2>/dev/null
   return "$status"
 }
-quiz() { bounded 120 "$quorvel" "$@"; }
+# A run of many turns on a server, which draws each from its bank's whole
+# table, is given a longer bound.
+quiz() { bounded "${bound:-120}" "$quorvel" "$@"; }
 
 # The back end's side of each case: a fresh record NAME, where student N
 # records into it (and the teacher reads it), and SQL over its tables.
@@ -96,6 +98,10 @@ sql() {  # NAME QUERY, over the tables' own columns
     psql -X -A -t -q -d "$1" -c "SET search_path = quorvel" -c "$2"
   fi
 }
+# Types ENTRIES, one a line, to the quiz that reads the fifo open on fd 3,
+# which may have ended already: its failure is the check's, not the end of
+# the test.
+type_in() { (trap '' PIPE; printf '%s\n' "$@" >&3) 2>/dev/null; }
 record_as() { local name=$1 student=$2; shift 2; mapfile -t args < <(where "$name" "$student"); quiz "${args[@]}" "$@"; }
 # A file's session replays by its SEED; a server draws every turn itself.
 record_seeded() {  # NAME STUDENT SEED ARGS...
@@ -109,9 +115,10 @@ record_seeded() {  # NAME STUDENT SEED ARGS...
 # session in NAME, turn by turn: the facts, question and numbered options,
 # the verdict by the stored mark and answer, the entry (the next of ENTRIES,
 # or none past them, where a 0, the end of the input, a kill or a refusal
-# left the turn) and turns numbered 1 to n. A server keeps the turn left
-# unanswered, with the verdict of a stop when it ended the session; a file
-# keeps answered turns only.
+# left the turn) and turns numbered 1 to n; a turn is marked correct when
+# the option typed is its answer. A server keeps the turn left unanswered,
+# with the verdict of a stop when it ended the session; a file keeps
+# answered turns only.
 check_shown() {  # NAME STUDENT TRANSCRIPT ENTRIES WHAT
   local name=$1 student=$2 transcript=$3 entries=$4 what=$5 tab=$'\t' ended=0 keep='$2 != "-"'
   if [ "$backend" = postgresql ]; then ended="CASE WHEN s.ended_at IS NULL THEN 0 ELSE 1 END" keep=1; fi
@@ -139,6 +146,7 @@ check_shown() {  # NAME STUDENT TRANSCRIPT ENTRIES WHAT
       for (i = 1; i <= k; i++) options = options (i > 1 ? " / " : "") i ". " option[i]
       if ($2 != "-") verdict = $6 == 1 ? "Correct." : "Incorrect, correct answer is " $8
       else verdict = $7 == 1 ? "Incorrect, correct answer is " $8 : ""
+      if ($2 != "-" && ($6 == 1) != (option[$2] == $8)) verdict = "marked " $6 " for option " $2 " of the answer " $8
       print $1 "\t" $2 "\t" $3 "\t" $4 "\t" options "\t" verdict
     }' > stored.tsv
   cmp -s shown.tsv stored.tsv ||
@@ -197,7 +205,7 @@ case_contents() {
   [ "$(sql contents "SELECT entry, mode, seed FROM attempts WHERE turn = 3")" = "1|default|$seed" ] ||
     fail "the third attempt's entry, mode or seed: not 1|default|$seed"
   # The settled and correct columns against the explanations and verdicts.
-  { yes 1 | head -n 300; } | record_seeded contents s2 9 --explain > explained.txt
+  { yes 1 | head -n 300; } | bound=600 record_seeded contents s2 9 --explain > explained.txt
   check_shown contents s2 explained.txt "$(yes 1 | head -n 300)" "300 turns explained"
   [ "$(sql contents "SELECT count(*) FROM attempts WHERE settled = 0 AND student = 's2'")" = \
     "$(grep -c '^The facts shown do not settle this question' explained.txt)" ] ||
@@ -234,7 +242,7 @@ case_killed() {
   "$quorvel" "${args[@]}" < answers > killed.txt 2>err.txt &
   local pid=$!
   exec 3>answers
-  printf '1\n1\n' >&3
+  type_in 1 1
   # Once the third turn is on the screen, the first two answers are kept.
   for _ in $(seq 600); do
     [ "$(grep -c '^Mystery Substance:$' killed.txt)" -ge 3 ] && break
@@ -325,11 +333,11 @@ case_banks() {
   fi
 }
 
-# The same sessions in either back end give every CSV table alike, time
-# columns aside: the figures come from one computation, whatever store the
-# rows come from. The file's are seeded; the server's dealt ones are checked
-# against what the quiz showed, and the file's sessions, stored on the
-# server by the owner, are the ones compared. Among them an unsettled
+# The same sessions in either back end give every CSV table alike: the
+# figures come from one computation, whatever store the rows come from. The
+# file's are seeded; the server's dealt ones are checked against what the
+# quiz showed, and the file's sessions, stored on the server by the owner
+# with their times, are the ones compared. Among them an unsettled
 # attempt, a session of one attempt, an entry of 4 or more and sessions
 # answered after others began, which a figure that miscounts any of them
 # shows.
@@ -337,7 +345,7 @@ same_session() {  # STUDENT SEED ENTRIES ARGS...
   local student=$1 seed=$2 entries=$3
   shift 3
   record_seeded same "$student" "$seed" "$@" <<<"$entries" > same.txt 2>err.txt || fail "$student: $(cat err.txt)"
-  check_shown same "$student" same.txt "$entries" "$student's session $*"
+  check_shown same "$student" same.txt "$entries" "$student's session of seed $seed"
 }
 case_same_figures() {
   fresh same
@@ -359,11 +367,8 @@ case_same_figures() {
     name=same_file
   fi
   for table in items questions kinds students sessions; do
-    # Each table without its time columns, which are named *_at or *_active.
-    "$report" --csv="$table" "$(readable "$name")" 2>err.txt |
-      awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) if ($i ~ /(_at|_active)\r?$/) skip[i] = 1 }
-               { line = ""; for (i = 1; i <= NF; i++) if (!(i in skip)) line = line $i ","; print line }' \
-        > "same-$table-$backend.csv" || fail "--csv=$table: $(cat err.txt)"
+    "$report" --csv="$table" "$(readable "$name")" > "same-$table-$backend.csv" 2>err.txt ||
+      fail "--csv=$table: $(cat err.txt)"
     [ "$(wc -l < "same-$table-$backend.csv")" -gt 1 ] || fail "--csv=$table is empty"
     if [ "$backend" = postgresql ]; then
       cmp -s "same-$table-file.csv" "same-$table-postgresql.csv" ||
@@ -414,23 +419,29 @@ case_ties() {
 # bank: on a server, marks the server gives to the entry the quiz sends.
 case_marks() {
   fresh marks
-  local n=0 mode verdicts stored
-  for mode in "" --strict "--bank classic" "--bank bonding"; do
-    n=$((n + 1))
-    read -r -a extra <<<"$mode"
-    # Entries 1, 2 and 3 in turn, a 3 past a question of two options; the
-    # 0 that ends the quiz gets a verdict, and is no attempt.
-    { for i in $(seq 150); do echo $((i % 3 + 1)); done; echo 0; } > entries.txt
-    record_seeded marks "s$n" $((20 + n)) --explain "${extra[@]}" < entries.txt > marks.txt 2>err.txt ||
-      fail "marks ${mode:-default}: $(cat err.txt)"
-    check_shown marks "s$n" marks.txt "$(cat entries.txt)" "marks ${mode:-default}"
-    verdicts=$(grep -E '^(Correct\.|Incorrect, correct answer is )' marks.txt | sed 's/^C.*/1/; s/^I.*/0/')
+  local n modes=("" --strict "--bank classic" "--bank bonding") pids=() mode verdicts stored
+  # Entries 1, 2 and 3 in turn, a 3 past a question of two options; the 0
+  # that ends the quiz gets a verdict, and is no attempt. The four sessions
+  # run at once, each its own student's.
+  { for i in $(seq 150); do echo $((i % 3 + 1)); done; echo 0; } > entries.txt
+  for n in 1 2 3 4; do
+    read -r -a extra <<<"${modes[n - 1]}"
+    bound=600 record_seeded marks "s$n" $((20 + n)) --explain "${extra[@]}" < entries.txt > "marks$n.txt" 2>"marks$n.err" &
+    pids+=($!)
+  done
+  local statuses=()
+  for n in 1 2 3 4; do wait "${pids[n - 1]}"; statuses+=($?); done
+  for n in 1 2 3 4; do
+    mode=${modes[n - 1]}
+    [ "${statuses[n - 1]}" -eq 0 ] || fail "marks ${mode:-default}: status ${statuses[n - 1]}: $(cat "marks$n.err")"
+    check_shown marks "s$n" "marks$n.txt" "$(cat entries.txt)" "marks ${mode:-default}"
+    verdicts=$(grep -E '^(Correct\.|Incorrect, correct answer is )' "marks$n.txt" | sed 's/^C.*/1/; s/^I.*/0/')
     [ "$(wc -l <<<"$verdicts")" -eq 151 ] || fail "marks ${mode:-default}: not 151 verdicts"
     verdicts=$(head -n 150 <<<"$verdicts" | tr '\n' ' ')
     stored=$(sql marks "SELECT correct FROM attempts WHERE student = 's$n' AND entry IS NOT NULL ORDER BY turn" | tr '\n' ' ')
     [ "$stored" = "$verdicts" ] || fail "marks ${mode:-default}: stored '$stored', shown '$verdicts'"
     [ "$(sql marks "SELECT count(*) FROM attempts WHERE settled = 0 AND student = 's$n'")" = \
-      "$(grep -c '^The facts shown do not settle this question' marks.txt)" ] ||
+      "$(grep -c '^The facts shown do not settle this question' "marks$n.txt")" ] ||
       fail "marks ${mode:-default}: the settled column disagrees with the explanations"
   done
 }
@@ -582,12 +593,12 @@ rm -f answers && mkfifo answers
 quiz --record "postgresql://s1@/busy?host=$PGHOST" < answers > busy.txt 2>busy.err 4>&- &
 quiz_pid=$!
 exec 3>answers
-printf '1\n1\n' >&3
+type_in 1 1
 for _ in $(seq 600); do [ -s busy.err ] && break; sleep 0.1; done
 echo "COMMIT;" >&4
 exec 4>&-
 wait "$locker_pid"
-printf '0\n' >&3
+type_in 0
 exec 3>&-
 wait "$quiz_pid"
 status=$?
@@ -604,10 +615,10 @@ rm -f answers && mkfifo answers
 quiz --record "postgresql://s1@/lost?host=$PGHOST" < answers > lost.txt 2>lost.err &
 quiz_pid=$!
 exec 3>answers
-printf '1\n' >&3
+type_in 1
 for _ in $(seq 600); do [ "$(grep -c '^Mystery Substance:$' lost.txt)" -ge 2 ] && break; sleep 0.1; done
 psql -X -q -d postgres -c "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 's1'" >/dev/null
-printf '1\n1\n0\n' >&3
+type_in 1 1 0
 exec 3>&-
 wait "$quiz_pid"
 status=$?
@@ -627,13 +638,13 @@ rm -f answers && mkfifo answers
 quiz --record "postgresql://s1@/lacking?host=$PGHOST" < answers > lacking.txt 2>err.txt &
 quiz_pid=$!
 exec 3>answers
-printf '1\n' >&3
+type_in 1
 for _ in $(seq 600); do [ "$(grep -c '^Mystery Substance:$' lacking.txt)" -ge 2 ] && break; sleep 0.1; done
 psql -X -q -d lacking -c "DELETE FROM quorvel.bank_turns AS bt USING quorvel.turns AS t, quorvel.sessions AS s
   WHERE s.id = t.session AND t.entry IS NULL AND bt.bank = s.bank AND bt.substance = t.substance
     AND bt.facts = t.facts AND bt.question_id = t.question_id" >/dev/null ||
   fail "deleting the dealt turn from the table of turns"
-printf '1\n1\n0\n' >&3
+type_in 1 1 0
 exec 3>&-
 wait "$quiz_pid"
 status=$?

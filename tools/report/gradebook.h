@@ -37,7 +37,8 @@ using roster = std::map<std::string, rosterEntry>;
 std::optional<roster> parseRoster(std::string_view text, std::string& fault);
 
 // Whether a session's answers count for a grade: not those of a mode in
-// which the student's own program chose what was asked (adaptive, kinds).
+// which the student's own program chose what was asked (adaptive, and a
+// server's kinds; a file keeps a --kinds session as its bank's).
 bool countsForGrade(const sessionFigures& session);
 
 // A turn a server dealt and that was left unanswered (the student stopped
