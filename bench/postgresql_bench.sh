@@ -58,7 +58,7 @@ bonding=$(psql -X -At -v ON_ERROR_STOP=1 -c "SELECT sha256 FROM quorvel.banks WH
 {
   echo "SELECT pg_catalog.gen_random_uuid() AS s \\gset"
   echo "SELECT quorvel.begin_session(:'s', 'bank', '$bonding');"
-  echo '\timing on'
+  printf '%s\n' '\timing on'
   for _ in $(seq "$dealt"); do
     echo "SELECT * FROM quorvel.deal(:'s');"
     echo "SELECT turn, question_id FROM quorvel.deal(:'s') \\gset"

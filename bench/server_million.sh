@@ -5,10 +5,11 @@
 # answered and the last left shown by the stop. The attempts repeat those
 # answered turns, which the report's own marking confirms: attempt i is turn
 # i % 1999 + 1, shown half a second before it was answered. Session s belongs
-# to "student <s % 30>" and has the seed 100000 + s. pg_start's PGUSER, the
-# cluster's superuser, owns the record and inserts the rows, which no
-# student's role may; the server fills itself, so only the report's rows
-# cross the socket.
+# to "student <s % 30>", has the seed 100000 + s and starts s hours after the
+# hour 10,000 hours ago: the server refuses a session that starts more than
+# a day past its clock. pg_start's PGUSER, the cluster's superuser, owns the
+# record and inserts the rows, which no student's role may; the server fills
+# itself, so only the report's rows cross the socket.
 server_million() {
   psql -X -q -v ON_ERROR_STOP=1 >/dev/null <<'SQL'
 CREATE TEMPORARY TABLE played AS
@@ -26,7 +27,7 @@ END $$;
 INSERT INTO quorvel.sessions (uuid, student, seed, mode, started_at, bank)
 OVERRIDING SYSTEM VALUE
 SELECT gen_random_uuid(), 'student ' || (s % 30), 100000 + s, 'default',
-  timestamptz '2026-03-09 10:00:00+00' + s * interval '1 hour',
+  date_trunc('hour', now()) - interval '10000 hours' + s * interval '1 hour',
   (SELECT bank FROM played LIMIT 1)
 FROM generate_series(0, 9999) AS s;
 INSERT INTO quorvel.turns (session, turn, shown_at, answered_at, substance,

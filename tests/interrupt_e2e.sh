@@ -60,7 +60,7 @@ start() {
     sh "$work/$session.status" "$quorvel" "$@"
 }
 
-prompt='Your answer (1-[23], or 0 to stop): '
+prompt='Your answer (1-[0-9]*, or 0 to stop): '
 
 # --tutor, one turn answered, then Ctrl-C at the second prompt.
 start tutor --tutor --turns 10 --seed 5 --record "$work/class.db" --student ann
