@@ -4,12 +4,13 @@
 # first session recorded into it, whose 2,000 turns the server dealt: 1,999
 # answered and the last left shown by the stop. The attempts repeat those
 # answered turns, which the report's own marking confirms: attempt i is turn
-# i % 1999 + 1, shown half a second before it was answered. Session s belongs
-# to "student <s % 30>", has the seed 100000 + s and starts s hours after the
-# hour 10,000 hours ago: the server refuses a session that starts more than
-# a day past its clock. pg_start's PGUSER, the cluster's superuser, owns the
-# record and inserts the rows, which no student's role may; the server fills
-# itself, so only the report's rows cross the socket.
+# i % 1999 + 1, shown half a second before it was answered (a session's first
+# at its start). Session s belongs to "student <s % 30>", has the seed
+# 100000 + s and starts s hours after the hour 10,000 hours ago: the server
+# refuses a session that starts more than a day past its clock. pg_start's
+# PGUSER, the cluster's superuser, owns the record and inserts the rows,
+# which no student's role may; the server fills itself, so only the report's
+# rows cross the socket.
 server_million() {
   psql -X -q -v ON_ERROR_STOP=1 >/dev/null <<'SQL'
 CREATE TEMPORARY TABLE played AS
